@@ -1,0 +1,21 @@
+# Every third-party library comes from a Debian package, found the standard way.
+find_package(PkgConfig REQUIRED)
+find_package(SDL2 CONFIG REQUIRED)
+find_package(OpenAL REQUIRED)
+find_package(glm CONFIG REQUIRED)
+find_package(Threads REQUIRED)
+pkg_check_modules(ALUT REQUIRED IMPORTED_TARGET freealut)
+pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
+pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
+pkg_check_modules(STB REQUIRED stb)
+
+add_library(quillmoor_deps INTERFACE)
+target_include_directories(quillmoor_deps SYSTEM INTERFACE ${STB_INCLUDE_DIRS} ${IMGUI_INCLUDE_DIRS})
+# IM_ASSERT and the glm conversions of ImVec4 come from our own imgui config header.
+target_compile_definitions(quillmoor_deps INTERFACE
+    GLM_ENABLE_EXPERIMENTAL
+    IMGUI_USER_CONFIG="global/imgui_config.h")
+# Link order matters: imgui needs the stb symbols that quillmoor_stb provides.
+target_link_libraries(quillmoor_deps INTERFACE
+    PkgConfig::IMGUI SDL2::SDL2 PkgConfig::EPOXY PkgConfig::ALUT OpenAL::OpenAL glm::glm
+    Threads::Threads ${CMAKE_DL_LIBS})

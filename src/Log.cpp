@@ -1,0 +1,39 @@
+#include "Log.h"
+
+#include "global/global.h"
+
+// Defined before the level objects so the list exists before any commit made
+// during static initialisation.
+std::vector<LogEntry> Log::wholeLog;
+LogLevel Log::logs[LOG_COUNT] = {LogLevel(LOG_USER), LogLevel(LOG_ERROR), LogLevel(LOG_WARNING),
+                                 LogLevel(LOG_INFO), LogLevel(LOG_DEBUG)};
+
+LogLevel& Log::get(int level) {
+    assertGreaterThanEqual(level, 0);
+    assertLessThan(level, LOG_COUNT);
+    return logs[level];
+}
+
+unsigned long Log::size() { return wholeLog.size(); }
+
+LogEntry& Log::getEntry(unsigned long i) { return wholeLog.at(i); }
+
+LogLevel::LogLevel(int l) : level(l) { stream << std::boolalpha; }
+
+LogLevel& LogLevel::operator<<(const glm::ivec2& v) {
+    return (*this) << v.x << " " << v.y;
+}
+
+LogLevel& LogLevel::operator<<(const glm::vec3& v) {
+    return (*this) << v.x << " " << v.y << " " << v.z;
+}
+
+void LogLevel::commitIfComplete() {
+    std::string text = stream.str();
+    if (text.empty() || text.back() != '\n')
+        return;
+    text.pop_back();
+    stream.str(std::string());
+    Log::wholeLog.emplace_back(text, level);
+    std::cout << text << std::endl;
+}

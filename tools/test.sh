@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds Quillmoor twice (plain, then with AddressSanitizer and UndefinedBehaviorSanitizer)
+# and runs every test of each build under a private Xvfb server.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/install-deps.sh
+jobs=$(nproc)
+if [ -z "${QUILLMOOR_TEST_DATA:-}" ] && [ -d ../shared/testdata ]; then
+    export QUILLMOOR_TEST_DATA="$(cd ../shared/testdata && pwd)"
+fi
+echo "Test data: ${QUILLMOOR_TEST_DATA:-none (real-file tests are skipped)}"
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build build -j"$jobs"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLMOOR_SANITIZE=ON \
+    -DQUILLMOOR_BENCH=OFF >/dev/null
+cmake --build build-asan -j"$jobs"
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+echo "== plain build"
+bash tools/with-xvfb.sh ctest --test-dir build -j"$jobs" --output-on-failure
+echo "== sanitizer build"
+bash tools/with-xvfb.sh ctest --test-dir build-asan -j"$jobs" --output-on-failure

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Runs a command with one private Xvfb server, silent audio and no Mesa disk cache.
+set -euo pipefail
+tmp=$(mktemp -d)
+Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+xvfb_pid=$!
+trap 'kill $xvfb_pid 2>/dev/null || true; rm -rf "$tmp"' EXIT
+for _ in $(seq 100); do
+    [ -s "$tmp/display" ] && break
+    sleep 0.1
+done
+[ -s "$tmp/display" ] || { echo "Xvfb did not start:"; cat "$tmp/xvfb.log"; exit 1; }
+export DISPLAY=":$(head -n1 "$tmp/display")"
+export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
+export MESA_SHADER_CACHE_DISABLE=true
+"$@"
