@@ -36,6 +36,10 @@ public:
 
     template <typename T> LogLevel& operator<<(T t) {
         stream << t;
+        // A failed write (a null text pointer) must not silence the level for
+        // the rest of the run; the formatting state is not touched by clear().
+        if (stream.fail())
+            stream.clear();
         commitIfComplete();
         return *this;
     }

@@ -5,20 +5,29 @@
 // Defined before the level objects so the list exists before any commit made
 // during static initialisation.
 std::vector<LogEntry> Log::wholeLog;
+
+// Element i is the writer of level i; constructed in order before main runs.
 LogLevel Log::logs[LOG_COUNT] = {LogLevel(LOG_USER), LogLevel(LOG_ERROR), LogLevel(LOG_WARNING),
                                  LogLevel(LOG_INFO), LogLevel(LOG_DEBUG)};
 
+// Callers always pass one of the level constants.
 LogLevel& Log::get(int level) {
     assertGreaterThanEqual(level, 0);
     assertLessThan(level, LOG_COUNT);
     return logs[level];
 }
 
-unsigned long Log::size() { return wholeLog.size(); }
+unsigned long Log::size() {
+    return wholeLog.size();
+}
 
-LogEntry& Log::getEntry(unsigned long i) { return wholeLog.at(i); }
+LogEntry& Log::getEntry(unsigned long i) {
+    return wholeLog.at(i);
+}
 
-LogLevel::LogLevel(int l) : level(l) { stream << std::boolalpha; }
+LogLevel::LogLevel(int l) : level(l) {
+    stream << std::boolalpha;
+}
 
 LogLevel& LogLevel::operator<<(const glm::ivec2& v) {
     return (*this) << v.x << " " << v.y;
@@ -28,6 +37,9 @@ LogLevel& LogLevel::operator<<(const glm::vec3& v) {
     return (*this) << v.x << " " << v.y << " " << v.z;
 }
 
+// Only the last character of the whole pending text decides; exactly that one
+// newline is dropped. The entry is stored before the echo, so a failing
+// standard output loses only the echo.
 void LogLevel::commitIfComplete() {
     std::string text = stream.str();
     if (text.empty() || text.back() != '\n')

@@ -10,9 +10,17 @@
 #include <cstdlib>
 #include <execinfo.h>
 #include <iostream>
+#include <type_traits>
 
 namespace assertions_detail {
-template <typename T> inline void printValue(std::ostream& out, const T& v) { out << v; }
+// Values print as the standard stream prints them; enumerations (scoped ones
+// too) as their number, never as a character.
+template <typename T> inline void printValue(std::ostream& out, const T& v) {
+    if constexpr (std::is_enum<T>::value)
+        out << +static_cast<typename std::underlying_type<T>::type>(v);
+    else
+        out << v;
+}
 inline void printValue(std::ostream& out, char* v) {
     if (v != nullptr)
         out << v;
@@ -49,7 +57,8 @@ template <typename A, typename B>
     abort();
 }
 
-// Each operand is evaluated once and tested in its own type; the usual
+// Each operand is evaluated once, left to right (a braced list fixes the order,
+// function arguments would not), and tested in its own type; the usual
 // arithmetic conversions apply to mixed signed/unsigned comparisons, by design.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wsign-compare"
@@ -59,11 +68,16 @@ inline void checkTrue(const A& a, const char* exp, const char* file, int line) {
     if (!a)
         assertEqualImplementation(exp, a, true, file, line, nullptr);
 }
+template <typename A, typename B> struct Operands {
+    const A& a;
+    const B& b;
+};
+template <typename A, typename B> Operands(const A&, const B&) -> Operands<A, B>;
 #define QUILLMOOR_ASSERT_RELATION(name, test, held)                                                \
     template <typename A, typename B>                                                              \
-    inline void name(const A& a, const B& b, const char* exp, const char* file, int line) {        \
-        if (!(a test b))                                                                           \
-            assertEqualImplementation(exp, a, b, file, line, held);                                \
+    inline void name(const Operands<A, B>& o, const char* exp, const char* file, int line) {       \
+        if (!(o.a test o.b))                                                                       \
+            assertEqualImplementation(exp, o.a, o.b, file, line, held);                            \
     }
 QUILLMOOR_ASSERT_RELATION(checkEqual, ==, "!=")
 QUILLMOOR_ASSERT_RELATION(checkLessThan, <, ">=")
@@ -74,18 +88,19 @@ QUILLMOOR_ASSERT_RELATION(checkGreaterThanEqual, >=, "<")
 } // namespace assertions_detail
 #pragma GCC diagnostic pop
 
+#define QUILLMOOR_ASSERT_COMPARE(check, x, y, text)                                                \
+    assertions_detail::check(assertions_detail::Operands{(x), (y)}, text, __FILE__, __LINE__)
 #define assertTrue(x) assertions_detail::checkTrue((x), #x, __FILE__, __LINE__)
-#define assertEqual(x, y) assertions_detail::checkEqual((x), (y), #x " == " #y, __FILE__, __LINE__)
-#define assertLessThan(x, y)                                                                       \
-    assertions_detail::checkLessThan((x), (y), #x " < " #y, __FILE__, __LINE__)
-#define assertLessThanEqual(x, y)                                                                  \
-    assertions_detail::checkLessThanEqual((x), (y), #x " <= " #y, __FILE__, __LINE__)
-#define assertGreaterThan(x, y)                                                                    \
-    assertions_detail::checkGreaterThan((x), (y), #x " > " #y, __FILE__, __LINE__)
+#define assertEqual(x, y) QUILLMOOR_ASSERT_COMPARE(checkEqual, x, y, #x " == " #y)
+#define assertLessThan(x, y) QUILLMOOR_ASSERT_COMPARE(checkLessThan, x, y, #x " < " #y)
+#define assertLessThanEqual(x, y) QUILLMOOR_ASSERT_COMPARE(checkLessThanEqual, x, y, #x " <= " #y)
+#define assertGreaterThan(x, y) QUILLMOOR_ASSERT_COMPARE(checkGreaterThan, x, y, #x " > " #y)
 #define assertGreaterThanEqual(x, y)                                                               \
-    assertions_detail::checkGreaterThanEqual((x), (y), #x " >= " #y, __FILE__, __LINE__)
+    QUILLMOOR_ASSERT_COMPARE(checkGreaterThanEqual, x, y, #x " >= " #y)
 
-// Route the standard assert (and with it glm's) through the same report.
+// Route the standard assert (and with it glm's) through the same report. A
+// header that includes <cassert> again restores the C library's macro; its
+// failures still arrive here, through __assert_fail (src/utils/assert_fail.cpp).
 #undef assert
 #define assert(x) assertTrue(x)
 

@@ -11,7 +11,8 @@ std::string testDataPath(const std::string& relative);
 // Use at the top of a test: skips it, with a message, when the file is absent.
 #define QUILLMOOR_REQUIRE_TEST_DATA(var, relative)                                                \
     std::string var = testDataPath(relative);                                                      \
-    if (var.empty())                                                                               \
-    GTEST_SKIP() << "QUILLMOOR_TEST_DATA unset or " << (relative) << " missing"
+    if (!var.empty()) {                                                                            \
+    } else                                                                                         \
+        GTEST_SKIP() << "QUILLMOOR_TEST_DATA unset or " << (relative) << " missing"
 
 #endif

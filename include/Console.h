@@ -1,0 +1,30 @@
+#ifndef QUILLMOOR_CONSOLE_H
+#define QUILLMOOR_CONSOLE_H
+
+#include <string>
+#include <vector>
+
+struct ImGuiInputTextCallbackData;
+
+// The "Console" window: the whole log, filtered by level, and one input line
+// running command lines with history (Up/Down) and completion (Tab).
+class Console {
+public:
+    static void display();
+    static int callback(ImGuiInputTextCallbackData* data);
+
+    static void setVisible(bool v) { visible = v; }
+    static bool isVisible() { return visible; }
+
+    static const int bufferLength = 256;
+
+private:
+    static bool visible;
+    static char buffer[bufferLength];
+    static unsigned long lastLogLength;
+    static std::vector<std::string> lastCommands;
+    static long lastCommandIndex;
+    static std::string bufferedCommand;
+};
+
+#endif

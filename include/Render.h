@@ -1,0 +1,47 @@
+#ifndef QUILLMOOR_RENDER_H
+#define QUILLMOOR_RENDER_H
+
+#include <vector>
+
+#include <glm/vec4.hpp>
+
+#include "TextureManager.h"
+
+class Room;
+
+enum RenderMode {
+    Splash = 0,
+    Solid = 1,
+    Wireframe = 2,
+    Texture = 3,
+};
+
+// The 3D part of every frame: splash screen or the portal-culled rooms with
+// their entities.
+class Render {
+public:
+    static void display();
+    static void displayUI();
+
+    static void clearRoomList();
+
+    // Appends rooms to roomList. room >= 0: portal walk from that room; -1: every
+    // room in the frustum; below -1: start from the room containing the camera.
+    static void buildRoomList(int room, int budget);
+
+    static void setMode(RenderMode m);
+
+    // Textured rectangle in window pixels (origin top left), tinted by color.
+    static void drawTexture(float x, float y, float w, float h, glm::vec4 color,
+                            unsigned int texture, TextureStorage s);
+
+    // Writes the window's picture to filenameBase + "-" + n + ".png", n the first
+    // number whose file does not exist. 0 when written, negative otherwise.
+    static int screenShot(const char* filenameBase);
+
+    static RenderMode mode;
+    static std::vector<Room*> roomList; // non-owning, into the world's rooms
+    static bool displayViewFrustum;
+};
+
+#endif

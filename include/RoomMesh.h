@@ -1,0 +1,133 @@
+#ifndef QUILLMOOR_ROOMMESH_H
+#define QUILLMOOR_ROOMMESH_H
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+class ShaderBuffer;
+class ShaderTexture;
+
+// A room vertex as the readers pass it on; room geometry uses only x, y, z.
+struct RoomVertexTR2 {
+    int32_t x, y, z;
+    int32_t light1, light2;
+    uint32_t attributes;
+};
+
+// A textured polygon: four vertex indices and a texture tile number. Triangles
+// use the same record and never read vertex4.
+struct IndexedRectangle {
+    unsigned int vertex1, vertex2, vertex3, vertex4;
+    unsigned int texture;
+
+    IndexedRectangle(unsigned int texture, unsigned int vertex1, unsigned int vertex2,
+                     unsigned int vertex3, unsigned int vertex4)
+        : vertex1(vertex1), vertex2(vertex2), vertex3(vertex3), vertex4(vertex4), texture(texture) {
+    }
+};
+
+// A flat-coloured polygon of the mesh table: a palette index instead of a tile.
+struct IndexedColoredRectangle {
+    unsigned int vertex1, vertex2, vertex3, vertex4;
+    unsigned int paletteIndex;
+
+    IndexedColoredRectangle(unsigned int paletteIndex, unsigned int vertex1, unsigned int vertex2,
+                            unsigned int vertex3, unsigned int vertex4)
+        : vertex1(vertex1), vertex2(vertex2), vertex3(vertex3), vertex4(vertex4),
+          paletteIndex(paletteIndex) {}
+};
+
+// Prepared vertices are addressed by 16-bit indices.
+constexpr unsigned long MAX_PREPARED_VERTICES = 65536;
+
+// Textured polygons turned into a triangle list, as uploaded to the GPU. Every
+// polygon corner becomes a vertex of its own; corners are taken in the order
+// 2, 1, 0 (and 3 for a quad), a quad giving the triangles (2,1,0) and (3,2,0).
+struct TexturedTriangles {
+    std::vector<unsigned short> indices;
+    std::vector<glm::vec3> vertices;
+    std::vector<glm::vec2> uvs;
+    std::vector<unsigned int> textures; // texture page of every vertex
+    unsigned long skipped = 0;          // polygons dropped (unknown tile, vertex limit)
+};
+
+// kinds: 0 quad, 1 triangle per polygon; corners: 4 or 3 per polygon; tiles:
+// tile number per polygon. Polygons naming no tile of the texture manager, and
+// those past the 16-bit vertex limit, are dropped and counted, never asserted.
+TexturedTriangles buildTexturedTriangles(const std::vector<unsigned short>& kinds,
+                                         const std::vector<glm::vec3>& corners,
+                                         const std::vector<unsigned int>& tiles);
+
+// A stretch of an index list whose vertices share one texture page.
+struct IndexRun {
+    unsigned int texture;
+    unsigned long start;
+    unsigned long count;
+};
+
+// Runs in list order; polygons are not regrouped, so each change of page along
+// the list starts a new run.
+std::vector<IndexRun> findTextureRuns(const std::vector<unsigned short>& indices,
+                                      const std::vector<unsigned int>& textures);
+
+// One run of a prepared mesh with its own index buffer, uploaded once.
+struct TextureRunBuffer {
+    unsigned int texture;
+    unsigned long count;
+    std::unique_ptr<ShaderBuffer> indices;
+
+    TextureRunBuffer(unsigned int texture, unsigned long count);
+    TextureRunBuffer(TextureRunBuffer&&) noexcept;
+    TextureRunBuffer& operator=(TextureRunBuffer&&) noexcept;
+    ~TextureRunBuffer();
+};
+
+// Uploads every run of `indices` into its own buffer.
+std::vector<TextureRunBuffer> uploadTextureRuns(const std::vector<unsigned short>& indices,
+                                                const std::vector<unsigned int>& textures);
+
+// Draws the runs with the indexed textured form; runs whose page is not a
+// loaded game texture are skipped, and `reported` notes that this was logged.
+void drawTextureRuns(std::vector<TextureRunBuffer>& runs, ShaderBuffer& vertices, ShaderBuffer& uvs,
+                     glm::mat4 MVP, ShaderTexture* target, bool& reported, const char* owner);
+
+// A room's textured geometry: built from the reader's lists, prepared once
+// (GPU upload), then drawn in runs of equal texture page.
+class RoomMesh {
+public:
+    // A vertex index past the vertex list throws std::out_of_range.
+    RoomMesh(const std::vector<RoomVertexTR2>& vertices,
+             const std::vector<IndexedRectangle>& rectangles,
+             const std::vector<IndexedRectangle>& triangles);
+    ~RoomMesh();
+
+    RoomMesh(const RoomMesh&) = delete;
+    RoomMesh& operator=(const RoomMesh&) = delete;
+
+    void prepare();
+    void display(glm::mat4 MVP);
+
+    // Before prepare: one kind (0 quad, 1 triangle) per polygon; after: the
+    // triangle list.
+    const std::vector<unsigned short>& getFaceIndices() const { return faceIndices; }
+    const std::vector<glm::vec3>& getFaceCorners() const { return faceCorners; }
+    // Before prepare: tile per polygon; after: texture page per vertex.
+    const std::vector<unsigned int>& getFaceTextures() const { return faceTextures; }
+    const std::vector<TextureRunBuffer>& getRuns() const { return runs; }
+
+private:
+    std::vector<unsigned short> faceIndices;
+    std::vector<glm::vec3> faceCorners;
+    std::vector<unsigned int> faceTextures;
+    std::vector<TextureRunBuffer> runs;
+    std::unique_ptr<ShaderBuffer> gpuVertices;
+    std::unique_ptr<ShaderBuffer> gpuUVs;
+    bool reported; // a missing texture page was logged
+};
+
+#endif

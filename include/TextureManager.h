@@ -1,0 +1,142 @@
+#ifndef QUILLMOOR_TEXTUREMANAGER_H
+#define QUILLMOOR_TEXTUREMANAGER_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+
+#include "utils/pixel.h"
+
+// The two texture sets. Any value other than GAME is treated as SYSTEM.
+enum class TextureStorage { GAME = 0, SYSTEM = 1 };
+
+// One corner of an object texture: marker byte and pixel position of each axis.
+class TextureTileVertex {
+public:
+    TextureTileVertex(int xc, int xp, int yc, int yp)
+        : xCoordinate(xc), xPixel(xp), yCoordinate(yc), yPixel(yp) {}
+
+    int xCoordinate, xPixel;
+    int yCoordinate, yPixel;
+};
+
+// One object texture of the level: a page (slot in the game storage) and its
+// corners in record order.
+class TextureTile {
+public:
+    TextureTile(unsigned int a, unsigned int t) : attribute(a), texture(t) {}
+
+    void add(TextureTileVertex v) { vertices.push_back(v); }
+    unsigned int size() const { return static_cast<unsigned int>(vertices.size()); }
+
+    int getTexture() const { return static_cast<int>(texture); }
+
+    // Texture coordinates of corner n on its 256 x 256 page.
+    glm::vec2 getUV(unsigned int n) const;
+
+private:
+    unsigned int attribute;
+    unsigned int texture;
+    std::vector<TextureTileVertex> vertices;
+};
+
+// The (slot, storage) handle of a texture; its address is the texture id the
+// GUI library keeps.
+class BufferManager {
+public:
+    BufferManager(int i, TextureStorage s) : textureID(i), textureStorage(s) {}
+
+    int getTextureID() const { return textureID; }
+    TextureStorage getTextureStorage() const { return textureStorage; }
+
+private:
+    int textureID;
+    TextureStorage textureStorage;
+};
+
+// Owns every GL texture, the level's tiles, tile animations and palette.
+class TextureManager {
+public:
+    static int initialize();
+    static int initializeSplash();
+    static void shutdown();
+    static void clear();
+
+    // Converts the queued 8-bit pages through the palette into game slots 0..n-1.
+    static void prepare();
+
+    static int numTextures(TextureStorage s);
+
+    // Returns the slot used (slot < 0: the next free one).
+    static int loadBufferSlot(unsigned char* image, unsigned int width, unsigned int height,
+                              ColorMode mode, unsigned int bpp, TextureStorage s, int slot,
+                              bool filter);
+
+    // Binds the texture on its unit (assigned on demand) and returns the unit.
+    static int bindTexture(unsigned int n, TextureStorage s);
+    static void bindTextureId(unsigned int n, TextureStorage s, unsigned int unit);
+    static unsigned int getTextureID(int n, TextureStorage s);
+
+    static BufferManager* getBufferManager(int tex, TextureStorage s);
+
+    static void addIndexedTexture(unsigned char* image, unsigned int width, unsigned int height);
+
+    static void addTile(TextureTile* t);
+    static int numTiles();
+    static TextureTile* getTile(int index);
+
+    static void addAnimatedTile(int animation, int tile);
+    static int numAnimatedTiles();
+    static int getFirstTileAnimation(int index);
+    static int getNextTileAnimation(int index, int tile);
+
+    static void setPalette(int index, glm::vec4 color);
+    static glm::vec4 getPalette(int index);
+
+    // Image files: PCX by its name ending, everything else through stb_image.
+    // The slot used, or a negative code.
+    static int loadImage(std::string filename, TextureStorage s, int slot);
+    static int loadPCX(std::string filename, TextureStorage s, int slot);
+
+    // The debug window's texture viewers (src/TextureViewer.cpp).
+    static void display();
+
+    static constexpr int COLOR_PALETTE_SIZE = 256;
+
+    // Texture units available for binding: GL's combined limit, at most 80.
+    static int numTextureUnits();
+
+private:
+    static std::vector<unsigned int>& getIds(TextureStorage s);
+    static std::vector<int>& getUnits(TextureStorage s);
+    static void releaseUnits();
+
+    struct IndexedTexture {
+        std::unique_ptr<unsigned char[]> pixels;
+        unsigned int width, height;
+    };
+
+    static std::vector<unsigned int> mTextureIdsGame;
+    static std::vector<unsigned int> mTextureIdsSystem;
+    static std::vector<std::unique_ptr<TextureTile>> tiles;
+    static std::vector<std::vector<int>> animations;
+    static std::vector<int> gameUnits;
+    static std::vector<int> systemUnits;
+    static int nextFreeTextureUnit;
+    static std::vector<std::unique_ptr<BufferManager>> gameBuffers;
+    static std::vector<std::unique_ptr<BufferManager>> systemBuffers;
+    static glm::vec4 colorPalette[COLOR_PALETTE_SIZE];
+    static std::vector<IndexedTexture> indexedTextures;
+
+    // Which texture holds each unit: slot and storage, slot -1 when free.
+    struct UnitOwner {
+        int slot;
+        TextureStorage storage;
+    };
+    static std::vector<UnitOwner> unitOwners;
+};
+
+#endif

@@ -1,0 +1,67 @@
+#ifndef QUILLMOOR_UI_H
+#define QUILLMOOR_UI_H
+
+#include <list>
+#include <string>
+
+#include <glm/vec2.hpp>
+
+#include "global/global.h"
+
+class Shader;
+struct ImDrawList;
+
+// The debug interface: GUI set-up and drawing, the "Engine" window and the
+// input routing between the GUI and the game. Static members only.
+class UI {
+public:
+    static int initialize();
+    static void shutdown();
+    static void setSize(glm::ivec2 size);
+    static void display();
+    static void renderImGui(ImDrawList** lists, int count);
+
+    // Input handlers, called by the window layer in event order.
+    static void handleKeyboard(KeyboardButton key, bool pressed);
+    static void handleText(char* text, bool editing);
+    static void handleMouseClick(unsigned int x, unsigned int y, KeyboardButton button,
+                                 bool released);
+    static void handleMouseMotion(int xrel, int yrel, int xabs, int yabs);
+    static void handleMouseScroll(int xrel, int yrel);
+    static void handleControllerAxis(float value, KeyboardButton axis);
+    static void handleControllerButton(KeyboardButton button, bool released);
+    static void eventsFinished();
+
+    static void setVisible(bool v) { visible = v; }
+    static bool isVisible() { return visible; }
+
+    struct KeyEvent {
+        KeyboardButton key;
+        bool pressed;
+    };
+    struct ClickEvent {
+        unsigned int x, y;
+        KeyboardButton button;
+        bool released;
+    };
+    struct MotionEvent {
+        int xrel, yrel, x, y;
+    };
+
+private:
+    static bool visible;
+    static int fontTex;
+    static std::string iniFilename;
+    static std::string logFilename;
+
+    static std::list<KeyEvent> keyboardEvents;
+    static std::list<ClickEvent> clickEvents;
+    static std::list<MotionEvent> motionEvents;
+    static bool metaKeyIsActive;
+
+    static Shader imguiShader;
+    static const char* imguiShaderVertex;
+    static const char* imguiShaderFragment;
+};
+
+#endif

@@ -1,0 +1,42 @@
+#ifndef QUILLMOOR_COMMANDS_COMMAND_H
+#define QUILLMOOR_COMMANDS_COMMAND_H
+
+#include <istream>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Base of the console commands and the interpreter of the command language
+// shared by the console and the configuration file.
+class Command {
+public:
+    virtual ~Command();
+    virtual std::string name() = 0;
+    virtual std::string brief() = 0;
+    virtual void printHelp();
+
+    // `args` holds the rest of the line after the command word, leading blanks
+    // skipped, booleans read as "true"/"false". 0 success, else the command's
+    // own code after logging why.
+    virtual int execute(std::istream& args) = 0;
+
+    // Rebuilds the command table: bind, load, set, get, sshot, quit.
+    static void fillCommandList();
+
+    // Runs one command line. 0 for an empty line or "help", -1 for an unknown
+    // command word, otherwise the result of the command.
+    static int command(std::string c);
+
+    // Runs a configuration file line by line: -1 when it cannot be opened,
+    // else 0 whatever its lines returned.
+    static int executeFile(std::string file);
+
+    // Completes a command word; the completion or an empty string. Several
+    // candidates are listed in the log and their common prefix returned.
+    static std::string autoComplete(std::string begin);
+
+private:
+    static std::vector<std::shared_ptr<Command>> commands;
+};
+
+#endif

@@ -1,0 +1,33 @@
+#ifndef QUILLMOOR_COMMANDS_COMMANDSET_H
+#define QUILLMOOR_COMMANDS_COMMANDSET_H
+
+#include <string>
+
+#include "commands/Command.h"
+
+// "set VAR VAL": changes a run-time setting.
+class CommandSet : public Command {
+public:
+    ~CommandSet() override;
+    std::string name() override;
+    std::string brief() override;
+    void printHelp() override;
+    int execute(std::istream& args) override;
+};
+
+// "get VAR": logs the value of a run-time setting.
+class CommandGet : public Command {
+public:
+    ~CommandGet() override;
+    std::string name() override;
+    std::string brief() override;
+    void printHelp() override;
+    int execute(std::istream& args) override;
+};
+
+// The filter of "set"'s string values: strips one pair of enclosing quotes,
+// replaces "$(pakdir)", "$(audiodir)", "$(datadir)" and "$(basedir)" by the
+// current directories (in that order), then expands a leading "~".
+std::string expandNames(std::string s);
+
+#endif

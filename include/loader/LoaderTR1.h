@@ -1,0 +1,32 @@
+#ifndef QUILLMOOR_LOADER_LOADERTR1_H
+#define QUILLMOOR_LOADER_LOADERTR1_H
+
+#include "loader/LoaderTR2.h"
+
+// Reader of TR1 levels, "Unfinished Business" levels included.
+class LoaderTR1 : public LoaderTR2 {
+public:
+    virtual int load(std::string f) override;
+
+    virtual void loadPalette() override;
+    virtual void loadTextures() override;
+    virtual void loadRoomLights() override;
+    virtual void loadRoomStaticMeshes(std::vector<StaticModel*>& staticModels) override;
+    virtual void loadRoomVertex(RoomVertexTR2& vert) override;
+    virtual void loadBoxesOverlapsZones() override;
+    virtual void loadItems() override;
+    virtual void loadSoundMap() override;
+    virtual int getPaletteIndex(unsigned short index) override;
+    virtual void loadAngleSet(BoneFrame* bf, BinaryReader& frame, unsigned short numMeshes,
+                              unsigned short startingMesh, unsigned int meshTree,
+                              unsigned int numMeshTrees, std::vector<int> meshTrees) override;
+
+    virtual void loadSoundSamples();
+
+private:
+    // Whether the rest of the file, from `start`, walks to its exact end with
+    // the palette first (the "Unfinished Business" layout) or after the items.
+    bool restFits(long long start, bool paletteFirst);
+};
+
+#endif

@@ -1,0 +1,45 @@
+#ifndef QUILLMOOR_SYSTEM_FONT_H
+#define QUILLMOOR_SYSTEM_FONT_H
+
+#include <string>
+
+#include <glm/vec4.hpp>
+
+// The one entry point for text drawn with a font file. The backend is chosen
+// anew at every call from the ending of the last font name given:
+// ".pc" the bitmap font, ".ttf" the TrueType font, anything else the GUI font.
+// Coordinates are window pixels, origin top left, y downward.
+class Font {
+public:
+    static int initialize(std::string font);
+    static void shutdown();
+
+    static std::string getFontName();
+
+    static bool getShowFontBox();
+    static void setShowFontBox(bool show);
+
+    static unsigned int widthText(float scale, std::string s);
+    static unsigned int heightText(float scale, unsigned int maxWidth, std::string s);
+
+    static void drawText(unsigned int x, unsigned int y, float scale, glm::vec4 color,
+                         std::string s);
+    static void drawTextWrapped(unsigned int x, unsigned int y, float scale, glm::vec4 color,
+                                unsigned int maxWidth, std::string s);
+    static void drawTextCentered(unsigned int x, unsigned int y, float scale, glm::vec4 color,
+                                 unsigned int width, std::string s);
+
+    static void drawFontBox(unsigned int x, unsigned int y, unsigned int w, unsigned int h);
+
+private:
+    enum class Backend { TRLE, TTF, ImGui };
+
+    // The backend the current name selects, or the GUI font while that
+    // backend holds no loaded font.
+    static Backend backend();
+
+    static std::string fontName;
+    static bool showFontBox;
+};
+
+#endif

@@ -1,0 +1,34 @@
+#ifndef QUILLMOOR_SYSTEM_SOUND_H
+#define QUILLMOOR_SYSTEM_SOUND_H
+
+#include <glm/vec3.hpp>
+
+// Audio buffers, world and listener sources and the listener. Every call
+// forwards to SoundAL.
+class Sound {
+public:
+    static int initialize();
+    static void shutdown();
+    static void clear();
+
+    static int numBuffers();
+    static int loadBuffer(unsigned char* buffer, unsigned int length);
+
+    static int numSources(bool atListener);
+    static int addSource(int buffer, float volume, bool atListener, bool loop);
+
+    static int sourceAt(int source, glm::vec3 pos);
+    static void listenAt(glm::vec3 pos, glm::vec3 at, glm::vec3 up);
+
+    static void play(int source, bool atListener);
+    static void stop(int source);
+    static void stopAll();
+
+    static void setEnabled(bool on);
+    static bool getEnabled();
+
+    static void setVolume(float vol);
+    static float getVolume();
+};
+
+#endif

@@ -1,0 +1,48 @@
+#ifndef QUILLMOOR_SYSTEM_SOUNDAL_H
+#define QUILLMOOR_SYSTEM_SOUNDAL_H
+
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+// The OpenAL/ALUT backend of Sound. World sources and listener sources are two
+// separate index spaces; buffers are addressed by their load order.
+class SoundAL {
+public:
+    static int initialize();
+    static void shutdown();
+    static void clear();
+
+    static int numBuffers();
+    static int loadBuffer(unsigned char* buffer, unsigned int length);
+
+    static int numSources(bool atListener);
+    static int addSource(int buffer, float volume, bool atListener, bool loop);
+
+    static int sourceAt(int source, glm::vec3 pos);
+    static void listenAt(glm::vec3 pos, glm::vec3 at, glm::vec3 up);
+
+    static void play(int source, bool atListener);
+    static void stop(int source);
+    static void stopAll();
+
+    static void setEnabled(bool on);
+    static bool getEnabled();
+
+    static void setVolume(float vol);
+    static float getVolume();
+
+private:
+    static bool init;
+    static bool enabled;
+    static float volume;
+    static std::vector<unsigned int> buffers;
+    static std::vector<unsigned int> sources;
+    static std::vector<unsigned int> listenerSources;
+    static glm::vec3 lastPosition;
+
+    // No audio device could be opened: sound stays off, refused quietly.
+    static bool unavailable;
+};
+
+#endif

@@ -1,0 +1,59 @@
+#ifndef QUILLMOOR_SYSTEM_WINDOWSDL_H
+#define QUILLMOOR_SYSTEM_WINDOWSDL_H
+
+#include <string>
+
+#include <glm/vec2.hpp>
+
+#include "global/global.h"
+
+typedef struct SDL_Window SDL_Window;
+typedef struct _SDL_GameController SDL_GameController;
+typedef void* SDL_GLContext;
+
+// The SDL2 backend of Window.
+class WindowSDL {
+public:
+    static int initialize();
+    static void eventHandling();
+    static void swapBuffers();
+    static void shutdown();
+
+    static void setSize(glm::ivec2 s);
+    static glm::ivec2 getSize();
+
+    static void setFullscreen(bool f);
+    static bool getFullscreen();
+
+    static void setMousegrab(bool g);
+    static bool getMousegrab();
+
+    static void setTextInput(bool t);
+    static bool getTextInput();
+
+    static void setClipboard(const char* text);
+    static const char* getClipboard();
+
+    static void inputPositionCallback(int x, int y);
+
+    // Translation of SDL input codes into our code space. The mouse, button and
+    // axis forms return KeyUnknown for numbers that have no code (dropped events).
+    static KeyboardButton keyFromSDL(int sdlKey);
+    static KeyboardButton mouseButtonFromSDL(int button);
+    static KeyboardButton controllerButtonFromSDL(int button);
+    static KeyboardButton controllerAxisFromSDL(int axis);
+
+private:
+    static glm::ivec2 size;
+    static bool fullscreen;
+    static bool mousegrab;
+    static bool textinput;
+    static SDL_Window* window;
+    static SDL_GLContext context;
+    static SDL_GameController* controller;
+
+    // Our own copy of the last clipboard text; SDL's copy is freed at once.
+    static std::string clipboardText;
+};
+
+#endif

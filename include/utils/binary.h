@@ -1,0 +1,91 @@
+#ifndef QUILLMOOR_UTILS_BINARY_H
+#define QUILLMOOR_UTILS_BINARY_H
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+// Little-endian reader. Running out of data is not an error here: a read that
+// needs more bytes than remain delivers the rest and zeros, leaves the position
+// at the end of the data and makes eof() true. Callers test eof()/tell().
+class BinaryReader {
+public:
+    BinaryReader() {}
+    virtual ~BinaryReader() {}
+
+    virtual long long tell() = 0;
+    virtual void seek(long long pos = 0) = 0;
+    virtual bool eof() = 0;
+
+    virtual int8_t read8();
+    virtual uint8_t readU8();
+
+    virtual int16_t read16();
+    virtual uint16_t readU16();
+
+    virtual int32_t read32();
+    virtual uint32_t readU32();
+
+    virtual int64_t read64();
+    virtual uint64_t readU64();
+
+    virtual float readFloat();
+
+    // Copies c bytes; bytes past the end of the data are zero.
+    virtual void read(char* d, int c) = 0;
+};
+
+class BinaryFile : public BinaryReader {
+public:
+    // An empty name opens nothing; call open() later to get a result code.
+    BinaryFile(std::string f = "");
+    virtual ~BinaryFile();
+
+    // 1 when a file is already open or f cannot be opened, 0 otherwise (also
+    // for an empty name, which opens nothing).
+    int open(std::string f = "");
+
+    virtual long long tell();
+    virtual void seek(long long pos = 0);
+    virtual bool eof();
+    virtual void read(char* d, int c);
+
+private:
+    bool fill(long long pos);
+    void readSlow(char* d, int c);
+    void readWindow(char* d, int c);
+
+    std::ifstream file;
+
+    // Reads go through our own window of the file: the level readers fetch
+    // most values a byte at a time.
+    char* buffer = nullptr; // owned, fileWindowSize bytes once a file is open
+    long long bufferStart = 0;
+    long long bufferLength = 0;
+    long long position = 0;
+    long long size = 0;
+};
+
+// Reader over bytes owned by the caller, who keeps them alive while it is used.
+// Positions past the end are allowed (eof() is true there, reads give zeros); a
+// negative position, an offset from damaged data, counts as the end.
+class BinaryMemory : public BinaryReader {
+public:
+    BinaryMemory(const char* d = nullptr, long long m = -1);
+    virtual ~BinaryMemory();
+
+    // 1 when the reader already has a range, 0 otherwise (a null d sets nothing).
+    int open(const char* d = nullptr, long long m = -1);
+
+    virtual long long tell();
+    virtual void seek(long long pos = 0);
+    virtual bool eof();
+    virtual void read(char* d, int c);
+
+private:
+    const char* data;
+    long long offset;
+    long long max;
+};
+
+#endif

@@ -1,0 +1,26 @@
+#ifndef QUILLMOOR_UTILS_STRINGS_H
+#define QUILLMOOR_UTILS_STRINGS_H
+
+#include <string>
+
+// Byte-string helpers. Case folding touches only 'A' to 'Z'.
+
+// Every occurrence of find replaced, left to right; inserted text is not
+// searched again. An empty find changes nothing.
+std::string findAndReplace(std::string s, std::string find, std::string replace);
+
+// s cut before its last '/' or '\\'; s itself when it holds neither.
+std::string removeLastPathElement(std::string s);
+
+// The text after the last '/' or '\\'; s itself when it holds neither.
+std::string getLastPathElement(std::string s);
+
+// Every '\\' replaced by '/'.
+std::string convertPathDelimiter(std::string s);
+
+// A leading '~' replaced by the home directory.
+std::string expandHomeDirectory(std::string s);
+
+bool stringEndsWith(std::string s, std::string ending, bool casesensitive = false);
+
+#endif

@@ -1,0 +1,238 @@
+#include "Menu.h"
+
+#include <memory>
+
+#include "Console.h"
+#include "Game.h"
+#include "Log.h"
+#include "RunTime.h"
+#include "Script.h"
+#include "TextureManager.h"
+#include "UI.h"
+#include "config.h"
+#include "imgui.h"
+#include "imguifilesystem.h"
+#include "system/Window.h"
+#include "utils/Folder.h"
+#include "utils/random.h"
+#include "utils/strings.h"
+
+bool Menu::visible = false;
+Folder* Menu::mapFolder = nullptr;
+std::vector<Script> Menu::scripts;
+std::vector<Folder> Menu::paths;
+std::vector<int> Menu::images;
+const glm::vec4 Menu::textColor(0.5f, 0.7f, 1.0f, 1.0f);
+
+namespace {
+
+std::string lowerAscii(std::string s) {
+    for (char& c : s) {
+        if ((c >= 'A') && (c <= 'Z'))
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return s;
+}
+
+} // namespace
+
+int Menu::initialize() {
+    shutdown();
+
+    mapFolder = new Folder(RunTime::getPakDir(), false);
+    std::vector<File> found;
+    mapFolder->findRecursiveFilesEndingWith(found, "tombpc.dat", false);
+
+    for (File& file : found) {
+        std::string path = file.getPath();
+        scripts.emplace_back();
+        images.push_back(-1);
+        paths.emplace_back(convertPathDelimiter(removeLastPathElement(path)), false);
+
+        if (scripts.back().load(path) != 0) {
+            Log::get(LOG_ERROR) << "Invalid Script: \"" << path << "\"!" << '\n';
+            scripts.pop_back();
+            images.pop_back();
+            paths.pop_back();
+            continue;
+        }
+
+        std::vector<File> pictures;
+        for (const char* ending : {".pcx", ".bmp", ".png", ".tga", ".jpg"})
+            paths.back().findRecursiveFilesEndingWith(pictures, ending, false);
+        if (!pictures.empty()) {
+            int k = randomInteger(static_cast<int>(pictures.size()) - 1, 0);
+            images.back() = TextureManager::loadImage(
+                pictures.at(static_cast<unsigned long>(k)).getPath(), TextureStorage::SYSTEM, -1);
+        }
+    }
+    return 0;
+}
+
+void Menu::shutdown() {
+    delete mapFolder;
+    mapFolder = nullptr;
+    scripts.clear();
+    paths.clear();
+    images.clear();
+}
+
+std::string Menu::findLevelFile(Folder& folder, const std::string& levelFilename) {
+    std::string name = lowerAscii(getLastPathElement(levelFilename));
+    if (name.empty())
+        return "";
+
+    // Candidates end with the name; only a whole last path element is the file
+    // asked for ("A.TR2" must not find "DATA.TR2").
+    std::vector<File> found;
+    folder.findRecursiveFilesEndingWith(found, name, false);
+    for (File& file : found) {
+        if (lowerAscii(getLastPathElement(file.getPath())) == name)
+            return file.getPath();
+    }
+    return "";
+}
+
+void Menu::playLevel(unsigned long script, const std::string& levelFilename) {
+    std::string path = findLevelFile(paths.at(script), levelFilename);
+    if (path.empty()) {
+        Log::get(LOG_ERROR) << "Could not find level \"" << getLastPathElement(levelFilename)
+                            << "\"!" << '\n';
+        return;
+    }
+    Game::loadLevel(path);
+}
+
+void Menu::display() {
+    if (!visible)
+        return;
+
+    static std::unique_ptr<ImGuiFs::Dialog> dialog;
+    static bool offsets = false;
+
+    glm::ivec2 size = Window::getSize();
+    ImVec2 windowSize(static_cast<float>(size.x), static_cast<float>(size.y));
+
+    ImGui::SetNextWindowSize(windowSize, ImGuiCond_FirstUseEver);
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                   ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
+                                   ImGuiWindowFlags_NoSavedSettings;
+    if (!ImGui::Begin("Menu", nullptr, flags)) {
+        ImGui::End();
+        return;
+    }
+    ImGui::SetWindowPos(ImVec2(0, 0));
+    ImGui::SetWindowSize(windowSize);
+
+    float titleWidth = ImGui::CalcTextSize(VERSION).x * 3.0f;
+    ImGui::SetWindowFontScale(3.0f);
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() +
+                         static_cast<float>(static_cast<int>(windowSize.x / 2 - titleWidth / 2)));
+    ImGui::TextColored(textColor, "%s", VERSION);
+    ImGui::SetWindowFontScale(1.0f);
+
+    bool openDialog = ImGui::Button("Select Level File");
+    if (openDialog)
+        dialog = std::make_unique<ImGuiFs::Dialog>();
+    if (dialog) {
+        std::string pakDir = RunTime::getPakDir();
+        dialog->chooseFileDialog(openDialog, pakDir.c_str(), ".phd;.psx;.tub;.tr2", nullptr,
+                                 ImVec2(400, 300), ImGui::GetMousePos(), 0.875f);
+        std::string chosen = dialog->getChosenPath();
+        if (!chosen.empty()) {
+            dialog.reset();
+            Game::loadLevel(chosen);
+        }
+    }
+
+    ImGui::SameLine();
+    if (ImGui::Button("Toggle Console"))
+        Console::setVisible(!Console::isVisible());
+    ImGui::SameLine();
+    if (ImGui::Button("Toggle Debug Window"))
+        UI::setVisible(!UI::isVisible());
+
+    ImGui::Separator();
+    ImGui::Columns(3, "menuscripts", true);
+    if (!offsets) {
+        ImGui::SetColumnOffset(1, 140);
+        ImGui::SetColumnOffset(2, windowSize.x - 200);
+        offsets = true;
+    }
+
+    for (unsigned long i = 0; i < scripts.size(); i++) {
+        Script& script = scripts.at(i);
+        ImGui::PushID(static_cast<int>(i));
+
+        if (images.at(i) >= 0) {
+            ImGui::Image(TextureManager::getBufferManager(images.at(i), TextureStorage::SYSTEM),
+                         ImVec2(128, 128), ImVec2(0, 0), ImVec2(1, 1), ImVec4(1, 1, 1, 1),
+                         ImVec4(0, 0, 0, 0));
+        }
+        ImGui::NextColumn();
+
+        ImGui::TextWrapped("Language: %s", script.getLanguage().c_str());
+        ImGui::TextWrapped("Description: %s", script.getDescription().c_str());
+
+        if (ImGui::TreeNode("%d Levels", "%u Levels", script.levelCount())) {
+            for (unsigned int j = 0; j < script.levelCount(); j++) {
+                ImGui::PushID(static_cast<int>(j));
+                ImGui::Bullet();
+                std::string filename = script.getLevelFilename(j);
+                ImGui::TextWrapped("%s (%s)", script.getLevelName(j).c_str(), filename.c_str());
+                ImGui::SameLine();
+                if (ImGui::Button("Play level"))
+                    playLevel(i, filename);
+                ImGui::PopID();
+            }
+            ImGui::TreePop();
+        }
+        if (ImGui::TreeNode("%d Cut-Scenes", "%u Cut-Scenes", script.cutsceneCount())) {
+            for (unsigned int j = 0; j < script.cutsceneCount(); j++) {
+                ImGui::Bullet();
+                ImGui::TextWrapped("%s", script.getCutsceneFilename(j).c_str());
+            }
+            ImGui::TreePop();
+        }
+        if (ImGui::TreeNode("%d Videos", "%u Videos", script.videoCount())) {
+            for (unsigned int j = 0; j < script.videoCount(); j++) {
+                ImGui::Bullet();
+                ImGui::TextWrapped("%s", script.getVideoFilename(j).c_str());
+            }
+            ImGui::TreePop();
+        }
+        if (ImGui::TreeNode("%d Pictures", "%u Pictures", script.pictureCount())) {
+            for (unsigned int j = 0; j < script.pictureCount(); j++) {
+                ImGui::Bullet();
+                ImGui::TextWrapped("%s", script.getPictureFilename(j).c_str());
+            }
+            ImGui::TreePop();
+        }
+        if (ImGui::TreeNode("%d Titles", "%u Titles", script.titleCount())) {
+            for (unsigned int j = 0; j < script.titleCount(); j++) {
+                ImGui::Bullet();
+                ImGui::TextWrapped("%s", script.getTitleFilename(j).c_str());
+            }
+            ImGui::TreePop();
+        }
+        ImGui::NextColumn();
+
+        ImGui::TextWrapped("Real Gameplay not yet implemented!");
+        ImGui::NextColumn();
+
+        ImGui::PopID();
+        if (i + 1 < scripts.size())
+            ImGui::Separator();
+    }
+    ImGui::Columns(1);
+
+    if (scripts.empty()) {
+        ImGui::TextWrapped("Quillmoors built-in TombRaider-Script detection mechanism could not "
+                           "find any suitable TR2/TR3 script files (called \"TOMBPC.DAT\") in "
+                           "your PAK folder \"%s\"! Use the \"Select Level File\" Button to load "
+                           "a single level without starting the entire game.",
+                           RunTime::getPakDir().c_str());
+    }
+
+    ImGui::End();
+}

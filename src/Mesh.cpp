@@ -1,0 +1,126 @@
+#include "Mesh.h"
+
+#include <stdexcept>
+
+#include <epoxy/gl.h>
+
+#include "Log.h"
+#include "TextureManager.h"
+#include "global/global.h"
+#include "system/Shader.h"
+
+namespace {
+// Appends the corners of one polygon, testing every index before it is used.
+void addCorners(const std::vector<glm::vec3>& vertices, const unsigned int* indices,
+                unsigned int count, std::vector<glm::vec3>& corners) {
+    for (unsigned int i = 0; i < count; i++) {
+        if (indices[i] >= vertices.size())
+            throw std::out_of_range("Mesh: vertex index past the vertex list");
+        corners.push_back(vertices[indices[i]]);
+    }
+}
+} // namespace
+
+Mesh::Mesh(const std::vector<glm::vec3>& vertices, const std::vector<IndexedRectangle>& rectangles,
+           const std::vector<IndexedRectangle>& triangles,
+           const std::vector<IndexedColoredRectangle>& coloredRectangles,
+           const std::vector<IndexedColoredRectangle>& coloredTriangles)
+    : gpuVertices(new ShaderBuffer()), gpuUVs(new ShaderBuffer()),
+      gpuColorIndices(new ShaderBuffer()), gpuColorVertices(new ShaderBuffer()),
+      gpuColors(new ShaderBuffer()), reported(false) {
+    for (const IndexedRectangle& r : rectangles) {
+        const unsigned int v[4] = {r.vertex1, r.vertex2, r.vertex3, r.vertex4};
+        faceIndices.push_back(0);
+        addCorners(vertices, v, 4, faceCorners);
+        faceTextures.push_back(r.texture);
+    }
+    for (const IndexedRectangle& t : triangles) {
+        const unsigned int v[3] = {t.vertex1, t.vertex2, t.vertex3};
+        faceIndices.push_back(1);
+        addCorners(vertices, v, 3, faceCorners);
+        faceTextures.push_back(t.texture);
+    }
+    for (const IndexedColoredRectangle& r : coloredRectangles) {
+        const unsigned int v[4] = {r.vertex1, r.vertex2, r.vertex3, r.vertex4};
+        colorFaceIndices.push_back(0);
+        addCorners(vertices, v, 4, colorFaceCorners);
+        colorFacePalette.push_back(r.paletteIndex);
+    }
+    for (const IndexedColoredRectangle& t : coloredTriangles) {
+        const unsigned int v[3] = {t.vertex1, t.vertex2, t.vertex3};
+        colorFaceIndices.push_back(1);
+        addCorners(vertices, v, 3, colorFaceCorners);
+        colorFacePalette.push_back(t.paletteIndex);
+    }
+}
+
+Mesh::~Mesh() = default;
+
+void Mesh::prepare() {
+    TexturedTriangles t = buildTexturedTriangles(faceIndices, faceCorners, faceTextures);
+    faceIndices = std::move(t.indices);
+    gpuVertices->bufferData(t.vertices);
+    gpuUVs->bufferData(t.uvs);
+    faceTextures = std::move(t.textures);
+    runs = uploadTextureRuns(faceIndices, faceTextures);
+
+    std::vector<unsigned short> indCol;
+    std::vector<glm::vec3> vertCol;
+    std::vector<glm::vec3> cols;
+    unsigned long skipped = t.skipped;
+    unsigned long base = 0;
+    for (unsigned long i = 0; i < colorFaceIndices.size(); i++) {
+        const unsigned int n = (colorFaceIndices[i] == 0) ? 4 : 3;
+        assertLessThanEqual(base + n, colorFaceCorners.size());
+        const unsigned long firstCorner = base;
+        base += n;
+
+        // A palette index from the level beyond the palette is dropped, not asserted.
+        if ((colorFacePalette[i] >=
+             static_cast<unsigned int>(TextureManager::COLOR_PALETTE_SIZE)) ||
+            (vertCol.size() + n > MAX_PREPARED_VERTICES)) {
+            skipped++;
+            continue;
+        }
+        const glm::vec4 c = TextureManager::getPalette(static_cast<int>(colorFacePalette[i]));
+        for (unsigned int k = 0; k < n; k++) {
+            const unsigned int corner = (k == 0) ? 2 : ((k == 2) ? 0 : k);
+            indCol.push_back(static_cast<unsigned short>(vertCol.size()));
+            vertCol.push_back(colorFaceCorners[firstCorner + corner]);
+            cols.push_back(glm::vec3(c.r, c.g, c.b));
+        }
+        if (n == 4) {
+            indCol.push_back(indCol[indCol.size() - 4]);
+            indCol.push_back(indCol[indCol.size() - 3]);
+        }
+    }
+    assertEqual(indCol.size() % 3, 0);
+    assertEqual(vertCol.size(), cols.size());
+
+    gpuColorIndices->bufferData(indCol);
+    gpuColorVertices->bufferData(vertCol);
+    gpuColors->bufferData(cols);
+
+    if (skipped > 0)
+        Log::get(LOG_DEBUG) << "Mesh: " << skipped
+                            << " polygons with an unknown texture tile or colour, or past the "
+                            << MAX_PREPARED_VERTICES << " vertex limit, skipped\n";
+
+    // Drawing needs only the index list and the page of every vertex.
+    std::vector<glm::vec3>().swap(faceCorners);
+    std::vector<unsigned short>().swap(colorFaceIndices);
+    std::vector<glm::vec3>().swap(colorFaceCorners);
+    std::vector<unsigned int>().swap(colorFacePalette);
+}
+
+void Mesh::display(glm::mat4 MVP, ShaderTexture* target) {
+    if (!faceIndices.empty())
+        drawTextureRuns(runs, *gpuVertices, *gpuUVs, MVP, target, reported, "Mesh");
+    if (gpuColorIndices->getSize() > 0)
+        Shader::drawGL(*gpuColorVertices, *gpuColors, *gpuColorIndices, MVP, GL_TRIANGLES, target,
+                       Shader::colorShader);
+}
+
+int Mesh::getColorIndexCount() const {
+    return gpuColorIndices->getSize();
+}

@@ -1,0 +1,290 @@
+#include "Render.h"
+
+#include <algorithm>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include <epoxy/gl.h>
+#include <stb_image_write.h>
+
+#include "Camera.h"
+#include "Entity.h"
+#include "Log.h"
+#include "Menu.h"
+#include "Room.h"
+#include "StaticMesh.h"
+#include "World.h"
+#include "imgui.h"
+#include "system/Font.h"
+#include "system/Shader.h"
+#include "system/Window.h"
+
+RenderMode Render::mode = Splash;
+std::vector<Room*> Render::roomList;
+bool Render::displayViewFrustum = false;
+
+// Portal budget of one frame's room walk.
+static const int roomListBudget = 10;
+
+// A level may name rooms it does not have; that is said once per level.
+static bool badRoomReported = false;
+
+static void reportBadRoom(int index, int from) {
+    if (badRoomReported)
+        return;
+    badRoomReported = true;
+    if (from >= 0)
+        Log::get(LOG_DEBUG) << "Render: portal of room " << from << " leads to room " << index
+                            << ", which does not exist; skipped" << '\n';
+    else
+        Log::get(LOG_DEBUG) << "Render: room " << index << " does not exist; skipped" << '\n';
+}
+
+void Render::display() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    if (mode == Splash) {
+        glm::ivec2 size = Window::getSize();
+        drawTexture(0.0f, 0.0f, static_cast<float>(size.x), static_cast<float>(size.y),
+                    glm::vec4(1.0f, 1.0f, 1.0f, 1.0f), 1, TextureStorage::SYSTEM);
+        return;
+    }
+
+    glPolygonMode(GL_FRONT_AND_BACK, (mode == Wireframe) ? GL_LINE : GL_FILL);
+
+    if (Camera::update()) {
+        int room = Camera::getRoom();
+        roomList.clear(); // keeps the capacity, so rebuilding does not allocate
+        buildRoomList((room < 0) ? -2 : room, roomListBudget);
+    }
+
+    glm::mat4 VP = Camera::getProjectionMatrix() * Camera::getViewMatrix();
+    World& world = getWorld();
+    unsigned long entities = world.sizeEntity();
+    for (auto it = roomList.rbegin(); it != roomList.rend(); ++it) {
+        Room* room = *it;
+        room->display(VP);
+        int index = room->getIndex();
+        for (unsigned long i = 0; i < entities; i++) {
+            Entity* entity = world.getEntity(i);
+            if (entity->getRoom() == index)
+                entity->display(VP);
+        }
+    }
+
+    if (displayViewFrustum)
+        Camera::displayFrustum(VP);
+
+    if (mode == Wireframe)
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
+void Render::clearRoomList() {
+    roomList.clear();
+    badRoomReported = false;
+}
+
+void Render::buildRoomList(int room, int budget) {
+    World& world = getWorld();
+    unsigned long rooms = world.sizeRoom();
+
+    // No room is listed twice, so this is the most the list can hold.
+    if (roomList.capacity() < rooms)
+        roomList.reserve(rooms);
+
+    if (room < -1) {
+        glm::vec3 position = Camera::getPosition();
+        for (unsigned long i = 0; i < rooms; i++) {
+            if (world.getRoom(i)->getBoundingBox().inBox(position)) {
+                buildRoomList(static_cast<int>(i), budget);
+                return;
+            }
+        }
+        buildRoomList(-1, budget);
+        return;
+    }
+
+    if (room == -1) {
+        for (unsigned long i = 0; i < rooms; i++) {
+            Room* r = world.getRoom(i);
+            if (Camera::boxInFrustum(r->getBoundingBox()))
+                roomList.push_back(r);
+        }
+        return;
+    }
+
+    if (static_cast<unsigned long>(room) >= rooms) {
+        reportBadRoom(room, -1);
+        return;
+    }
+
+    Room* r = world.getRoom(static_cast<unsigned long>(room));
+    if (!Camera::boxInFrustum(r->getBoundingBox()))
+        return;
+    roomList.push_back(r);
+
+    for (unsigned long p = 0; p < r->sizePortals(); p++) {
+        int adjoining = r->getPortal(p).getAdjoiningRoom();
+        if ((adjoining < 0) || (static_cast<unsigned long>(adjoining) >= rooms)) {
+            reportBadRoom(adjoining, room);
+            continue;
+        }
+        Room* next = world.getRoom(static_cast<unsigned long>(adjoining));
+        if (std::find(roomList.begin(), roomList.end(), next) != roomList.end())
+            continue;
+        if (budget > 0) {
+            budget--;
+            buildRoomList(adjoining, budget);
+        }
+    }
+}
+
+void Render::setMode(RenderMode m) {
+    mode = m;
+}
+
+void Render::drawTexture(float x, float y, float w, float h, glm::vec4 color, unsigned int texture,
+                         TextureStorage s) {
+    static ShaderBuffer vert, uv;
+
+    glm::vec2 positions[6] = {
+        glm::vec2(x, y + h), glm::vec2(x + w, y + h), glm::vec2(x, y),
+        glm::vec2(x + w, y), glm::vec2(x, y),         glm::vec2(x + w, y + h),
+    };
+    static glm::vec2 coords[6] = {
+        glm::vec2(0.0f, 1.0f), glm::vec2(1.0f, 1.0f), glm::vec2(0.0f, 0.0f),
+        glm::vec2(1.0f, 0.0f), glm::vec2(0.0f, 0.0f), glm::vec2(1.0f, 1.0f),
+    };
+    vert.bufferData(6, sizeof(glm::vec2), positions);
+    uv.bufferData(6, sizeof(glm::vec2), coords);
+
+    Shader::drawGL(vert, uv, color, texture, s, GL_TRIANGLES, nullptr, Shader::textShader);
+}
+
+int Render::screenShot(const char* filenameBase) {
+    assertTrue(filenameBase != nullptr);
+
+    static int count = 0;
+
+    glm::ivec2 size = Window::getSize();
+    if ((size.x <= 0) || (size.y <= 0)) {
+        Log::get(LOG_ERROR) << "Can't take a screenshot of an empty window!" << '\n';
+        return -1;
+    }
+    size_t width = static_cast<size_t>(size.x), height = static_cast<size_t>(size.y);
+    size_t rowBytes = width * 3;
+
+    // The window's picture, whatever target the last draw bound.
+    std::vector<unsigned char> image(rowBytes * height);
+    GLint previousRead = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, size.x, size.y, GL_RGB, GL_UNSIGNED_BYTE, image.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
+
+    // GL delivers the bottom row first; the file wants the top row first.
+    std::vector<unsigned char> flipped(rowBytes * height);
+    for (size_t y = 0; y < height; y++)
+        std::copy_n(image.begin() + (height - 1 - y) * rowBytes, rowBytes,
+                    flipped.begin() + y * rowBytes);
+
+    // A name counts as taken whenever something exists there, even a file we
+    // may not read: it must never be overwritten.
+    std::string filename;
+    struct stat info;
+    do {
+        filename = std::string(filenameBase) + "-" + std::to_string(count++) + ".png";
+    } while (stat(filename.c_str(), &info) == 0);
+
+    if (stbi_write_png(filename.c_str(), size.x, size.y, 3, flipped.data(),
+                       static_cast<int>(rowBytes)) == 0) {
+        Log::get(LOG_ERROR) << "Error saving image \"" << filename << "\"!" << '\n';
+        return -2;
+    }
+    return 0;
+}
+
+void Render::displayUI() {
+    static const char* modeStrings[] = {"Splash", "Texture", "Wireframe", "Solid"};
+    static const RenderMode modeOfItem[] = {Splash, Texture, Wireframe, Solid};
+
+    if (!ImGui::CollapsingHeader("Render Settings##render"))
+        return;
+
+    int item = 0;
+    if (mode == Texture)
+        item = 1;
+    else if (mode == Wireframe)
+        item = 2;
+    else if (mode == Solid)
+        item = 3;
+    if (ImGui::Combo("Render Mode##render", &item, modeStrings, 4) && (item >= 0) && (item < 4))
+        mode = modeOfItem[item];
+
+    ImGui::Separator();
+    ImGui::TextUnformatted("Camera:");
+    bool updateFrustum = Camera::getUpdateViewFrustum();
+    if (ImGui::Checkbox("Update Frustum##render", &updateFrustum))
+        Camera::setUpdateViewFrustum(updateFrustum);
+    ImGui::SameLine();
+    ImGui::Checkbox("Show Frustum##render", &displayViewFrustum);
+    ImGui::SameLine();
+    bool showOverlay = Camera::getShowOverlay();
+    if (ImGui::Checkbox("Overlay", &showOverlay))
+        Camera::setShowOverlay(showOverlay);
+    if (ImGui::Button("Reset Room ID"))
+        Camera::setRoom(-1);
+
+    ImGui::Separator();
+    ImGui::TextUnformatted("Bounding Boxes:");
+    bool showBoundingBox = Room::getShowBoundingBox();
+    if (ImGui::Checkbox("Room##bbox", &showBoundingBox))
+        Room::setShowBoundingBox(showBoundingBox);
+    ImGui::SameLine();
+    bool showBoundingBox2 = StaticMesh::getShowBoundingBox();
+    if (ImGui::Checkbox("StaticMesh##bbox", &showBoundingBox2))
+        StaticMesh::setShowBoundingBox(showBoundingBox2);
+    ImGui::SameLine();
+    bool showFontBox = Font::getShowFontBox();
+    if (ImGui::Checkbox("Font##bbox", &showFontBox))
+        Font::setShowFontBox(showFontBox);
+
+    ImGui::Separator();
+    ImGui::TextUnformatted("Renderable Objects:");
+    ImGui::TextUnformatted("Room: ");
+    ImGui::SameLine();
+    bool showRoomGeometry = Room::getShowRoomGeometry();
+    if (ImGui::Checkbox("Geometry##renderroom", &showRoomGeometry))
+        Room::setShowRoomGeometry(showRoomGeometry);
+    ImGui::SameLine();
+    bool showRoomModels = Room::getShowRoomModels();
+    if (ImGui::Checkbox("Models##renderroom", &showRoomModels))
+        Room::setShowRoomModels(showRoomModels);
+    ImGui::SameLine();
+    bool showRoomSprites = Room::getShowRoomSprites();
+    if (ImGui::Checkbox("Sprites##renderroom", &showRoomSprites))
+        Room::setShowRoomSprites(showRoomSprites);
+
+    ImGui::TextUnformatted("Entity: ");
+    ImGui::SameLine();
+    bool showEntitySprites = Entity::getShowEntitySprites();
+    if (ImGui::Checkbox("Sprites##renderentity", &showEntitySprites))
+        Entity::setShowEntitySprites(showEntitySprites);
+    ImGui::SameLine();
+    bool showEntityMeshes = Entity::getShowEntityMeshes();
+    if (ImGui::Checkbox("Meshes##renderentity", &showEntityMeshes))
+        Entity::setShowEntityMeshes(showEntityMeshes);
+    ImGui::SameLine();
+    bool showEntityModels = Entity::getShowEntityModels();
+    if (ImGui::Checkbox("Models##renderentity", &showEntityModels))
+        Entity::setShowEntityModels(showEntityModels);
+
+    ImGui::Separator();
+    if (ImGui::Button("New Splash##render"))
+        TextureManager::initializeSplash();
+    ImGui::SameLine();
+    if (ImGui::Button("New Menu##render"))
+        Menu::initialize();
+}

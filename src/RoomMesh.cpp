@@ -1,0 +1,165 @@
+#include "RoomMesh.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "Log.h"
+#include "TextureManager.h"
+#include "global/global.h"
+#include "system/Shader.h"
+
+TexturedTriangles buildTexturedTriangles(const std::vector<unsigned short>& kinds,
+                                         const std::vector<glm::vec3>& corners,
+                                         const std::vector<unsigned int>& tiles) {
+    assertEqual(kinds.size(), tiles.size());
+
+    std::vector<unsigned short> ind;
+    std::vector<glm::vec3> vert;
+    std::vector<glm::vec2> uvBuff;
+    std::vector<unsigned int> tex;
+    unsigned long skipped = 0;
+
+    const unsigned long tileCount =
+        static_cast<unsigned long>(std::max(0, TextureManager::numTiles()));
+    unsigned long base = 0;
+    for (unsigned long i = 0; i < kinds.size(); i++) {
+        const unsigned int n = (kinds[i] == 0) ? 4 : 3;
+        assertLessThanEqual(base + n, corners.size());
+        const unsigned long firstCorner = base;
+        base += n;
+
+        // Level data may name a tile that does not exist, or a tile with too few
+        // corners; drop such a polygon rather than assert in the lookups.
+        if (tiles[i] >= tileCount) {
+            skipped++;
+            continue;
+        }
+        const TextureTile* tile = TextureManager::getTile(static_cast<int>(tiles[i]));
+        if ((tile->size() < n) || (vert.size() + n > MAX_PREPARED_VERTICES)) {
+            skipped++;
+            continue;
+        }
+
+        const unsigned int page = static_cast<unsigned int>(tile->getTexture());
+        for (unsigned int k = 0; k < n; k++) {
+            // Corners 2, 1, 0 (then 3): this fixes each triangle's winding.
+            const unsigned int c = (k == 0) ? 2 : ((k == 2) ? 0 : k);
+            ind.push_back(static_cast<unsigned short>(vert.size()));
+            vert.push_back(corners[firstCorner + c]);
+            uvBuff.push_back(tile->getUV(c));
+            tex.push_back(page);
+        }
+        if (n == 4) {
+            ind.push_back(ind[ind.size() - 4]);
+            ind.push_back(ind[ind.size() - 3]);
+        }
+    }
+
+    assertEqual(ind.size() % 3, 0);
+    assertEqual(vert.size(), tex.size());
+    assertEqual(vert.size(), uvBuff.size());
+
+    TexturedTriangles result;
+    result.indices = std::move(ind);
+    result.vertices = std::move(vert);
+    result.uvs = std::move(uvBuff);
+    result.textures = std::move(tex);
+    result.skipped = skipped;
+    return result;
+}
+
+std::vector<IndexRun> findTextureRuns(const std::vector<unsigned short>& indices,
+                                      const std::vector<unsigned int>& textures) {
+    std::vector<IndexRun> runs;
+    unsigned long i = 0;
+    while (i < indices.size()) {
+        assertLessThan(indices[i], textures.size());
+        const unsigned int page = textures[indices[i]];
+        unsigned long end = i + 1;
+        while ((end < indices.size()) && (textures.at(indices[end]) == page))
+            end++;
+        runs.push_back({page, i, end - i});
+        i = end;
+    }
+    return runs;
+}
+
+TextureRunBuffer::TextureRunBuffer(unsigned int texture, unsigned long count)
+    : texture(texture), count(count), indices(new ShaderBuffer()) {}
+TextureRunBuffer::TextureRunBuffer(TextureRunBuffer&&) noexcept = default;
+TextureRunBuffer& TextureRunBuffer::operator=(TextureRunBuffer&&) noexcept = default;
+TextureRunBuffer::~TextureRunBuffer() = default;
+
+std::vector<TextureRunBuffer> uploadTextureRuns(const std::vector<unsigned short>& indices,
+                                                const std::vector<unsigned int>& textures) {
+    std::vector<TextureRunBuffer> buffers;
+    for (const IndexRun& run : findTextureRuns(indices, textures)) {
+        buffers.emplace_back(run.texture, run.count);
+        buffers.back().indices->bufferData(std::vector<unsigned short>(
+            indices.begin() + run.start, indices.begin() + run.start + run.count));
+    }
+    return buffers;
+}
+
+void drawTextureRuns(std::vector<TextureRunBuffer>& runs, ShaderBuffer& vertices, ShaderBuffer& uvs,
+                     glm::mat4 MVP, ShaderTexture* target, bool& reported, const char* owner) {
+    const int loaded = TextureManager::numTextures(TextureStorage::GAME);
+    for (TextureRunBuffer& run : runs) {
+        if ((loaded < 0) || (run.texture >= static_cast<unsigned int>(loaded))) {
+            if (!reported) {
+                Log::get(LOG_DEBUG) << owner << ": texture page " << run.texture
+                                    << " is not loaded (" << loaded << " pages), not drawn\n";
+                reported = true;
+            }
+            continue;
+        }
+        Shader::drawGL(vertices, uvs, *run.indices, run.texture, MVP, TextureStorage::GAME, target,
+                       Shader::textureShader);
+    }
+}
+
+RoomMesh::RoomMesh(const std::vector<RoomVertexTR2>& vertices,
+                   const std::vector<IndexedRectangle>& rectangles,
+                   const std::vector<IndexedRectangle>& triangles)
+    : gpuVertices(new ShaderBuffer()), gpuUVs(new ShaderBuffer()), reported(false) {
+    auto corner = [&vertices](unsigned int index) {
+        const RoomVertexTR2& v = vertices.at(index);
+        return glm::vec3(static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z));
+    };
+
+    for (const IndexedRectangle& r : rectangles) {
+        glm::vec3 c[4] = {corner(r.vertex1), corner(r.vertex2), corner(r.vertex3),
+                          corner(r.vertex4)};
+        faceIndices.push_back(0);
+        faceCorners.insert(faceCorners.end(), c, c + 4);
+        faceTextures.push_back(r.texture);
+    }
+    for (const IndexedRectangle& t : triangles) {
+        glm::vec3 c[3] = {corner(t.vertex1), corner(t.vertex2), corner(t.vertex3)};
+        faceIndices.push_back(1);
+        faceCorners.insert(faceCorners.end(), c, c + 3);
+        faceTextures.push_back(t.texture);
+    }
+}
+
+RoomMesh::~RoomMesh() = default;
+
+void RoomMesh::prepare() {
+    TexturedTriangles t = buildTexturedTriangles(faceIndices, faceCorners, faceTextures);
+    if (t.skipped > 0)
+        Log::get(LOG_DEBUG) << "RoomMesh: " << t.skipped
+                            << " polygons with an unknown texture tile or past the "
+                            << MAX_PREPARED_VERTICES << " vertex limit skipped\n";
+
+    faceIndices = std::move(t.indices);
+    gpuVertices->bufferData(t.vertices);
+    gpuUVs->bufferData(t.uvs);
+    faceTextures = std::move(t.textures);
+    runs = uploadTextureRuns(faceIndices, faceTextures);
+}
+
+void RoomMesh::display(glm::mat4 MVP) {
+    if (faceIndices.empty())
+        return;
+    drawTextureRuns(runs, *gpuVertices, *gpuUVs, MVP, nullptr, reported, "RoomMesh");
+}

@@ -1,0 +1,165 @@
+#include "RunTime.h"
+
+#include <cstring>
+
+#include <imgui.h>
+
+#include "config.h"
+#include "system/Sound.h"
+#include "system/Window.h"
+#include "utils/strings.h"
+#include "utils/time.h"
+
+std::string RunTime::baseDir;
+std::string RunTime::pakDir;
+std::string RunTime::audioDir;
+std::string RunTime::dataDir;
+KeyboardButton RunTime::keyBindings[ActionEventCount];
+bool RunTime::gameIsRunning = false;
+bool RunTime::showFPS = false;
+unsigned long RunTime::lastTime = 0;
+unsigned long RunTime::lastFrameTime = 0;
+unsigned long RunTime::frameCount = 0;
+unsigned long RunTime::frameTimeSum = 0;
+unsigned long RunTime::frameCount2 = 0;
+unsigned long RunTime::frameTimeSum2 = 0;
+unsigned long RunTime::fps = 0;
+std::vector<float> RunTime::history;
+
+void RunTime::initialize() {
+    baseDir = expandHomeDirectory(DEFAULT_CONFIG_PATH);
+    pakDir = baseDir + "/paks";
+    audioDir = baseDir + "/music";
+    dataDir = baseDir + "/data";
+
+    showFPS = true;
+
+    for (int i = 0; i < ActionEventCount; i++)
+        keyBindings[i] = KeyUnknown;
+
+    keyBindings[ActionMenu] = KeyEscape;
+    keyBindings[ActionDebug] = KeyQ;
+    keyBindings[ActionConsole] = KeyBackquote;
+    keyBindings[ActionForward] = KeyW;
+    keyBindings[ActionBackward] = KeyS;
+    keyBindings[ActionLeft] = KeyA;
+    keyBindings[ActionRight] = KeyD;
+}
+
+KeyboardButton RunTime::getKeyBinding(ActionEvents event) {
+    assertLessThan(event, ActionEventCount);
+    return keyBindings[event];
+}
+
+void RunTime::setKeyBinding(ActionEvents event, KeyboardButton button) {
+    assertLessThan(event, ActionEventCount);
+    keyBindings[event] = button;
+}
+
+void RunTime::updateFPS() {
+    frameCount++;
+    frameCount2++;
+
+    unsigned long now = systemTimerGet();
+    lastFrameTime = now - lastTime;
+    frameTimeSum += lastFrameTime;
+    frameTimeSum2 += lastFrameTime;
+
+    lastTime = systemTimerGet();
+
+    if (frameTimeSum >= 200) {
+        fps = frameCount * 1000 / frameTimeSum;
+        frameCount = 0;
+        frameTimeSum = 0;
+    }
+
+    if (frameTimeSum2 >= 1000) {
+        history.push_back(static_cast<float>(frameCount2));
+        frameCount2 = 0;
+        frameTimeSum2 = 0;
+    }
+}
+
+namespace {
+
+// One directory field: refilled from the current value every frame, applied on
+// Enter, followed by "Done!" for about a second.
+void directoryField(const char* label, std::string value, void (*setter)(std::string),
+                    unsigned long& confirm) {
+    char buffer[1024];
+    std::strncpy(buffer, value.c_str(), sizeof(buffer) - 1);
+    buffer[sizeof(buffer) - 1] = '\0';
+
+    if (ImGui::InputText(label, buffer, sizeof(buffer), ImGuiInputTextFlags_EnterReturnsTrue)) {
+        setter(buffer);
+        confirm = RunTime::getFPS();
+    }
+
+    if (confirm > 0) {
+        ImGui::SameLine();
+        ImGui::Text("Done!");
+        confirm--;
+    }
+}
+
+} // namespace
+
+void RunTime::display() {
+    if (ImGui::CollapsingHeader("RunTime Settings")) {
+        ImGui::Checkbox("Show FPS##runtime", &showFPS);
+        ImGui::SameLine();
+        ImGui::Checkbox("Running (!)##runtime", &gameIsRunning);
+        ImGui::SameLine();
+        bool sound = Sound::getEnabled();
+        if (ImGui::Checkbox("Sound##runtime", &sound))
+            Sound::setEnabled(sound);
+        ImGui::SameLine();
+        bool fullscreen = Window::getFullscreen();
+        if (ImGui::Checkbox("Fullscreen##runtime", &fullscreen))
+            Window::setFullscreen(fullscreen);
+
+        float volume = Sound::getVolume();
+        if (ImGui::SliderFloat("Volume##runtime", &volume, 0.0f, 1.0f, "%.3f"))
+            Sound::setVolume(volume);
+
+        glm::ivec2 size = Window::getSize();
+        int width = size.x;
+        if (ImGui::InputInt("Width##runtime", &width, 10, 100,
+                            ImGuiInputTextFlags_EnterReturnsTrue)) {
+            if (width < 1)
+                width = 1;
+            Window::setSize(glm::ivec2(width, size.y));
+        }
+
+        size = Window::getSize();
+        int height = size.y;
+        if (ImGui::InputInt("Height##runtime", &height, 10, 100,
+                            ImGuiInputTextFlags_EnterReturnsTrue)) {
+            if (height < 1)
+                height = 1;
+            Window::setSize(glm::ivec2(size.x, height));
+        }
+
+        static unsigned long doneBase = 0, donePak = 0, doneAudio = 0, doneData = 0;
+        directoryField("BaseDir##runtime", baseDir, &RunTime::setBaseDir, doneBase);
+        directoryField("PakDir##runtime", pakDir, &RunTime::setPakDir, donePak);
+        directoryField("AudioDir##runtime", audioDir, &RunTime::setAudioDir, doneAudio);
+        directoryField("DataDir##runtime", dataDir, &RunTime::setDataDir, doneData);
+    }
+
+    if (ImGui::CollapsingHeader("Performance")) {
+        ImGui::Text("Uptime: %lums", systemTimerGet());
+        ImGui::Text("Frames per Second: %luFPS", fps);
+
+        long n = static_cast<long>(history.size()) - 1;
+        if (n >= 1) {
+            static bool scroll = false;
+            if (scroll && (n > 10))
+                ImGui::PlotLines("FPS", &history.at(history.size() - 11), 11);
+            else
+                ImGui::PlotLines("FPS", &history.at(1), static_cast<int>(n));
+            ImGui::SameLine();
+            ImGui::Checkbox("Scroll##fpsscroll", &scroll);
+        }
+    }
+}

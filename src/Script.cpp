@@ -1,0 +1,428 @@
+#include "Script.h"
+
+#include <sys/stat.h>
+
+#include "Log.h"
+#include "global/global.h"
+#include "utils/binary.h"
+
+namespace {
+// Result codes of a damaged file, in the order the checks are made.
+const int errHeader = 2;         // file shorter than its fixed header
+const int errBlockSize = 3;      // game-flow block size is not 128
+const int errPackage = 4;        // first string package; the others follow it
+const int errScriptPackage = 10; // after the six file-name packages
+const int errGameStringCount = 11;
+const int errGameStrings = 12;
+const int errPCStrings = 13;
+const int errItemPackage = 14; // ten item packages, 14 to 23
+
+const long long headerSize = 390;
+const unsigned int descriptionSize = 256;
+const unsigned short xorFlag = 0x100;
+} // namespace
+
+const bool Script::opcodeHasOperand[OP_UNKNOWN] = {
+    true, true,  true,  true,  true, true, false, true, true, false, true, false,
+    true, false, false, false, true, true, true,  true, true, false, false};
+
+Script::Script()
+    : version(0), firstOption(0), titleReplace(0), onDeathDemoMode(0), onDeathInGame(0),
+      noInputTime(0), onDemoInterrupt(0), onDemoEnd(0), numLevels(0), numPictures(0), numTitles(0),
+      numFMVs(0), numCutscenes(0), numDemoLevels(0), titleTrack(0), singleLevel(0), flags(0),
+      cypherCode(0), language(0), secretTrack(0), numPCStrings(41), numGameStrings(0), puzzles(4),
+      pickups(2), keys(4), fileSize(0) {}
+
+bool Script::fits(BinaryFile& file, long long bytes) {
+    return (bytes >= 0) && (file.tell() + bytes <= fileSize);
+}
+
+int Script::load(std::string filename) {
+    int result = readFile(filename);
+    if (result != 0) {
+        // A refused file leaves the script empty, so no count promises more
+        // entries than its list holds. Handlers stay registered.
+        Script empty;
+        for (int i = 0; i < OP_UNKNOWN; i++)
+            empty.scriptHandlers[i] = std::move(scriptHandlers[i]);
+        *this = std::move(empty);
+    }
+    return result;
+}
+
+int Script::readFile(std::string filename) {
+    struct stat info;
+    if (filename.empty() || (stat(filename.c_str(), &info) != 0) || !S_ISREG(info.st_mode))
+        return 1;
+
+    BinaryFile file("");
+    if (file.open(filename) != 0)
+        return 1;
+    fileSize = info.st_size;
+
+    if (fileSize < headerSize) {
+        Log::get(LOG_ERROR) << "Script: \"" << filename << "\" is too short (" << fileSize
+                            << " bytes)!" << '\n';
+        return errHeader;
+    }
+
+    version = file.readU32();
+
+    char desc[descriptionSize];
+    file.read(desc, descriptionSize);
+    unsigned int length = 0;
+    while ((length < descriptionSize) && (desc[length] != '\0'))
+        length++;
+    description = std::string(desc, length);
+
+    unsigned short blockSize = file.readU16();
+    if (blockSize != 128) {
+        Log::get(LOG_ERROR) << "Script: Game flow block size is " << blockSize << " instead of 128!"
+                            << '\n';
+        return errBlockSize;
+    }
+
+    firstOption = file.readU32();
+    titleReplace = file.read32();
+    onDeathDemoMode = file.readU32();
+    onDeathInGame = file.readU32();
+    noInputTime = file.readU32();
+    onDemoInterrupt = file.readU32();
+    onDemoEnd = file.readU32();
+    file.seek(file.tell() + 36);
+    numLevels = file.readU16();
+    numPictures = file.readU16();
+    numTitles = file.readU16();
+    numFMVs = file.readU16();
+    numCutscenes = file.readU16();
+    numDemoLevels = file.readU16();
+    titleTrack = file.readU16();
+    singleLevel = file.read16();
+    file.seek(file.tell() + 32);
+    flags = file.readU16();
+    file.seek(file.tell() + 6);
+    cypherCode = file.readU8();
+    language = file.readU8();
+    secretTrack = file.readU16();
+    file.seek(file.tell() + 4);
+
+    std::vector<std::string>* lists[] = {&levelNames,   &pictureFilenames, &titleFilenames,
+                                         &fmvFilenames, &levelFilenames,   &cutsceneFilenames};
+    unsigned int counts[] = {numLevels, numPictures, numTitles, numFMVs, numLevels, numCutscenes};
+    for (int i = 0; i < 6; i++) {
+        if (readStringPackage(file, *lists[i], counts[i]) != 0)
+            return errPackage + i;
+    }
+
+    if (readScriptPackage(file, script, numLevels + 1U) != 0)
+        return errScriptPackage;
+
+    if (!fits(file, 2)) {
+        Log::get(LOG_ERROR) << "Script: File ends before the game strings!" << '\n';
+        return errGameStringCount;
+    }
+    numGameStrings = file.readU16();
+    if (readStringPackage(file, gameStrings, numGameStrings) != 0)
+        return errGameStrings;
+    if (readStringPackage(file, pcStrings, numPCStrings) != 0)
+        return errPCStrings;
+
+    int item = 0;
+    for (auto& l : puzzles) {
+        if (readStringPackage(file, l, numLevels) != 0)
+            return errItemPackage + item;
+        item++;
+    }
+    for (auto& l : pickups) {
+        if (readStringPackage(file, l, numLevels) != 0)
+            return errItemPackage + item;
+        item++;
+    }
+    for (auto& l : keys) {
+        if (readStringPackage(file, l, numLevels) != 0)
+            return errItemPackage + item;
+        item++;
+    }
+
+    return 0;
+}
+
+int Script::readStringPackage(BinaryFile& file, std::vector<std::string>& list,
+                              unsigned int count) {
+    if (!fits(file, 2LL * count + 2)) {
+        Log::get(LOG_ERROR) << "Script: File ends inside a string table of " << count << " strings!"
+                            << '\n';
+        return 1;
+    }
+
+    std::vector<unsigned short> offsets;
+    offsets.reserve(count);
+    for (unsigned int i = 0; i < count; i++)
+        offsets.push_back(file.readU16());
+
+    unsigned short size = file.readU16();
+    if (!fits(file, size)) {
+        Log::get(LOG_ERROR) << "Script: File ends inside a string block of " << size << " bytes!"
+                            << '\n';
+        return 2;
+    }
+
+    std::vector<char> block(size);
+    if (size > 0)
+        file.read(block.data(), size);
+    if (flags & xorFlag) {
+        for (auto& c : block)
+            c ^= static_cast<char>(cypherCode);
+    }
+
+    for (auto offset : offsets) {
+        unsigned int end = offset;
+        while ((end < size) && (block[end] != '\0'))
+            end++;
+        if (end >= size) {
+            Log::get(LOG_ERROR) << "Script: String at offset " << offset
+                                << " is outside its block of " << size << " bytes!" << '\n';
+            return 3;
+        }
+        list.emplace_back(block.data() + offset, end - offset);
+    }
+
+    return 0;
+}
+
+int Script::readScriptPackage(BinaryFile& file, std::vector<std::vector<unsigned short>>& lists,
+                              unsigned int count) {
+    if (!fits(file, 2LL * count + 2)) {
+        Log::get(LOG_ERROR) << "Script: File ends inside the level script offsets!" << '\n';
+        return 1;
+    }
+
+    std::vector<unsigned short> offsets;
+    offsets.reserve(count);
+    for (unsigned int i = 0; i < count; i++) {
+        unsigned short offset = file.readU16();
+        if (offset % 2) {
+            Log::get(LOG_ERROR) << "Script: Level script offset " << offset << " is odd!" << '\n';
+            return 2;
+        }
+        offsets.push_back(offset);
+    }
+
+    unsigned short size = file.readU16();
+    if (size % 2) {
+        Log::get(LOG_ERROR) << "Script: Level script size " << size << " is odd!" << '\n';
+        return 3;
+    }
+    if (!fits(file, size)) {
+        Log::get(LOG_ERROR) << "Script: File ends inside the level scripts (" << size << " bytes)!"
+                            << '\n';
+        return 4;
+    }
+
+    std::vector<unsigned short> words;
+    words.reserve(size / 2 + 3);
+    for (unsigned int i = 0; i < size / 2U; i++)
+        words.push_back(file.readU16());
+
+    // Some releases end the word block with three more words.
+    if (fits(file, 6)) {
+        unsigned short a = file.readU16(), b = file.readU16(), c = file.readU16();
+        if (((a == 19) && (b == 20) && (c == 21)) || ((a == 21) && (b == 22) && (c == 23))) {
+            words.push_back(a);
+            words.push_back(b);
+            words.push_back(c);
+        } else {
+            file.seek(file.tell() - 6);
+        }
+    }
+
+    // Two file variants carry extra bytes here and twice the PC strings.
+    numPCStrings = 41;
+    if (fits(file, 6)) {
+        unsigned short a = file.readU16(), b = file.readU16(), c = file.readU16();
+        long long skip = 0;
+        if ((a == 1) && (b == 0) && (c == 864))
+            skip = 58;
+        else if ((a == 1) && (b == 0) && (c == 817))
+            skip = 34;
+
+        if (skip > 0) {
+            if (!fits(file, skip)) {
+                Log::get(LOG_ERROR) << "Script: File ends inside the script trailer!" << '\n';
+                return 5;
+            }
+            file.seek(file.tell() + skip);
+            numPCStrings = 80;
+        } else {
+            file.seek(file.tell() - 6);
+        }
+    }
+
+    for (auto offset : offsets) {
+        size_t start = offset / 2U;
+        size_t i = start;
+        bool operand = false;
+        bool ended = false;
+        while (i < words.size()) {
+            unsigned short w = words[i++];
+            if (operand) {
+                operand = false;
+            } else if (w == OP_END_SEQ) {
+                ended = true;
+                break;
+            } else if ((w < OP_UNKNOWN) && opcodeHasOperand[w]) {
+                operand = true;
+            }
+        }
+        if (!ended) {
+            Log::get(LOG_ERROR) << "Script: Level script at offset " << offset
+                                << " has no end in its block of " << size << " bytes!" << '\n';
+            return 6;
+        }
+        lists.emplace_back(words.begin() + start, words.begin() + i);
+    }
+
+    return 0;
+}
+
+std::string Script::getDescription() {
+    return description;
+}
+
+std::string Script::getLanguage() {
+    switch (language) {
+    case 0:
+        return "English (UK)";
+    case 1:
+        return "French";
+    case 2:
+        return "German";
+    case 3:
+        return "English (US)";
+    case 4:
+        return "Japanese";
+    default:
+        return "Unknown";
+    }
+}
+
+unsigned int Script::levelCount() {
+    return numLevels;
+}
+
+std::string Script::getLevelName(unsigned int i) {
+    assertLessThan(i, numLevels);
+    return levelNames.at(i);
+}
+
+std::string Script::getLevelFilename(unsigned int i) {
+    assertLessThan(i, numLevels);
+    return levelFilenames.at(i);
+}
+
+unsigned int Script::pictureCount() {
+    return numPictures;
+}
+
+std::string Script::getPictureFilename(unsigned int i) {
+    assertLessThan(i, numPictures);
+    return pictureFilenames.at(i);
+}
+
+unsigned int Script::cutsceneCount() {
+    return numCutscenes;
+}
+
+std::string Script::getCutsceneFilename(unsigned int i) {
+    assertLessThan(i, numCutscenes);
+    return cutsceneFilenames.at(i);
+}
+
+unsigned int Script::titleCount() {
+    return numTitles;
+}
+
+std::string Script::getTitleFilename(unsigned int i) {
+    assertLessThan(i, numTitles);
+    return titleFilenames.at(i);
+}
+
+unsigned int Script::videoCount() {
+    return numFMVs;
+}
+
+std::string Script::getVideoFilename(unsigned int i) {
+    assertLessThan(i, numFMVs);
+    return fmvFilenames.at(i);
+}
+
+unsigned int Script::gameStringCount() {
+    return numGameStrings;
+}
+
+std::string Script::getGameString(unsigned int i) {
+    assertLessThan(i, numGameStrings);
+    return gameStrings.at(i);
+}
+
+unsigned int Script::pcStringCount() {
+    return numPCStrings;
+}
+
+std::string Script::getPCString(unsigned int i) {
+    assertLessThan(i, numPCStrings);
+    return pcStrings.at(i);
+}
+
+std::string Script::getPuzzleString(unsigned int i, unsigned int j) {
+    assertLessThan(i, 4);
+    assertLessThan(j, numLevels);
+    return puzzles.at(i).at(j);
+}
+
+std::string Script::getPickupString(unsigned int i, unsigned int j) {
+    assertLessThan(i, 2);
+    assertLessThan(j, numLevels);
+    return pickups.at(i).at(j);
+}
+
+std::string Script::getKeyString(unsigned int i, unsigned int j) {
+    assertLessThan(i, 4);
+    assertLessThan(j, numLevels);
+    return keys.at(i).at(j);
+}
+
+void Script::registerScriptHandler(ScriptOpCode op,
+                                   std::function<int(bool, unsigned short)> handler) {
+    assertLessThan(op, OP_UNKNOWN);
+    scriptHandlers[op] = handler;
+}
+
+int Script::runScript(unsigned int level) {
+    assertLessThan(level, (numLevels + 1));
+    assertLessThan(level, script.size());
+    std::vector<unsigned short> s = script.at(level);
+
+    for (size_t i = 0; i < s.size(); i++) {
+        unsigned short op = s[i];
+        if (op >= OP_UNKNOWN)
+            return 1;
+
+        bool hasOperand = opcodeHasOperand[op];
+        unsigned short operand = 0;
+        if (hasOperand) {
+            if ((i + 1) >= s.size())
+                return 2;
+            operand = s[++i];
+        }
+
+        if (!scriptHandlers[op])
+            return 3;
+
+        int result = scriptHandlers[op](hasOperand, operand);
+        if (result != 0)
+            return result;
+    }
+
+    return 0;
+}

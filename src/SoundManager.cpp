@@ -1,0 +1,266 @@
+#include "SoundManager.h"
+
+#include <imgui.h>
+
+#include "Camera.h"
+#include "Log.h"
+#include "system/Sound.h"
+
+std::vector<SoundSource> SoundManager::soundSources;
+std::vector<int> SoundManager::soundMap;
+std::vector<SoundDetail> SoundManager::soundDetails;
+std::vector<int> SoundManager::sampleIndices;
+
+void SoundSource::prepare() {
+    if (source != -1)
+        return;
+
+    float volume = 0.0f;
+    const int buffer = SoundManager::getIndex(id, &volume, nullptr);
+    if ((buffer < 0) || (buffer >= Sound::numBuffers())) {
+        Log::get(LOG_ERROR) << "Invalid SoundSource ID (" << buffer << ", " << Sound::numBuffers()
+                            << ")!\n";
+        source = -2;
+        return;
+    }
+
+    source = Sound::addSource(buffer, volume, false, true);
+    if (source < 0) {
+        source = -2;
+        return;
+    }
+    if (Sound::sourceAt(source, pos) < 0)
+        Log::get(LOG_ERROR) << "Error positioning SoundSource " << id << "\n";
+}
+
+void SoundSource::play() {
+    playing = true;
+    if (source >= 0)
+        Sound::play(source, false);
+}
+
+void SoundSource::stop() {
+    playing = false;
+    if (source >= 0)
+        Sound::stop(source);
+}
+
+void SoundManager::addSoundSource(glm::vec3 pos, int id, int flags) {
+    soundSources.emplace_back(pos, id, flags);
+}
+
+void SoundManager::addSoundMapEntry(int index) {
+    soundMap.push_back(index);
+}
+
+void SoundManager::addSoundDetail(int sample, float volume) {
+    soundDetails.emplace_back(sample, volume);
+}
+
+void SoundManager::addSampleIndex(int index) {
+    sampleIndices.push_back(index);
+}
+
+int SoundManager::getIndex(int id, float* volume, SoundDetail** detail) {
+    if (id < 0)
+        return -1;
+    if (static_cast<unsigned long>(id) >= soundMap.size())
+        return -2;
+    const int entry = soundMap[static_cast<unsigned long>(id)];
+    if (entry < 0)
+        return -3;
+    if (static_cast<unsigned long>(entry) >= soundDetails.size())
+        return -4;
+
+    SoundDetail& d = soundDetails[static_cast<unsigned long>(entry)];
+    if (detail != nullptr)
+        *detail = &d;
+    if (volume != nullptr)
+        *volume = d.getVolume();
+
+    const int sample = d.getSample();
+    if (sample < 0)
+        return -5;
+    if (static_cast<unsigned long>(sample) >= sampleIndices.size())
+        return -6;
+    const int buffer = sampleIndices[static_cast<unsigned long>(sample)];
+    if (buffer < 0)
+        return -7;
+    return buffer;
+}
+
+int SoundManager::prepareSources() {
+    for (unsigned long i = 0; i < soundMap.size(); i++) {
+        float volume = 0.0f;
+        SoundDetail* detail = nullptr;
+        const int buffer = getIndex(static_cast<int>(i), &volume, &detail);
+        if ((buffer < 0) || (buffer >= Sound::numBuffers()))
+            continue;
+        const int source = Sound::addSource(buffer, volume, true, false);
+        if (source < 0)
+            Log::get(LOG_ERROR) << "Error adding SoundSource " << buffer << "\n";
+        detail->setSource(source);
+    }
+
+    for (SoundSource& s : soundSources) {
+        s.prepare();
+        s.play();
+    }
+    return 0;
+}
+
+int SoundManager::playSound(int id) {
+    if ((id < 0) || (static_cast<unsigned long>(id) >= soundMap.size()))
+        return -1;
+    SoundDetail* detail = nullptr;
+    const int buffer = getIndex(id, nullptr, &detail);
+    if ((buffer < 0) || (buffer >= Sound::numBuffers()))
+        return -2;
+    Sound::play(detail->getSource(), true);
+    return 0;
+}
+
+void SoundManager::clear() {
+    soundSources.clear();
+    soundMap.clear();
+    soundDetails.clear();
+    sampleIndices.clear();
+    Sound::clear();
+}
+
+void SoundManager::display() {
+    static bool offsets = false;
+    static bool offsets2 = false;
+    static int index = 0;
+
+    if (ImGui::CollapsingHeader("Sound Sources")) {
+        ImGui::Columns(5, "soundsources", true);
+        ImGui::Text("No");
+        ImGui::NextColumn();
+        ImGui::Text("ID");
+        ImGui::NextColumn();
+        ImGui::Text("Flags");
+        ImGui::NextColumn();
+        ImGui::Text("Pos");
+        ImGui::NextColumn();
+        ImGui::Text("Tools");
+        ImGui::NextColumn();
+        ImGui::Separator();
+        if (!offsets) {
+            ImGui::SetColumnOffset(1, 40.0f);
+            ImGui::SetColumnOffset(2, 80.0f);
+            ImGui::SetColumnOffset(3, 130.0f);
+            ImGui::SetColumnOffset(4, 350.0f);
+            offsets = true;
+        }
+        for (unsigned long i = 0; i < soundSources.size(); i++) {
+            SoundSource& s = soundSources[i];
+            const glm::vec3 pos = s.getPos();
+            ImGui::Text("%03d", static_cast<int>(i));
+            ImGui::NextColumn();
+            ImGui::Text("%d", s.getID());
+            ImGui::NextColumn();
+            ImGui::Text("0x%X", static_cast<unsigned int>(s.getFlags()));
+            ImGui::NextColumn();
+            ImGui::Text("%.1f %.1f %.1f", pos.x, pos.y, pos.z);
+            ImGui::NextColumn();
+            ImGui::PushID(static_cast<int>(i));
+            if (ImGui::Button("Warp"))
+                Camera::setPosition(pos);
+            ImGui::SameLine();
+            if (ImGui::Button("Play"))
+                playSound(s.getID());
+            ImGui::SameLine();
+            if (s.isPlaying()) {
+                if (ImGui::Button("Stop"))
+                    s.stop();
+            } else {
+                if (ImGui::Button("Start"))
+                    s.play();
+            }
+            ImGui::PopID();
+            ImGui::NextColumn();
+        }
+        ImGui::Columns(1);
+    }
+
+    if (ImGui::CollapsingHeader("Sound Details")) {
+        ImGui::Columns(4, "sounddetails", true);
+        ImGui::Text("No");
+        ImGui::NextColumn();
+        ImGui::Text("Vol");
+        ImGui::NextColumn();
+        ImGui::Text("Sample");
+        ImGui::NextColumn();
+        ImGui::Text("Tools");
+        ImGui::NextColumn();
+        ImGui::Separator();
+        if (!offsets2) {
+            ImGui::SetColumnOffset(1, 40.0f);
+            ImGui::SetColumnOffset(2, 80.0f);
+            ImGui::SetColumnOffset(3, 180.0f);
+            offsets2 = true;
+        }
+        for (unsigned long i = 0; i < soundDetails.size(); i++) {
+            SoundDetail& d = soundDetails[i];
+            const int sample = d.getSample();
+            ImGui::Text("%03d", static_cast<int>(i));
+            ImGui::NextColumn();
+            ImGui::Text("%.2f", d.getVolume());
+            ImGui::NextColumn();
+            if ((sample >= 0) && (static_cast<unsigned long>(sample) < sampleIndices.size()))
+                ImGui::Text("%03d --> %03d", sample,
+                            sampleIndices[static_cast<unsigned long>(sample)]);
+            else
+                ImGui::Text("%03d --> ???", sample);
+            ImGui::NextColumn();
+            ImGui::PushID(static_cast<int>(i));
+            if (d.getSource() >= 0) {
+                if (ImGui::Button("Play"))
+                    Sound::play(d.getSource(), true);
+            }
+            ImGui::PopID();
+            ImGui::NextColumn();
+        }
+        ImGui::Columns(1);
+    }
+
+    if (ImGui::CollapsingHeader("Sound Map Player")) {
+        if (!Sound::getEnabled()) {
+            ImGui::Text("Please enable Sound first!");
+            if (ImGui::Button("Enable Sound!"))
+                Sound::setEnabled(true);
+        } else if (Sound::numBuffers() == 0) {
+            ImGui::Text("No Sounds currently loaded!");
+        } else {
+            const int last = static_cast<int>(soundMap.size()) - 1;
+            ImGui::Text("Map");
+            ImGui::SameLine();
+            ImGui::PushItemWidth(ImGui::GetWindowWidth() * 0.5f);
+            ImGui::SliderInt("##soundslide", &index, 0, last, "%.0f");
+            ImGui::PopItemWidth();
+            ImGui::SameLine();
+            ImGui::PushButtonRepeat(true);
+            if (ImGui::Button("+##soundplus")) {
+                // Compared as unsigned: a negative index also wraps to 0.
+                if ((index < 0) || (index >= last))
+                    index = 0;
+                else
+                    index++;
+            }
+            ImGui::SameLine();
+            if (ImGui::Button("-##soundminus")) {
+                if (index <= 0)
+                    index = last;
+                else
+                    index--;
+            }
+            ImGui::PopButtonRepeat();
+            ImGui::SameLine();
+            if (ImGui::Button("Play##soundplay"))
+                playSound(index);
+            ImGui::SameLine();
+            ImGui::Text("%d", getIndex(index, nullptr, nullptr));
+        }
+    }
+}

@@ -1,0 +1,646 @@
+#include "UI.h"
+
+#include <vector>
+
+#include <epoxy/gl.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "Camera.h"
+#include "Console.h"
+#include "Game.h"
+#include "Log.h"
+#include "Menu.h"
+#include "Render.h"
+#include "RunTime.h"
+#include "SkeletalModel.h"
+#include "SoundManager.h"
+#include "TextureManager.h"
+#include "World.h"
+#include "imgui.h"
+#include "system/Shader.h"
+#include "system/Window.h"
+#include "utils/time.h"
+
+bool UI::visible = false;
+int UI::fontTex = -1;
+std::string UI::iniFilename;
+std::string UI::logFilename;
+std::list<UI::KeyEvent> UI::keyboardEvents;
+std::list<UI::ClickEvent> UI::clickEvents;
+std::list<UI::MotionEvent> UI::motionEvents;
+bool UI::metaKeyIsActive = false;
+Shader UI::imguiShader;
+
+const char* UI::imguiShaderVertex = R"!?!(
+#version 330 core
+
+layout(location = 0) in vec2 vertexPosition_screen;
+layout(location = 1) in vec2 vertexUV;
+layout(location = 2) in vec4 vertexColor;
+
+out vec2 UV;
+out vec4 FragColor;
+
+uniform vec2 screen;
+
+void main() {
+    vec2 halfScreen = screen / 2;
+    vec2 vertexPosition_homogenous = (vertexPosition_screen - halfScreen) / halfScreen;
+
+    gl_Position = vec4(vertexPosition_homogenous.x, -vertexPosition_homogenous.y, 0, 1);
+    UV = vertexUV;
+    FragColor = vertexColor;
+}
+)!?!";
+
+const char* UI::imguiShaderFragment = R"!?!(
+#version 330 core
+
+in vec2 UV;
+in vec4 FragColor;
+
+out vec4 color;
+
+uniform sampler2D textureSampler;
+
+void main() {
+    color = texture(textureSampler, UV) * FragColor;
+}
+)!?!";
+
+namespace {
+
+// The GUI library of this generation needs an explicit context; it is made on
+// first use so that input can be handed to the GUI from the start.
+ImGuiIO& guiIO() {
+    if (ImGui::GetCurrentContext() == nullptr)
+        ImGui::CreateContext();
+    return ImGui::GetIO();
+}
+
+bool layerShown() {
+    return UI::isVisible() || Console::isVisible() || Menu::isVisible();
+}
+
+// Whether a layer was shown when held actions were last looked at.
+bool layerWasShown = false;
+
+// When a layer opens, the releases of held movement keys no longer reach the
+// game, so every held action is ended now instead. The game passes an end on
+// only for actions it holds.
+void endHeldActionsWhenLayerOpens() {
+    bool shown = layerShown();
+    if (shown && !layerWasShown) {
+        for (int a = ActionForward; a < ActionEventCount; a++)
+            Game::handleAction(static_cast<ActionEvents>(a), true);
+    }
+    layerWasShown = shown;
+}
+
+// The key of `action`, or KeyUnknown when none is bound; KeyUnknown never
+// matches, so unmapped keys reach no action.
+bool keyMatches(KeyboardButton key, ActionEvents action) {
+    return (key != KeyUnknown) && (RunTime::getKeyBinding(action) == key);
+}
+
+const char* getClipboardText(void*) {
+    return Window::getClipboard();
+}
+
+void setClipboardText(void*, const char* text) {
+    Window::setClipboard(text);
+}
+
+void applyStyle() {
+    ImGuiStyle& style = ImGui::GetStyle();
+    style.WindowPadding = ImVec2(2, 2);
+    style.WindowRounding = 9;
+    style.FramePadding = ImVec2(2, 1);
+    style.ItemSpacing = ImVec2(2, 2);
+    style.ItemInnerSpacing = ImVec2(1, 1);
+    style.TouchExtraPadding = ImVec2(0, 0);
+    style.IndentSpacing = 3;
+    style.ScrollbarSize = 10;
+
+    // Where the library merged colours, the first of the merged ones is used:
+    // combo boxes and tooltips share PopupBg (the combo colour), check boxes
+    // use the frame colours and the column lines are separators. Close buttons
+    // have no colours of their own in this library.
+    ImVec4* c = style.Colors;
+    c[ImGuiCol_Text] = ImVec4(0.9f, 0.9f, 0.9f, 1.0f);
+    c[ImGuiCol_WindowBg] = ImVec4(0.0f, 0.0f, 0.0f, 1.0f);
+    c[ImGuiCol_Border] = ImVec4(1.0f, 1.0f, 1.0f, 1.0f);
+    c[ImGuiCol_BorderShadow] = ImVec4(0.0f, 0.0f, 0.0f, 0.6f);
+    c[ImGuiCol_FrameBg] = ImVec4(0.8f, 0.8f, 0.8f, 0.3f);
+    c[ImGuiCol_TitleBg] = ImVec4(0.5f, 0.7f, 1.0f, 0.45f);
+    c[ImGuiCol_TitleBgCollapsed] = ImVec4(0.4f, 0.65f, 1.0f, 0.2f);
+    c[ImGuiCol_ScrollbarBg] = ImVec4(0.4f, 0.65f, 1.0f, 0.15f);
+    c[ImGuiCol_ScrollbarGrab] = ImVec4(0.4f, 0.65f, 1.0f, 0.3f);
+    c[ImGuiCol_ScrollbarGrabHovered] = ImVec4(0.4f, 0.65f, 1.0f, 0.4f);
+    c[ImGuiCol_ScrollbarGrabActive] = ImVec4(1.0f, 0.16f, 0.16f, 0.4f);
+    c[ImGuiCol_PopupBg] = ImVec4(0.2f, 0.2f, 0.2f, 0.99f);
+    c[ImGuiCol_FrameBgHovered] = ImVec4(1.0f, 0.4f, 0.4f, 0.45f);
+    c[ImGuiCol_FrameBgActive] = ImVec4(0.65f, 0.5f, 0.5f, 0.55f);
+    c[ImGuiCol_CheckMark] = ImVec4(0.9f, 0.9f, 0.9f, 0.5f);
+    c[ImGuiCol_SliderGrab] = ImVec4(1.0f, 1.0f, 1.0f, 0.3f);
+    c[ImGuiCol_SliderGrabActive] = ImVec4(1.0f, 0.2f, 0.22f, 1.0f);
+    c[ImGuiCol_Button] = ImVec4(1.0f, 0.2f, 0.2f, 0.6f);
+    c[ImGuiCol_ButtonHovered] = ImVec4(1.0f, 0.2f, 0.18f, 1.0f);
+    c[ImGuiCol_ButtonActive] = ImVec4(1.0f, 0.0f, 0.0f, 1.0f);
+    c[ImGuiCol_Header] = ImVec4(0.21f, 0.54f, 1.0f, 0.45f);
+    c[ImGuiCol_HeaderHovered] = ImVec4(0.22f, 0.56f, 1.0f, 0.8f);
+    c[ImGuiCol_HeaderActive] = ImVec4(0.0f, 0.31f, 1.0f, 1.0f);
+    c[ImGuiCol_Separator] = ImVec4(1.0f, 1.0f, 1.0f, 1.0f);
+    c[ImGuiCol_SeparatorHovered] = ImVec4(0.6f, 0.4f, 0.4f, 1.0f);
+    c[ImGuiCol_SeparatorActive] = ImVec4(0.8f, 0.5f, 0.5f, 1.0f);
+    c[ImGuiCol_ResizeGrip] = ImVec4(1.0f, 1.0f, 1.0f, 0.3f);
+    c[ImGuiCol_ResizeGripHovered] = ImVec4(1.0f, 1.0f, 1.0f, 0.6f);
+    c[ImGuiCol_ResizeGripActive] = ImVec4(1.0f, 1.0f, 1.0f, 0.9f);
+    c[ImGuiCol_PlotLines] = ImVec4(1.0f, 1.0f, 1.0f, 1.0f);
+    c[ImGuiCol_PlotLinesHovered] = ImVec4(0.9f, 0.7f, 0.0f, 1.0f);
+    c[ImGuiCol_PlotHistogram] = ImVec4(0.9f, 0.7f, 0.0f, 1.0f);
+    c[ImGuiCol_PlotHistogramHovered] = ImVec4(1.0f, 0.6f, 0.0f, 1.0f);
+    c[ImGuiCol_TextSelectedBg] = ImVec4(0.0f, 0.0f, 1.0f, 0.35f);
+}
+
+} // namespace
+
+int UI::initialize() {
+    if (imguiShader.compile(imguiShaderVertex, imguiShaderFragment) < 0)
+        return -1;
+    if (imguiShader.addUniform("screen") < 0)
+        return -2;
+    if (imguiShader.addUniform("textureSampler") < 0)
+        return -3;
+
+    iniFilename = RunTime::getBaseDir() + "/imgui.ini";
+    logFilename = RunTime::getBaseDir() + "/imgui_log.txt";
+
+    ImGuiIO& io = guiIO();
+    glm::ivec2 size = Window::getSize();
+    io.DisplaySize = ImVec2(static_cast<float>(size.x), static_cast<float>(size.y));
+    io.DeltaTime = 1.0f / 60.0f;
+    io.IniFilename = iniFilename.c_str();
+    io.LogFilename = logFilename.c_str();
+
+    io.KeyMap[ImGuiKey_Tab] = KeyTab;
+    io.KeyMap[ImGuiKey_LeftArrow] = KeyLeft;
+    io.KeyMap[ImGuiKey_RightArrow] = KeyRight;
+    io.KeyMap[ImGuiKey_UpArrow] = KeyUp;
+    io.KeyMap[ImGuiKey_DownArrow] = KeyDown;
+    io.KeyMap[ImGuiKey_Home] = KeyHome;
+    io.KeyMap[ImGuiKey_End] = KeyEnd;
+    io.KeyMap[ImGuiKey_Delete] = KeyDel;
+    io.KeyMap[ImGuiKey_Backspace] = KeyBackspace;
+    io.KeyMap[ImGuiKey_Enter] = KeyEnter;
+    io.KeyMap[ImGuiKey_Escape] = KeyEscape;
+    io.KeyMap[ImGuiKey_A] = KeyA;
+    io.KeyMap[ImGuiKey_C] = KeyC;
+    io.KeyMap[ImGuiKey_V] = KeyV;
+    io.KeyMap[ImGuiKey_X] = KeyX;
+    io.KeyMap[ImGuiKey_Y] = KeyY;
+    io.KeyMap[ImGuiKey_Z] = KeyZ;
+
+    // Draw lists are rendered by UI::display once the frame has ended.
+    io.GetClipboardTextFn = getClipboardText;
+    io.SetClipboardTextFn = setClipboardText;
+    io.ImeSetInputScreenPosFn = Window::inputPositionCallback;
+
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    fontTex = TextureManager::loadBufferSlot(pixels, static_cast<unsigned int>(width),
+                                             static_cast<unsigned int>(height), ColorMode::RGBA, 32,
+                                             TextureStorage::SYSTEM, -1, true);
+    io.Fonts->TexID = TextureManager::getBufferManager(fontTex, TextureStorage::SYSTEM);
+
+    applyStyle();
+    return 0;
+}
+
+void UI::shutdown() {
+    // Writes the window-settings file a last time and releases the GUI.
+    if (ImGui::GetCurrentContext() != nullptr)
+        ImGui::DestroyContext();
+}
+
+void UI::setSize(glm::ivec2 size) {
+    guiIO().DisplaySize = ImVec2(static_cast<float>(size.x), static_cast<float>(size.y));
+}
+
+// ----------------------------------------------------------------------------
+// Input routing
+
+void UI::handleKeyboard(KeyboardButton key, bool pressed) {
+    ImGuiIO& io = guiIO();
+    io.KeysDown[key] = pressed;
+    io.KeyCtrl = io.KeysDown[KeyLeftCtrl] || io.KeysDown[KeyRightCtrl];
+    io.KeyShift = io.KeysDown[KeyLeftShift] || io.KeysDown[KeyRightShift];
+
+    keyboardEvents.push_back({key, pressed});
+
+    if ((key == KeyLeftGui) || (key == KeyRightGui))
+        metaKeyIsActive = pressed;
+}
+
+void UI::handleText(char* text, bool editing) {
+    if (editing || (text == nullptr))
+        return;
+    // Characters past the GUI's 16-bit range arrive as U+FFFD.
+    guiIO().AddInputCharactersUTF8(text);
+}
+
+void UI::handleMouseClick(unsigned int x, unsigned int y, KeyboardButton button, bool released) {
+    ImGuiIO& io = guiIO();
+    io.MousePos = ImVec2(static_cast<float>(x), static_cast<float>(y));
+
+    int index = -1;
+    switch (button) {
+    case KeyLeftMouse:
+        index = 0;
+        break;
+    case KeyRightMouse:
+        index = 1;
+        break;
+    case KeyMiddleMouse:
+        index = 2;
+        break;
+    case KeyFourthMouse:
+        index = 3;
+        break;
+    case KeyFifthMouse:
+        index = 4;
+        break;
+    default:
+        break;
+    }
+    if (index >= 0)
+        io.MouseDown[index] = !released;
+
+    clickEvents.push_back({x, y, button, released});
+}
+
+void UI::handleMouseMotion(int xrel, int yrel, int xabs, int yabs) {
+    guiIO().MousePos = ImVec2(static_cast<float>(xabs), static_cast<float>(yabs));
+    motionEvents.push_back({xrel, yrel, xabs, yabs});
+}
+
+void UI::handleMouseScroll(int xrel, int yrel) {
+    (void)xrel;
+    guiIO().MouseWheel += static_cast<float>(yrel);
+}
+
+void UI::handleControllerAxis(float value, KeyboardButton axis) {
+    Game::handleControllerAxis(value, axis);
+}
+
+void UI::handleControllerButton(KeyboardButton button, bool released) {
+    if (visible || Console::isVisible())
+        return;
+
+    if (Menu::isVisible()) {
+        switch (button) {
+        case KeyControllerA:
+            handleKeyboard(KeyEnter, !released);
+            break;
+        case KeyControllerDpadUp:
+            handleKeyboard(KeyUp, !released);
+            break;
+        case KeyControllerDpadDown:
+            handleKeyboard(KeyDown, !released);
+            break;
+        case KeyControllerDpadLeft:
+            handleKeyboard(KeyLeft, !released);
+            break;
+        case KeyControllerDpadRight:
+            handleKeyboard(KeyRight, !released);
+            break;
+        case KeyControllerStart:
+            if (!released)
+                Menu::setVisible(false);
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+
+    ActionEvents action = ActionEventCount;
+    switch (button) {
+    case KeyControllerA:
+        action = ActionJump;
+        break;
+    case KeyControllerB:
+        action = ActionCrouch;
+        break;
+    case KeyControllerX:
+        action = ActionUse;
+        break;
+    case KeyControllerY:
+        action = ActionHolster;
+        break;
+    case KeyControllerLeftShoulder:
+        action = ActionWalk;
+        break;
+    case KeyControllerDpadUp:
+        action = ActionForward;
+        break;
+    case KeyControllerDpadDown:
+        action = ActionBackward;
+        break;
+    case KeyControllerDpadLeft:
+        action = ActionLeft;
+        break;
+    case KeyControllerDpadRight:
+        action = ActionRight;
+        break;
+    case KeyControllerStart:
+        if (!released) {
+            Menu::setVisible(true);
+            endHeldActionsWhenLayerOpens();
+        }
+        return;
+    default:
+        return;
+    }
+    Game::handleAction(action, released);
+}
+
+void UI::eventsFinished() {
+    ImGuiIO& io = guiIO();
+    glm::ivec2 size = Window::getSize();
+    io.DisplaySize = ImVec2(static_cast<float>(size.x), static_cast<float>(size.y));
+
+    static unsigned long lastTime = 0;
+    unsigned long now = systemTimerGet();
+    // A timer reset since the last frame counts as no time passed.
+    io.DeltaTime = (now >= lastTime) ? (static_cast<float>(now - lastTime) / 1000.0f) : 0.0f;
+    lastTime = systemTimerGet();
+    if (io.DeltaTime <= 0.0f)
+        io.DeltaTime = 1.0f / 60.0f;
+
+    ImGui::NewFrame();
+
+    // A layer opened since the last frame by other means (a GUI button).
+    endHeldActionsWhenLayerOpens();
+
+    if (!layerShown()) {
+        for (const MotionEvent& motion : motionEvents)
+            Game::handleMouseMotion(motion.xrel, motion.yrel, motion.x, motion.y);
+    }
+
+    while (!keyboardEvents.empty()) {
+        KeyEvent event = keyboardEvents.front();
+        keyboardEvents.pop_front();
+
+        if (!layerShown()) {
+            for (int a = ActionForward; a < ActionEventCount; a++) {
+                ActionEvents action = static_cast<ActionEvents>(a);
+                if (keyMatches(event.key, action))
+                    Game::handleAction(action, !event.pressed);
+            }
+        }
+
+        if (event.pressed && !(io.WantCaptureKeyboard && layerShown()) && !metaKeyIsActive) {
+            if (keyMatches(event.key, ActionDebug))
+                visible = !visible;
+            if (keyMatches(event.key, ActionConsole))
+                Console::setVisible(!Console::isVisible());
+            if (keyMatches(event.key, ActionMenu))
+                Menu::setVisible(!Menu::isVisible());
+        }
+
+        endHeldActionsWhenLayerOpens();
+    }
+
+    bool clicked = !clickEvents.empty();
+    clickEvents.clear();
+    motionEvents.clear();
+
+    if ((visible || Console::isVisible()) && !io.WantCaptureMouse && clicked) {
+        visible = false;
+        Console::setVisible(false);
+    }
+    layerWasShown = layerShown();
+
+    bool wantText = layerShown();
+    if (Window::getTextInput() != wantText)
+        Window::setTextInput(wantText);
+
+    bool wantGrab = !layerShown();
+    if (Window::getMousegrab() != wantGrab)
+        Window::setMousegrab(wantGrab);
+
+    io.MouseWheel = 0.0f;
+}
+
+// ----------------------------------------------------------------------------
+// Drawing
+
+void UI::display() {
+    guiIO();
+    glm::ivec2 size = Window::getSize();
+
+    if (RunTime::getShowFPS() && !Menu::isVisible()) {
+        ImGui::SetNextWindowSize(ImVec2(0, 0), ImGuiCond_FirstUseEver);
+        const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                       ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize |
+                                       ImGuiWindowFlags_NoSavedSettings;
+        if (ImGui::Begin("Debug Overlay", nullptr, flags)) {
+            glm::vec3 p = Camera::getPosition();
+            glm::vec2 r = Camera::getRotation();
+            ImGui::Text("%lu FPS", RunTime::getFPS());
+            ImGui::Text("X: %.1f (%.2f)", p.x, r.x);
+            ImGui::Text("Y: %.2f (%.2f)", p.y, r.y);
+            ImGui::Text("Z: %.2f (%d)", p.z, Camera::getRoom());
+            ImGui::SetWindowPos(
+                ImVec2(10, static_cast<float>(size.y) - ImGui::GetWindowSize().y - 10));
+        }
+        ImGui::End();
+    }
+
+    if (Game::isLoaded())
+        Camera::displayUI();
+
+    Console::display();
+    Menu::display();
+
+    if (visible) {
+        static bool showTestWindow = false;
+        static bool showStyleWindow = false;
+
+        ImGui::SetNextWindowSize(ImVec2(500, 600), ImGuiCond_FirstUseEver);
+        if (ImGui::Begin("Engine", &visible)) {
+            Render::displayUI();
+            RunTime::display();
+            TextureManager::display();
+            SoundManager::display();
+
+            if (ImGui::CollapsingHeader("ImGui/Debug UI Help")) {
+                ImGui::ShowUserGuide();
+                ImGui::Separator();
+                if (ImGui::Button("Show/Hide Test Window"))
+                    showTestWindow = !showTestWindow;
+                ImGui::SameLine();
+                if (ImGui::Button("Show/Hide Style Editor"))
+                    showStyleWindow = !showStyleWindow;
+            }
+
+            if (ImGui::CollapsingHeader("ShaderTexture Test")) {
+                static ShaderTexture* st = nullptr;
+                static int index = 0;
+                static glm::vec3 pos(0.0f, 0.0f, 0.0f);
+                static glm::vec3 rot(0.0f, 0.0f, 0.0f);
+                static float zoom = 1.0f;
+                static bool dirty = true;
+                static bool redraw = false;
+                static glm::mat4 MVP(1.0f);
+                static glm::mat4 projection = glm::perspective(45.0f, 1.0f, 0.1f, 2000.0f);
+
+                int models = static_cast<int>(getWorld().sizeSkeletalModel());
+                ImGui::SliderInt("SkeletalModel", &index, 0, models - 1, "%d");
+                if (ImGui::SliderFloat3("Position", &pos.x, -100.0f, 100.0f, "%.3f"))
+                    dirty = true;
+                if (ImGui::SliderFloat3("Rotation", &rot.x, -6.0f, 6.0f, "%.3f"))
+                    dirty = true;
+                if (ImGui::SliderFloat("Zoom", &zoom, -1.0f, 2.0f, "%.3f"))
+                    dirty = true;
+
+                if (dirty) {
+                    glm::mat4 m = glm::rotate(projection, rot.z, glm::vec3(0.0f, 0.0f, 1.0f));
+                    m = glm::rotate(m, rot.x, glm::vec3(1.0f, 0.0f, 0.0f));
+                    m = glm::rotate(m, rot.y, glm::vec3(0.0f, 1.0f, 0.0f));
+                    m = glm::translate(m, pos);
+                    MVP = glm::scale(m, glm::vec3(zoom, zoom, zoom));
+                    redraw = true;
+                    dirty = false;
+                }
+
+                if ((index < 0) || (index >= models)) {
+                    ImGui::Text("No SkeletalModels loaded!");
+                } else {
+                    SkeletalModel* m =
+                        getWorld().getSkeletalModel(static_cast<unsigned long>(index));
+                    if ((m->size() == 0) || (m->get(0).size() == 0)) {
+                        ImGui::Text("Selected SkeletalModel has no animation/frame!");
+                    } else {
+                        if (ImGui::Button("(Re)Create ShaderTexture...")) {
+                            delete st;
+                            st = new ShaderTexture(512, 512);
+                            redraw = true;
+                        }
+                        if ((st != nullptr) && redraw) {
+                            st->clear();
+                            m->display(MVP, 0, 0, st);
+                            redraw = false;
+                            Log::get(LOG_DEBUG) << "Rendered new ShaderTexture!" << '\n';
+                        }
+                    }
+                }
+
+                if (st != nullptr) {
+                    float side = ImGui::GetColumnWidth(-1) * 2.0f / 3.0f;
+                    ImGui::Image(
+                        TextureManager::getBufferManager(st->getTexture(), TextureStorage::SYSTEM),
+                        ImVec2(side, side), ImVec2(0, 0), ImVec2(1, 1), ImVec4(1, 1, 1, 1),
+                        ImVec4(0, 0, 0, 0));
+                }
+            }
+        }
+        ImGui::End();
+
+        if (showTestWindow)
+            ImGui::ShowDemoWindow();
+        if (showStyleWindow) {
+            ImGui::Begin("Style Editor");
+            ImGui::ShowStyleEditor();
+            ImGui::End();
+        }
+    }
+
+    ImGui::Render();
+    ImDrawData* data = ImGui::GetDrawData();
+    if (data != nullptr)
+        renderImGui(data->CmdLists, data->CmdListsCount);
+}
+
+void UI::renderImGui(ImDrawList** lists, int count) {
+    if ((count <= 0) || (lists == nullptr))
+        return;
+
+    static ShaderBuffer vert, uv, col;
+
+    glm::ivec2 size = Window::getSize();
+
+    glEnable(GL_SCISSOR_TEST);
+    Shader::set2DState(true, true);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, size.x, size.y);
+
+    imguiShader.use();
+    imguiShader.loadUniform(0, glm::vec2(static_cast<float>(size.x), static_cast<float>(size.y)));
+
+    std::vector<glm::vec2> positions, uvs;
+    std::vector<glm::vec4> colors;
+
+    for (int l = 0; l < count; l++) {
+        const ImDrawList* list = lists[l];
+        if (list == nullptr)
+            continue;
+        for (const ImDrawCmd& cmd : list->CmdBuffer) {
+            if (cmd.UserCallback != nullptr) {
+                if (cmd.UserCallback != ImDrawCallback_ResetRenderState)
+                    cmd.UserCallback(list, &cmd);
+                continue;
+            }
+            if (cmd.ElemCount == 0)
+                continue;
+
+            // This library indexes its vertices; every index is turned into
+            // its vertex, three per triangle.
+            positions.clear();
+            uvs.clear();
+            colors.clear();
+            for (unsigned int i = 0; i < cmd.ElemCount; i++) {
+                unsigned int n = cmd.IdxOffset + i;
+                assertLessThan(n, static_cast<unsigned int>(list->IdxBuffer.Size));
+                unsigned int v = cmd.VtxOffset + list->IdxBuffer[static_cast<int>(n)];
+                assertLessThan(v, static_cast<unsigned int>(list->VtxBuffer.Size));
+                const ImDrawVert& vertex = list->VtxBuffer[static_cast<int>(v)];
+                positions.emplace_back(vertex.pos.x, vertex.pos.y);
+                uvs.emplace_back(vertex.uv.x, vertex.uv.y);
+                colors.emplace_back(static_cast<float>(vertex.col & 0xFF) / 255.0f,
+                                    static_cast<float>((vertex.col >> 8) & 0xFF) / 255.0f,
+                                    static_cast<float>((vertex.col >> 16) & 0xFF) / 255.0f,
+                                    static_cast<float>((vertex.col >> 24) & 0xFF) / 255.0f);
+            }
+
+            vert.bufferData(positions);
+            uv.bufferData(uvs);
+            col.bufferData(colors);
+            vert.bindBuffer(0, 2);
+            uv.bindBuffer(1, 2);
+            col.bindBuffer(2, 4);
+
+            BufferManager* bm = static_cast<BufferManager*>(cmd.TextureId);
+            assertTrue(bm != nullptr);
+            imguiShader.loadUniform(1, bm->getTextureID(), bm->getTextureStorage());
+
+            int x = static_cast<int>(cmd.ClipRect.x);
+            int y = static_cast<int>(static_cast<float>(size.y) - cmd.ClipRect.w);
+            int w = static_cast<int>(cmd.ClipRect.z - cmd.ClipRect.x);
+            int h = static_cast<int>(cmd.ClipRect.w - cmd.ClipRect.y);
+            if ((w <= 0) || (h <= 0))
+                continue; // clipped away completely
+            glScissor(x, y, w, h);
+
+            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(positions.size()));
+        }
+    }
+
+    vert.unbind(0);
+    uv.unbind(1);
+    col.unbind(2);
+    Shader::set2DState(false, true);
+    glDisable(GL_SCISSOR_TEST);
+}

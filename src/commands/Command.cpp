@@ -1,0 +1,136 @@
+#include "commands/Command.h"
+
+#include <fstream>
+#include <iomanip>
+#include <sstream>
+
+#include "Log.h"
+#include "commands/CommandBind.h"
+#include "commands/CommandEngine.h"
+#include "commands/CommandSet.h"
+#include "utils/strings.h"
+
+std::vector<std::shared_ptr<Command>> Command::commands;
+
+Command::~Command() {}
+
+void Command::printHelp() {
+    Log::get(LOG_USER) << "No help available!" << '\n';
+}
+
+void Command::fillCommandList() {
+    commands.clear();
+    commands.push_back(std::shared_ptr<Command>(new CommandBind()));
+    commands.push_back(std::shared_ptr<Command>(new CommandLoad()));
+    commands.push_back(std::shared_ptr<Command>(new CommandSet()));
+    commands.push_back(std::shared_ptr<Command>(new CommandGet()));
+    commands.push_back(std::shared_ptr<Command>(new CommandScreenshot()));
+    commands.push_back(std::shared_ptr<Command>(new CommandQuit()));
+}
+
+int Command::command(std::string c) {
+    // Everything from the first '#' on is a comment; there is no quoting.
+    size_t comment = c.find('#');
+    if (comment != std::string::npos)
+        c.erase(comment);
+
+    std::istringstream command(c);
+    std::string cmd;
+    command >> cmd;
+    command >> std::boolalpha >> std::ws;
+
+    if (cmd.empty())
+        return 0;
+
+    if (cmd == "help") {
+        std::string arg;
+        command >> arg;
+        if (arg.empty()) {
+            Log::get(LOG_USER) << "Available commands:" << '\n';
+            Log::get(LOG_USER) << std::right << std::setw(11) << "help"
+                               << " - print command help" << '\n';
+            for (auto& x : commands) {
+                if (x)
+                    Log::get(LOG_USER)
+                        << std::right << std::setw(11) << x->name() << " - " << x->brief() << '\n';
+            }
+            Log::get(LOG_USER) << "Use help COMMAND to get additional info" << '\n';
+            Log::get(LOG_USER) << "Pass BOOLs as true or false" << '\n';
+            return 0;
+        }
+
+        for (auto& x : commands) {
+            if (x && (x->name() == arg)) {
+                x->printHelp();
+                return 0;
+            }
+        }
+        Log::get(LOG_USER) << "Unknown command: \"" << arg << "\"" << '\n';
+        return -1;
+    }
+
+    for (auto& x : commands) {
+        if (x && (x->name() == cmd))
+            return x->execute(command);
+    }
+
+    Log::get(LOG_USER) << "Unknown command: \"" << cmd << "\"" << '\n';
+    return -1;
+}
+
+int Command::executeFile(std::string file) {
+    std::string configFile = expandHomeDirectory(file);
+    Log::get(LOG_INFO) << "Loading config from \"" << configFile << "\"..." << '\n';
+
+    std::ifstream f(configFile);
+    if (!f) {
+        Log::get(LOG_ERROR) << "Could not open file!" << '\n';
+        return -1;
+    }
+
+    for (std::string line; std::getline(f, line);) {
+        if (line.empty())
+            continue;
+        int error = Command::command(line);
+        if (error != 0)
+            Log::get(LOG_ERROR) << "Error Code: " << error << '\n';
+    }
+
+    return 0;
+}
+
+std::string Command::autoComplete(std::string begin) {
+    std::vector<std::string> candidates;
+
+    auto consider = [&](const std::string& word) {
+        if ((word.size() >= begin.size()) && (word.compare(0, begin.size(), begin) == 0))
+            candidates.push_back(word);
+    };
+    consider("help");
+    for (auto& x : commands) {
+        if (x)
+            consider(x->name());
+    }
+
+    if (candidates.empty())
+        return "";
+    if (candidates.size() == 1)
+        return candidates.at(0);
+
+    std::string list;
+    for (size_t i = 0; i < candidates.size(); i++) {
+        if (i > 0)
+            list += "/";
+        list += candidates.at(i);
+    }
+    Log::get(LOG_USER) << list << '\n';
+
+    std::string common = candidates.at(0);
+    for (auto& word : candidates) {
+        size_t n = 0;
+        while ((n < common.size()) && (n < word.size()) && (common[n] == word[n]))
+            n++;
+        common.erase(n);
+    }
+    return common;
+}

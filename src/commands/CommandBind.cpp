@@ -1,0 +1,104 @@
+#include "commands/CommandBind.h"
+
+#include "Log.h"
+#include "RunTime.h"
+
+CommandBind::~CommandBind() {}
+
+std::string CommandBind::name() {
+    return "bind";
+}
+
+std::string CommandBind::brief() {
+    return "bind a keyboard/mouse action";
+}
+
+void CommandBind::printHelp() {
+    static const char* const lines[] = {"bind-Command Usage:",
+                                        "  bind ACTION KEY",
+                                        "Available Actions:",
+                                        "  menu",
+                                        "  debug",
+                                        "  forward",
+                                        "  backward",
+                                        "  left",
+                                        "  right",
+                                        "  jump",
+                                        "  crouch",
+                                        "  use",
+                                        "  holster",
+                                        "  walk",
+                                        "Key-Format:",
+                                        "  'a' or '1'    for character/number keys",
+                                        "  \"leftctrl\"  for symbols and special keys"};
+    for (auto line : lines)
+        Log::get(LOG_USER) << line << '\n';
+}
+
+int CommandBind::execute(std::istream& args) {
+    std::string a, b;
+    if (!(args >> a >> b)) {
+        Log::get(LOG_USER) << "Invalid use of bind-command" << '\n';
+        return -1;
+    }
+
+    ActionEvents e = stringToActionEvent(a);
+    if (e == ActionEventCount) {
+        Log::get(LOG_USER) << "bind-Error: Unknown action (" << a << ")" << '\n';
+        return -2;
+    }
+
+    KeyboardButton c = stringToKeyboardButton(b);
+    if (c == KeyUnknown) {
+        Log::get(LOG_USER) << "bind-Error: Unknown key (" << b << ")" << '\n';
+        return -3;
+    }
+
+    RunTime::setKeyBinding(e, c);
+    return 0;
+}
+
+ActionEvents CommandBind::stringToActionEvent(std::string action) {
+    static const char* const words[ActionEventCount] = {"menu",     "debug", "console", "forward",
+                                                        "backward", "left",  "right",   "jump",
+                                                        "crouch",   "use",   "holster", "walk"};
+    for (int i = 0; i < ActionEventCount; i++) {
+        if (action == words[i])
+            return static_cast<ActionEvents>(i);
+    }
+    return ActionEventCount;
+}
+
+KeyboardButton CommandBind::stringToKeyboardButton(std::string key) {
+    if ((key.length() == 3) && (key[0] == '\'') && (key[2] == '\'')) {
+        char c = key[1];
+        if (((c >= '0') && (c <= '9')) || ((c >= 'a') && (c <= 'z')))
+            return static_cast<KeyboardButton>(c);
+        return KeyUnknown;
+    }
+
+    if ((key.length() >= 3) && (key[0] == '"') && (key[key.length() - 1] == '"')) {
+        // In code order, from KeyQuote to KeyFifthMouse.
+        static const char* const names[] = {
+            "quote",       "backslash",    "backspace",  "capslock",    "comma",      "del",
+            "up",          "down",         "left",       "right",       "end",        "equals",
+            "escape",      "f1",           "f2",         "f3",          "f4",         "f5",
+            "f6",          "f7",           "f8",         "f9",          "f10",        "f11",
+            "f12",         "backquote",    "home",       "insert",      "leftalt",    "leftctrl",
+            "leftbracket", "leftgui",      "leftshift",  "minus",       "numlock",    "pagedown",
+            "pageup",      "pause",        "dot",        "rightalt",    "rightctrl",  "enter",
+            "rightgui",    "rightbracket", "rightshift", "scrolllock",  "semicolon",  "slash",
+            "space",       "tab",          "leftmouse",  "middlemouse", "rightmouse", "fourthmouse",
+            "fifthmouse"};
+        static_assert(sizeof(names) / sizeof(names[0]) == KeyFifthMouse - KeyQuote + 1,
+                      "one name per named key");
+
+        std::string name = key.substr(1, key.length() - 2);
+        for (int i = 0; i <= KeyFifthMouse - KeyQuote; i++) {
+            if (name == names[i])
+                return static_cast<KeyboardButton>(KeyQuote + i);
+        }
+    }
+
+    return KeyUnknown;
+}

@@ -1,0 +1,82 @@
+#include "commands/CommandEngine.h"
+
+#include "Game.h"
+#include "Log.h"
+#include "Render.h"
+#include "RunTime.h"
+#include "config.h"
+
+CommandLoad::~CommandLoad() {}
+
+std::string CommandLoad::name() {
+    return "load";
+}
+
+std::string CommandLoad::brief() {
+    return "load a level file";
+}
+
+void CommandLoad::printHelp() {
+    Log::get(LOG_USER) << "load-Command Usage:" << '\n';
+    Log::get(LOG_USER) << "  load /path/to/level" << '\n';
+}
+
+int CommandLoad::execute(std::istream& args) {
+    if (!RunTime::isRunning()) {
+        Log::get(LOG_USER) << "Use load command interactively!" << '\n';
+        return -1;
+    }
+
+    std::string map;
+    args >> map;
+    return Game::loadLevel(map);
+}
+
+CommandScreenshot::~CommandScreenshot() {}
+
+std::string CommandScreenshot::name() {
+    return "sshot";
+}
+
+std::string CommandScreenshot::brief() {
+    return "make a screenshot";
+}
+
+void CommandScreenshot::printHelp() {
+    Log::get(LOG_USER) << "sshot-Command Usage:" << '\n';
+    Log::get(LOG_USER) << "  sshot" << '\n';
+    Log::get(LOG_USER) << "You wont be able to capture imgui..." << '\n';
+}
+
+int CommandScreenshot::execute(std::istream& args) {
+    (void)args;
+    if (!RunTime::isRunning()) {
+        Log::get(LOG_USER) << "Use sshot command interactively!" << '\n';
+        return -1;
+    }
+
+    std::string filename = RunTime::getBaseDir() + "/sshots/" + VERSION_SHORT;
+    int error = Render::screenShot(filename.c_str());
+    if (error != 0) {
+        // The renderer has logged why; the user still learns the command failed.
+        Log::get(LOG_USER) << "sshot-Error: Screenshot not written (" << error << ")" << '\n';
+        return -2;
+    }
+    return 0;
+}
+
+CommandQuit::~CommandQuit() {}
+
+std::string CommandQuit::name() {
+    return "quit";
+}
+
+std::string CommandQuit::brief() {
+    return "exit Quillmoor";
+}
+
+int CommandQuit::execute(std::istream& args) {
+    (void)args;
+    RunTime::setRunning(false);
+    return 0;
+}

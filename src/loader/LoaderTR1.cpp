@@ -1,0 +1,353 @@
+#include "loader/LoaderTR1.h"
+
+#include <memory>
+#include <vector>
+
+#include <glm/gtc/constants.hpp>
+
+#include "Entity.h"
+#include "Game.h"
+#include "Log.h"
+#include "Room.h"
+#include "RoomData.h"
+#include "RoomMesh.h"
+#include "SkeletalModel.h"
+#include "SoundManager.h"
+#include "TextureManager.h"
+#include "World.h"
+#include "system/Sound.h"
+#include "utils/strings.h"
+
+namespace {
+
+float quarterTurns(uint16_t angle) {
+    return (angle >> 14) * glm::half_pi<float>();
+}
+
+float angleUnits(unsigned int v) {
+    return v * glm::two_pi<float>() / 1024.0f;
+}
+
+bool tr1Version(uint32_t v) {
+    return v == 32;
+}
+
+} // namespace
+
+int LoaderTR1::load(std::string f) {
+    logPrefix = "LoaderTR1: ";
+    int result = openLevel(f, tr1Version);
+    if (result != loadOk)
+        return result;
+
+    bool unfinishedBusiness = stringEndsWith(f, ".tub", false);
+    if (unfinishedBusiness)
+        Log::get(LOG_INFO) << "LoaderTR1: Detected Unfinished Business level!\n";
+
+    try {
+        loadTextures();
+        skip(4);
+        loadRooms();
+        loadFloorData();
+        loadMeshes();
+        loadMoveables();
+        loadStaticMeshes();
+        loadTextiles();
+        loadSprites();
+
+        // The name's ending decides where the palette is, unless the file says
+        // otherwise: some levels break the rule (the PC demo is ".PHD" with its
+        // palette here, a renamed UB level the other way round).
+        bool paletteHere = unfinishedBusiness;
+        long long here = file.tell();
+        bool fits = restFits(here, true);
+        bool fitsLater = restFits(here, false);
+        if (unfinishedBusiness && !fits && fitsLater) {
+            paletteHere = false;
+            Log::get(LOG_INFO) << "LoaderTR1: Palette found after the items, not after the "
+                                  "sprites!\n";
+        } else if (!unfinishedBusiness && !fitsLater && fits) {
+            paletteHere = true;
+            Log::get(LOG_INFO) << "LoaderTR1: Palette found after the sprites, not after the "
+                                  "items!\n";
+        }
+
+        if (paletteHere)
+            loadPalette();
+
+        loadCameras();
+        loadSoundSources();
+        loadBoxesOverlapsZones();
+        loadAnimatedTextures();
+        loadItems();
+        skip(8192);
+
+        if (!paletteHere)
+            loadPalette();
+
+        loadCinematicFrames();
+        loadDemoData();
+        loadSoundMap();
+        loadSoundDetails();
+        loadSoundSamples();
+    } catch (FileEnded&) {
+        return loadFileEnded;
+    }
+
+    validateLevel();
+    return loadOk;
+}
+
+bool LoaderTR1::restFits(long long start, bool paletteFirst) {
+    // Walks the counts of the remaining sections without building anything.
+    // The layout fits when the walk ends exactly at the end of the file.
+    uint64_t pos = static_cast<uint64_t>(start);
+    uint64_t size = static_cast<uint64_t>(fileSize);
+    bool ok = true;
+    auto advance = [&](uint64_t bytes) {
+        if (ok && (bytes <= size - pos))
+            pos += bytes;
+        else
+            ok = false;
+    };
+    auto count32 = [&]() -> uint64_t {
+        if (!ok || (size - pos < 4)) {
+            ok = false;
+            return 0;
+        }
+        file.seek(static_cast<long long>(pos));
+        pos += 4;
+        return file.readU32();
+    };
+    auto count16 = [&]() -> uint64_t {
+        if (!ok || (size - pos < 2)) {
+            ok = false;
+            return 0;
+        }
+        file.seek(static_cast<long long>(pos));
+        pos += 2;
+        return file.readU16();
+    };
+
+    if (paletteFirst)
+        advance(768);
+    advance(count32() * 16); // cameras
+    advance(count32() * 16); // sound sources
+    uint64_t boxes = count32();
+    advance(boxes * 20);
+    advance(count32() * 2);  // overlaps
+    advance(boxes * 12);     // zones
+    advance(count32() * 2);  // animated textures
+    advance(count32() * 22); // items
+    advance(8192);
+    if (!paletteFirst)
+        advance(768);
+    advance(count16() * 16); // cinematic frames
+    advance(count16());      // demo data
+    advance(256 * 2);        // sound map
+    advance(count32() * 8);  // sound details
+    advance(count32());      // sample block
+    advance(count32() * 4);  // sample offsets
+
+    file.seek(start);
+    return ok && (pos == size);
+}
+
+void LoaderTR1::loadPalette() {
+    require(256 * 3);
+    for (int i = 0; i < 256; i++) {
+        // 6-bit values: times 4, kept to 8 bits.
+        uint8_t r = uint8_t(file.readU8() * 4);
+        uint8_t g = uint8_t(file.readU8() * 4);
+        uint8_t b = uint8_t(file.readU8() * 4);
+        TextureManager::setPalette(i, glm::vec4(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f));
+    }
+}
+
+void LoaderTR1::loadTextures() {
+    require(4);
+    uint32_t n = file.readU32();
+    require(uint64_t(n) * 65536);
+    texturePages = n;
+
+    std::vector<unsigned char> page(65536);
+    for (uint32_t i = 0; i < n; i++) {
+        for (auto& c : page)
+            c = file.readU8();
+        TextureManager::addIndexedTexture(page.data(), 256, 256);
+    }
+
+    if (n > 0)
+        Log::get(LOG_INFO) << "LoaderTR1: Found " << n << " Textures!\n";
+    else
+        Log::get(LOG_INFO) << "LoaderTR1: No Textures in this level?!\n";
+}
+
+void LoaderTR1::loadRoomLights() {
+    require(2 + 2);
+    file.read16();
+    uint16_t n = file.readU16();
+    require(uint64_t(n) * 18);
+    for (unsigned int i = 0; i < n; i++) {
+        file.read32();
+        file.read32();
+        file.read32();
+        file.readU16();
+        file.readU32();
+    }
+}
+
+void LoaderTR1::loadRoomStaticMeshes(std::vector<StaticModel*>& staticModels) {
+    require(2);
+    uint16_t n = file.readU16();
+    require(uint64_t(n) * 18);
+    for (unsigned int i = 0; i < n; i++) {
+        int32_t x = file.read32();
+        int32_t y = file.read32();
+        int32_t z = file.read32();
+        uint16_t rotation = file.readU16();
+        file.readU16();
+        uint16_t id = file.readU16();
+        staticModels.push_back(new StaticModel(glm::vec3(x, y, z), quarterTurns(rotation), id));
+    }
+}
+
+void LoaderTR1::loadRoomVertex(RoomVertexTR2& vert) {
+    require(8);
+    vert.x = file.read16();
+    vert.y = file.read16();
+    vert.z = file.read16();
+    vert.light1 = vert.light2 = file.read16();
+    vert.attributes = 0;
+}
+
+void LoaderTR1::loadBoxesOverlapsZones() {
+    require(4);
+    uint32_t numBoxes = file.readU32();
+    skip(uint64_t(numBoxes) * 20);
+
+    require(4);
+    uint32_t numOverlaps = file.readU32();
+    require(uint64_t(numOverlaps) * 2);
+    uint32_t lists = 0;
+    for (uint32_t i = 0; i < numOverlaps; i++) {
+        if ((file.readU16() & 0x8000) != 0)
+            lists++;
+    }
+
+    skip(uint64_t(numBoxes) * 6 * 2);
+
+    if ((numBoxes > 0) || (numOverlaps > 0))
+        Log::get(LOG_INFO) << "LoaderTR1: Found NPC NavigationHints (" << numBoxes << ", "
+                           << numOverlaps << ", " << lists << "), unimplemented!\n";
+    else
+        Log::get(LOG_INFO) << "LoaderTR1: No NPC NavigationHints in this level?!\n";
+}
+
+void LoaderTR1::loadItems() {
+    require(4);
+    uint32_t n = file.readU32();
+    require(uint64_t(n) * 22);
+    for (uint32_t i = 0; i < n; i++) {
+        int16_t objectID = file.read16();
+        int16_t room = file.read16();
+        int32_t x = file.read32();
+        int32_t y = file.read32();
+        int32_t z = file.read32();
+        uint16_t angle = file.readU16();
+        file.read16();
+        file.readU16();
+
+        getWorld().addEntity(new Entity(objectID, room, glm::vec3(x, y, z),
+                                        glm::vec3(0.0f, quarterTurns(angle), 0.0f)));
+        if (objectID == 0)
+            Game::setLara(long(getWorld().sizeEntity()) - 1);
+    }
+
+    if (n > 0)
+        Log::get(LOG_INFO) << "LoaderTR1: Found " << n << " Items!\n";
+    else
+        Log::get(LOG_INFO) << "LoaderTR1: No Items in this level?!\n";
+}
+
+void LoaderTR1::loadSoundMap() {
+    require(256 * 2);
+    for (int i = 0; i < 256; i++)
+        SoundManager::addSoundMapEntry(file.read16());
+}
+
+int LoaderTR1::getPaletteIndex(unsigned short index) {
+    // The palette has 256 entries; only the low byte can name one.
+    return index & 0xFF;
+}
+
+void LoaderTR1::loadAngleSet(BoneFrame* bf, BinaryReader& frame, unsigned short numMeshes,
+                             unsigned short startingMesh, unsigned int meshTree,
+                             unsigned int numMeshTrees, std::vector<int> meshTrees) {
+    (void)numMeshes; // the key frame says how many bones it has
+    auto word = [&frame]() {
+        long long before = frame.tell();
+        uint16_t v = frame.readU16();
+        if (frame.tell() - before != 2)
+            throw RecordEnded();
+        return v;
+    };
+    {
+        uint16_t count = word();
+        for (unsigned int i = 0; i < count; i++) {
+            int mesh = int(startingMesh) + int(i);
+            glm::vec3 offset(0.0f);
+            char flag = 2;
+            if (i > 0) {
+                uint64_t node = uint64_t(meshTree) + 4 * uint64_t(i - 1);
+                if ((node + 4 > numMeshTrees) || (node + 4 > meshTrees.size()))
+                    throw RecordEnded();
+                flag = char(meshTrees[node] & 0xFF);
+                offset = glm::vec3(meshTrees[node + 1], meshTrees[node + 2], meshTrees[node + 3]);
+            }
+
+            uint16_t low = word();
+            uint16_t high = word();
+            unsigned int x = (high >> 4) & 0x3FF;
+            unsigned int y = ((high << 6) & 0x3FF) | (low >> 10);
+            unsigned int z = low & 0x3FF;
+            bf->add(new BoneTag(mesh, offset,
+                                glm::vec3(angleUnits(x), angleUnits(y), angleUnits(z)), flag));
+        }
+    }
+}
+
+void LoaderTR1::loadSoundSamples() {
+    require(4);
+    uint32_t blockSize = file.readU32();
+    require(blockSize);
+    std::vector<char> block(blockSize);
+    for (auto& c : block)
+        c = static_cast<char>(file.readU8());
+
+    require(4);
+    uint32_t n = file.readU32();
+    require(uint64_t(n) * 4);
+    for (uint32_t i = 0; i < n; i++) {
+        uint32_t offset = file.readU32();
+        // Sample number i names the buffer of its own sample, or none: a
+        // sample that does not load must not shift the later ones.
+        int buffer = -1;
+        if (offset < blockSize) {
+            BinaryMemory sample(block.data() + offset, static_cast<long long>(blockSize - offset));
+            if (loadSoundFiles(sample, 1) == 1)
+                buffer = Sound::numBuffers() - 1;
+            else
+                Log::get(LOG_DEBUG) << "LoaderTR1: SoundSample " << i << " did not load!\n";
+        } else {
+            Log::get(LOG_DEBUG) << "LoaderTR1: SoundSample " << i << " at " << offset
+                                << " lies past the " << blockSize << " bytes of samples!\n";
+        }
+        SoundManager::addSampleIndex(buffer);
+    }
+
+    if (n > 0)
+        Log::get(LOG_INFO) << "LoaderTR1: Found " << n << " SoundSamples\n";
+    else
+        Log::get(LOG_INFO) << "LoaderTR1: No SoundSamples in this level?!\n";
+}

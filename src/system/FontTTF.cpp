@@ -1,0 +1,419 @@
+#include "system/FontTTF.h"
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+#include <epoxy/gl.h>
+
+#include "Log.h"
+#include "TextureManager.h"
+#include "global/global.h"
+#include "system/Shader.h"
+#include "utils/pixel.h"
+
+unsigned char* FontTTF::fontData = nullptr;
+std::vector<FontMapTTF> FontTTF::maps;
+ShaderBuffer FontTTF::vertexBuffer;
+ShaderBuffer FontTTF::uvBuffer;
+
+namespace {
+
+const float glyphPixelHeight = 33.0f;
+
+// Fonts with large glyph sets run to some tens of megabytes; a file far
+// beyond that is not worth reading into memory.
+const std::streamoff maxFontFileBytes = 64LL << 20;
+
+bool isTextCode(int c) {
+    return (c >= 32) && (c <= 126);
+}
+
+} // namespace
+
+// --------------------------------------------------------------------------
+
+FontMapTTF::FontMapTTF(FontMapTTF&& other) noexcept
+    : begin(other.begin), texture(other.texture), charInfo(other.charInfo) {
+    other.begin = -1;
+    other.texture = -1;
+    other.charInfo = nullptr;
+}
+
+FontMapTTF::~FontMapTTF() {
+    delete[] charInfo;
+}
+
+int FontMapTTF::initialize(unsigned char* fontData, int begin) {
+    std::unique_ptr<unsigned char[]> pixels(new unsigned char[mapSize * mapSize]);
+
+    stbtt_pack_context context;
+    if (!stbtt_PackBegin(&context, pixels.get(), mapSize, mapSize, 0, 1, nullptr)) {
+        Log::get(LOG_ERROR) << "Error initializing font map in stbtt_PackBegin!" << '\n';
+        return -1;
+    }
+
+    stbtt_PackSetOversampling(&context, 2, 2);
+
+    delete[] charInfo;
+    charInfo = new stbtt_packedchar[charCount];
+
+    if (!stbtt_PackFontRange(&context, fontData, 0, glyphPixelHeight, begin, charCount, charInfo)) {
+        stbtt_PackEnd(&context);
+        delete[] charInfo;
+        charInfo = nullptr;
+        Log::get(LOG_ERROR) << "Error packing font map!" << '\n';
+        return -2;
+    }
+
+    stbtt_PackEnd(&context);
+
+    std::unique_ptr<unsigned char[]> rgba(grayscale2rgba(pixels.get(), mapSize, mapSize));
+    pixels.reset();
+
+    texture = TextureManager::loadBufferSlot(rgba.get(), mapSize, mapSize, ColorMode::RGBA, 32,
+                                             TextureStorage::SYSTEM, texture, true);
+    if (texture < 0) {
+        delete[] charInfo;
+        charInfo = nullptr;
+        Log::get(LOG_ERROR) << "Error loading new font map texture!" << '\n';
+        return -3;
+    }
+
+    this->begin = begin;
+    return 0;
+}
+
+bool FontMapTTF::contains(int c) {
+    assertGreaterThanEqual(begin, 0);
+    return (begin <= c) && (c < (begin + charCount));
+}
+
+void FontMapTTF::getQuad(int c, float* xpos, float* ypos, stbtt_aligned_quad* quad) {
+    assertTrue(contains(c));
+    stbtt_GetPackedQuad(charInfo, mapSize, mapSize, c - begin, xpos, ypos, quad, 0);
+}
+
+// --------------------------------------------------------------------------
+
+namespace {
+
+uint32_t readU16(const unsigned char* p) {
+    return (uint32_t(p[0]) << 8) | p[1];
+}
+
+uint32_t readU32(const unsigned char* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+struct TableRange {
+    uint64_t offset = 0;
+    uint64_t length = 0;
+    bool present = false;
+};
+
+} // namespace
+
+bool FontTTF::validFontData(const unsigned char* data, unsigned long size) {
+    // The rasteriser trusts the file's offsets; check the structure it walks
+    // (table directory, the fixed-size tables, the glyph locations) so that a
+    // damaged file is refused instead of read out of bounds.
+    if ((data == nullptr) || (size < 12))
+        return false;
+    if ((std::memcmp(data, "ttcf", 4) == 0) && (size < 16))
+        return false;
+
+    int start = stbtt_GetFontOffsetForIndex(data, 0);
+    if (start < 0)
+        return false;
+    uint64_t offset = static_cast<uint64_t>(start);
+    if (offset + 12 > size)
+        return false;
+    uint64_t numTables = readU16(data + offset + 4);
+    if (offset + 12 + numTables * 16 > size)
+        return false;
+
+    TableRange head, hhea, hmtx, maxp, loca, glyf, cmap;
+    for (uint64_t i = 0; i < numTables; i++) {
+        const unsigned char* record = data + offset + 12 + i * 16;
+        TableRange range;
+        range.offset = readU32(record + 8);
+        range.length = readU32(record + 12);
+        range.present = true;
+        if (range.offset + range.length > size)
+            return false;
+        if (std::memcmp(record, "head", 4) == 0)
+            head = range;
+        else if (std::memcmp(record, "hhea", 4) == 0)
+            hhea = range;
+        else if (std::memcmp(record, "hmtx", 4) == 0)
+            hmtx = range;
+        else if (std::memcmp(record, "maxp", 4) == 0)
+            maxp = range;
+        else if (std::memcmp(record, "loca", 4) == 0)
+            loca = range;
+        else if (std::memcmp(record, "glyf", 4) == 0)
+            glyf = range;
+        else if (std::memcmp(record, "cmap", 4) == 0)
+            cmap = range;
+    }
+
+    if (!head.present || (head.length < 54) || !hhea.present || (hhea.length < 36) ||
+        !maxp.present || (maxp.length < 6) || !hmtx.present || !cmap.present || (cmap.length < 4))
+        return false;
+
+    uint64_t numGlyphs = readU16(data + maxp.offset + 4);
+    uint64_t numMetrics = readU16(data + hhea.offset + 34);
+    if ((numMetrics == 0) || (numMetrics > numGlyphs) || (numMetrics * 4 > hmtx.length))
+        return false;
+
+    // cmap: every encoding record and the start of every subtable it names.
+    uint64_t numEncodings = readU16(data + cmap.offset + 2);
+    if (4 + numEncodings * 8 > cmap.length)
+        return false;
+    for (uint64_t i = 0; i < numEncodings; i++) {
+        uint64_t sub = readU32(data + cmap.offset + 4 + i * 8 + 4);
+        if (sub + 8 > cmap.length)
+            return false;
+        const unsigned char* table = data + cmap.offset + sub;
+        uint32_t format = readU16(table);
+        uint64_t length = ((format == 8) || (format == 10) || (format == 12) || (format == 13))
+                              ? readU32(table + 4)
+                              : readU16(table + 2);
+        if (sub + length > cmap.length)
+            return false;
+    }
+
+    // TrueType outlines: the location table must fit and point into glyf.
+    if (glyf.present) {
+        if (!loca.present)
+            return false;
+        bool longOffsets = readU16(data + head.offset + 50) != 0;
+        uint64_t entry = longOffsets ? 4 : 2;
+        if ((numGlyphs + 1) * entry > loca.length)
+            return false;
+        for (uint64_t g = 0; g <= numGlyphs; g++) {
+            const unsigned char* p = data + loca.offset + g * entry;
+            uint64_t location = longOffsets ? readU32(p) : uint64_t(readU16(p)) * 2;
+            if (location > glyf.length)
+                return false;
+        }
+    }
+
+    stbtt_fontinfo info;
+    return stbtt_InitFont(&info, data, start) != 0;
+}
+
+int FontTTF::initialize(std::string f) {
+    assertGreaterThan(f.length(), 0);
+
+    std::ifstream file(f, std::ios::in | std::ios::binary);
+    if (!file) {
+        Log::get(LOG_ERROR) << "Couldn't open file \"" << f << "\"!" << '\n';
+        return -1;
+    }
+
+    file.seekg(0, std::ios::end);
+    std::streamoff size = file.tellg();
+    file.seekg(0, std::ios::beg);
+
+    maps.clear();
+    delete[] fontData;
+    fontData = nullptr;
+
+    if (size <= 0) {
+        Log::get(LOG_ERROR) << "Couldn't read data in \"" << f << "\" (empty file)" << '\n';
+        return -2;
+    }
+    if (size > maxFontFileBytes) {
+        Log::get(LOG_ERROR) << "Couldn't read data in \"" << f << "\" (" << size
+                            << " bytes is too large for a font)" << '\n';
+        return -2;
+    }
+
+    fontData = new unsigned char[static_cast<size_t>(size)];
+    if (!file.read(reinterpret_cast<char*>(fontData), size)) {
+        Log::get(LOG_ERROR) << "Couldn't read data in \"" << f << "\"" << '\n';
+        delete[] fontData;
+        fontData = nullptr;
+        return -2;
+    }
+
+    if (!validFontData(fontData, static_cast<unsigned long>(size))) {
+        Log::get(LOG_ERROR) << "Couldn't read data in \"" << f << "\" (not a TrueType font)"
+                            << '\n';
+        delete[] fontData;
+        fontData = nullptr;
+        return -2;
+    }
+
+    maps.emplace_back();
+    if (maps.back().initialize(fontData, 32) < 0) {
+        maps.clear();
+        delete[] fontData;
+        fontData = nullptr;
+        return -3;
+    }
+
+    return 0;
+}
+
+void FontTTF::shutdown() {
+    delete[] fontData;
+    fontData = nullptr;
+    while (!maps.empty())
+        maps.pop_back();
+}
+
+FontMapTTF& FontTTF::getMap(unsigned long i) {
+    assertLessThan(i, maps.size());
+    return maps.at(i);
+}
+
+int FontTTF::charIsMapped(int c) {
+    for (unsigned long i = 0; i < maps.size(); i++) {
+        if (maps.at(i).contains(c))
+            return static_cast<int>(i);
+    }
+
+    if (fontData == nullptr)
+        return -1;
+
+    int start = (c < 50) ? c : (c - 50);
+    Log::get(LOG_INFO) << "Unmapped character '" << static_cast<char>(c) << "', new map from "
+                       << start << " to " << (start + FontMapTTF::charCount - 1) << "..." << '\n';
+
+    // A map that cannot be built is not kept: later lookups must only ever
+    // meet built maps.
+    maps.emplace_back();
+    if (maps.back().initialize(fontData, start) < 0) {
+        maps.pop_back();
+        return -1;
+    }
+    return static_cast<int>(maps.size() - 1);
+}
+
+int FontTTF::getQuad(int c, float* xpos, float* ypos, stbtt_aligned_quad* quad) {
+    int map = charIsMapped(c);
+    if (map < 0)
+        return -1;
+    maps.at(static_cast<unsigned long>(map)).getQuad(c, xpos, ypos, quad);
+    return maps.at(static_cast<unsigned long>(map)).getTexture();
+}
+
+unsigned int FontTTF::widthText(float scale, std::string s) {
+    float x = 0.0f, y = 0.0f;
+    stbtt_aligned_quad quad;
+    for (char ch : s) {
+        int c = static_cast<signed char>(ch);
+        if (isTextCode(c))
+            getQuad(c, &x, &y, &quad);
+    }
+    return static_cast<unsigned int>(x * scale);
+}
+
+unsigned int FontTTF::heightText(float scale, unsigned int maxWidth, std::string s) {
+    float x = 0.0f, y = static_cast<float>(lineHeight);
+    stbtt_aligned_quad quad;
+    for (char ch : s) {
+        int c = static_cast<signed char>(ch);
+        if (!isTextCode(c) || (getQuad(c, &x, &y, &quad) < 0))
+            continue;
+        if (x > static_cast<float>(maxWidth)) {
+            x = 0.0f;
+            y += static_cast<float>(lineHeight);
+        }
+    }
+    return static_cast<unsigned int>(y * scale);
+}
+
+void FontTTF::drawText(unsigned int x, unsigned int y, float scale, glm::vec4 color,
+                       std::string s) {
+    drawTextInternal(x, y, color, 0, s, false, scale);
+}
+
+void FontTTF::drawTextWrapped(unsigned int x, unsigned int y, float scale, glm::vec4 color,
+                              unsigned int maxWidth, std::string s) {
+    drawTextInternal(x, y, color, maxWidth, s, true, scale);
+}
+
+void FontTTF::drawBatch(glm::vec4 color, int texture, std::vector<glm::vec2>& vertices,
+                        std::vector<glm::vec2>& uvs) {
+    vertexBuffer.bufferData(vertices);
+    uvBuffer.bufferData(uvs);
+    Shader::drawGL(vertexBuffer, uvBuffer, color, static_cast<unsigned int>(texture),
+                   TextureStorage::SYSTEM, GL_TRIANGLES, nullptr, Shader::textShader);
+}
+
+void FontTTF::drawTextInternal(unsigned int x, unsigned int y, glm::vec4 color,
+                               unsigned int maxWidth, std::string s, bool wrap, float scale) {
+    const float lineStep = static_cast<float>(lineHeight) * scale;
+    const float lineEnd = static_cast<float>(x + maxWidth);
+    float penX = static_cast<float>(x);
+    float penY = static_cast<float>(y) + lineStep;
+    bool lineStart = true;
+    int current = -1;
+    std::vector<glm::vec2> vertices, uvs;
+
+    for (size_t i = 0; i < s.length(); i++) {
+        int c = static_cast<signed char>(s[i]);
+        if (!isTextCode(c))
+            continue;
+
+        stbtt_aligned_quad q;
+        int texture = getQuad(c, &penX, &penY, &q);
+        if (texture < 0)
+            continue;
+
+        if (wrap && (penX > lineEnd)) {
+            if (c == ' ') {
+                // A space that overflows ends the line and is dropped.
+                penX = static_cast<float>(x);
+                penY += lineStep;
+                lineStart = true;
+                continue;
+            }
+            if (!lineStart) {
+                // Move this character to the next line and lay it out again.
+                penX = static_cast<float>(x);
+                penY += lineStep;
+                lineStart = true;
+                i--;
+                continue;
+            }
+            // Wider than a whole line: it stays here instead of moving down
+            // again and again; the next character starts the next line.
+        }
+
+        if ((texture != current) && (current != -1)) {
+            drawBatch(color, current, vertices, uvs);
+            vertices.clear();
+            uvs.clear();
+        }
+        current = texture;
+        lineStart = false;
+
+        float left = q.x0;
+        float right = q.x0 + (q.x1 - q.x0) * scale;
+        float bottom = q.y1;
+        float top = q.y1 + (q.y0 - q.y1) * scale;
+
+        vertices.emplace_back(left, bottom);
+        vertices.emplace_back(left, top);
+        vertices.emplace_back(right, top);
+        vertices.emplace_back(right, bottom);
+        vertices.emplace_back(left, bottom);
+        vertices.emplace_back(right, top);
+
+        uvs.emplace_back(q.s0, q.t1);
+        uvs.emplace_back(q.s0, q.t0);
+        uvs.emplace_back(q.s1, q.t0);
+        uvs.emplace_back(q.s1, q.t1);
+        uvs.emplace_back(q.s0, q.t1);
+        uvs.emplace_back(q.s1, q.t0);
+    }
+
+    if (!vertices.empty())
+        drawBatch(color, current, vertices, uvs);
+}

@@ -1,0 +1,247 @@
+#include "system/SoundAL.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alut.h>
+
+#include "Log.h"
+
+bool SoundAL::init = false;
+bool SoundAL::enabled = true;
+float SoundAL::volume = 1.0f;
+std::vector<unsigned int> SoundAL::buffers;
+std::vector<unsigned int> SoundAL::sources;
+std::vector<unsigned int> SoundAL::listenerSources;
+glm::vec3 SoundAL::lastPosition(0.0f, 0.0f, 0.0f);
+bool SoundAL::unavailable = false;
+
+int SoundAL::initialize() {
+    if (init) {
+        Log::get(LOG_WARNING) << "SoundAL Warning: Already initialized..." << '\n';
+        return 0;
+    }
+
+    // Without an audio device the program runs on silently: sound is off, said
+    // once here, and every later call is refused without further messages.
+    ALCdevice* device = alcOpenDevice(nullptr);
+    ALCcontext* context = nullptr;
+    if (device != nullptr)
+        context = alcCreateContext(device, nullptr);
+    if ((context == nullptr) || (alcMakeContextCurrent(context) != ALC_TRUE)) {
+        Log::get(LOG_ERROR) << "SoundAL Error: No usable audio device, sound is off!" << '\n';
+        if (context != nullptr)
+            alcDestroyContext(context);
+        if (device != nullptr)
+            alcCloseDevice(device);
+        unavailable = true;
+        enabled = false;
+        return 0;
+    }
+
+    if (alutInitWithoutContext(nullptr, nullptr) != AL_TRUE) {
+        Log::get(LOG_ERROR) << "SoundAL Error: " << alutGetErrorString(alutGetError()) << '\n';
+        return -1;
+    }
+
+    unavailable = false;
+    init = true;
+    setVolume(volume);
+    alDistanceModel(AL_LINEAR_DISTANCE_CLAMPED);
+
+    lastPosition = glm::vec3(0.0f, 0.0f, 0.0f);
+    listenAt(lastPosition, glm::vec3(0.0f, 0.0f, -1.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+    return 0;
+}
+
+void SoundAL::shutdown() {
+    if (!init) {
+        if (!unavailable)
+            Log::get(LOG_ERROR) << "SoundAL Error: Shutdown but not initialized!" << '\n';
+        return;
+    }
+
+    clear();
+    init = false;
+    if (alutExit() != AL_TRUE)
+        Log::get(LOG_ERROR) << "SoundAL Error: " << alutGetErrorString(alutGetError()) << '\n';
+}
+
+void SoundAL::clear() {
+    if (!init) {
+        if (!unavailable)
+            Log::get(LOG_ERROR) << "SoundAL Error: Clear but not initialized!" << '\n';
+        return;
+    }
+
+    stopAll();
+
+    alGetError();
+    if (!sources.empty())
+        alDeleteSources(static_cast<ALsizei>(sources.size()), sources.data());
+    sources.clear();
+    if (alGetError() != AL_NO_ERROR)
+        Log::get(LOG_ERROR) << "SoundAL: Error while deleting sources!" << '\n';
+
+    alGetError();
+    if (!listenerSources.empty())
+        alDeleteSources(static_cast<ALsizei>(listenerSources.size()), listenerSources.data());
+    listenerSources.clear();
+    if (alGetError() != AL_NO_ERROR)
+        Log::get(LOG_ERROR) << "SoundAL: Error while deleting listener sources!" << '\n';
+
+    alGetError();
+    if (!buffers.empty())
+        alDeleteBuffers(static_cast<ALsizei>(buffers.size()), buffers.data());
+    buffers.clear();
+    if (alGetError() != AL_NO_ERROR)
+        Log::get(LOG_ERROR) << "SoundAL: Error while deleting buffers!" << '\n';
+
+    lastPosition = glm::vec3(0.0f, 0.0f, 0.0f);
+    listenAt(lastPosition, glm::vec3(0.0f, 0.0f, -1.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+}
+
+int SoundAL::numBuffers() { return static_cast<int>(buffers.size()); }
+
+int SoundAL::loadBuffer(unsigned char* buffer, unsigned int length) {
+    if (!init) {
+        if (!unavailable)
+            Log::get(LOG_ERROR) << "SoundAL Error: Buffer load, but not initialized!" << '\n';
+        return -1;
+    }
+
+    alGetError();
+    ALuint id = alutCreateBufferFromFileImage(buffer, static_cast<ALsizei>(length));
+    if (id == AL_NONE) {
+        Log::get(LOG_ERROR) << "SoundAL Error: " << alutGetErrorString(alutGetError()) << '\n';
+        return -2;
+    }
+
+    buffers.push_back(id);
+    return static_cast<int>(id);
+}
+
+int SoundAL::numSources(bool atListener) {
+    return static_cast<int>(atListener ? listenerSources.size() : sources.size());
+}
+
+int SoundAL::addSource(int buffer, float vol, bool atListener, bool loop) {
+    if (!init) {
+        if (!unavailable)
+            Log::get(LOG_ERROR) << "SoundAL Error: Adding source, but not initialized!" << '\n';
+        return -1;
+    }
+
+    if ((buffer < 0) || (buffer >= numBuffers())) {
+        Log::get(LOG_ERROR) << "SoundAL Error: Adding source, but '" << buffer << "' invalid (max '"
+                            << numBuffers() << "')!" << '\n';
+        return -2;
+    }
+
+    ALuint id = 0;
+    alGetError();
+    alGenSources(1, &id);
+    if (alGetError() != AL_NO_ERROR) {
+        Log::get(LOG_ERROR) << "SoundAL Error: Could not create source!" << '\n';
+        return -3;
+    }
+
+    alSourcei(id, AL_BUFFER, static_cast<ALint>(buffers.at(buffer)));
+    alSourcef(id, AL_GAIN, vol);
+    alSourcef(id, AL_REFERENCE_DISTANCE, 1024.0f);
+    alSourcef(id, AL_MAX_DISTANCE, 15360.0f);
+    if (loop)
+        alSourcei(id, AL_LOOPING, AL_TRUE);
+
+    if (atListener) {
+        alSource3f(id, AL_POSITION, lastPosition.x, lastPosition.y, lastPosition.z);
+        listenerSources.push_back(id);
+        return static_cast<int>(listenerSources.size()) - 1;
+    }
+
+    sources.push_back(id);
+    return static_cast<int>(sources.size()) - 1;
+}
+
+int SoundAL::sourceAt(int source, glm::vec3 pos) {
+    if (!init) {
+        if (!unavailable)
+            Log::get(LOG_ERROR) << "SoundAL Error: Positioning source, but not initialized!"
+                                << '\n';
+        return -1;
+    }
+
+    if ((source < 0) || (source >= numSources(false))) {
+        Log::get(LOG_ERROR) << "SoundAL: Can't position non-existing source!" << '\n';
+        return -2;
+    }
+
+    alSource3f(sources.at(source), AL_POSITION, pos.x, pos.y, pos.z);
+    return 0;
+}
+
+void SoundAL::listenAt(glm::vec3 pos, glm::vec3 at, glm::vec3 up) {
+    if (!init) {
+        if (!unavailable)
+            Log::get(LOG_ERROR) << "SoundAL Error: Positioning listener, but not initialized!"
+                                << '\n';
+        return;
+    }
+
+    const ALfloat orientation[6] = {at.x, at.y, at.z, up.x, up.y, up.z};
+    alListener3f(AL_POSITION, pos.x, pos.y, pos.z);
+    alListenerfv(AL_ORIENTATION, orientation);
+
+    for (unsigned int id : listenerSources)
+        alSource3f(id, AL_POSITION, pos.x, pos.y, pos.z);
+
+    lastPosition = pos;
+}
+
+void SoundAL::play(int source, bool atListener) {
+    if ((!init) || (!enabled))
+        return;
+
+    if (atListener) {
+        if ((source >= 0) && (source < numSources(true)))
+            alSourcePlay(listenerSources.at(source));
+        else
+            Log::get(LOG_ERROR) << "SoundAL: Can't play non-existing listener source!" << '\n';
+    } else {
+        if ((source >= 0) && (source < numSources(false)))
+            alSourcePlay(sources.at(source));
+        else
+            Log::get(LOG_ERROR) << "SoundAL: Can't play non-existing source!" << '\n';
+    }
+}
+
+void SoundAL::stop(int source) {
+    if (!init)
+        return;
+
+    if ((source >= 0) && (source < numSources(false)))
+        alSourceStop(sources.at(source));
+    else
+        Log::get(LOG_ERROR) << "SoundAL: Can't stop non-existing source!" << '\n';
+}
+
+void SoundAL::stopAll() {
+    if (!init)
+        return;
+
+    if (!sources.empty())
+        alSourceStopv(static_cast<ALsizei>(sources.size()), sources.data());
+    if (!listenerSources.empty())
+        alSourceStopv(static_cast<ALsizei>(listenerSources.size()), listenerSources.data());
+}
+
+void SoundAL::setEnabled(bool on) { enabled = on; }
+
+bool SoundAL::getEnabled() { return enabled; }
+
+void SoundAL::setVolume(float vol) {
+    volume = vol;
+    if (init)
+        alListenerf(AL_GAIN, volume);
+}
+
+float SoundAL::getVolume() { return volume; }

@@ -1,0 +1,472 @@
+#include "system/WindowSDL.h"
+
+#include <SDL.h>
+
+#include "Log.h"
+#include "RunTime.h"
+#include "UI.h"
+#include "config.h"
+#include "system/Window.h"
+
+glm::ivec2 WindowSDL::size(DEFAULT_WIDTH, DEFAULT_HEIGHT);
+bool WindowSDL::fullscreen = false;
+bool WindowSDL::mousegrab = false;
+bool WindowSDL::textinput = false;
+SDL_Window* WindowSDL::window = nullptr;
+SDL_GLContext WindowSDL::context = nullptr;
+SDL_GameController* WindowSDL::controller = nullptr;
+std::string WindowSDL::clipboardText;
+
+namespace {
+
+const Uint32 subSystems =
+    SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS;
+
+const char* mappingGamepad8116 =
+    "341a0000000000000208000000000000,USB GAMEPAD "
+    "8116,a:b0,x:b2,start:b7,back:b6,leftstick:b8,rightstick:b9,leftshoulder:b4,rightshoulder:"
+    "b5,dpup:h0.1,dpleft:h0.8,dpdown:h0.4,dpright:h0.2,leftx:a0,lefty:a1,rightx:a3,righty:a2,"
+    "lefttrigger:,b:b1,y:b3,lefttrigger:a4,righttrigger:a4";
+
+const char* mappingTwinJoystick =
+    "10080000000000000100000000000000,Twin USB "
+    "Joystick,a:b4,b:b2,y:b0,x:b6,start:b18,back:b16,leftstick:b20,rightstick:b22,leftshoulder:"
+    "b12,rightshoulder:b14,dpup:h0.1,dpleft:h0.8,dpdown:h0.4,dpright:h0.2,leftx:a0,lefty:a2,"
+    "rightx:a6,righty:a4,lefttrigger:b8,righttrigger:b10";
+
+// SDL may give no name at all.
+const char* nameOrEmpty(const char* name) { return (name != nullptr) ? name : ""; }
+
+} // namespace
+
+int WindowSDL::initialize() {
+    if (SDL_Init(subSystems) != 0) {
+        Log::get(LOG_ERROR) << "SDL_Init Error: " << SDL_GetError() << '\n';
+        return -1;
+    }
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
+    if (fullscreen)
+        flags |= SDL_WINDOW_FULLSCREEN;
+
+    const struct {
+        SDL_GLattr attribute;
+        int value;
+    } attributes[] = {
+        {SDL_GL_RED_SIZE, 8},
+        {SDL_GL_GREEN_SIZE, 8},
+        {SDL_GL_BLUE_SIZE, 8},
+        {SDL_GL_ALPHA_SIZE, 8},
+        {SDL_GL_DEPTH_SIZE, 24},
+        {SDL_GL_DOUBLEBUFFER, 1},
+        {SDL_GL_MULTISAMPLEBUFFERS, 1},
+        {SDL_GL_MULTISAMPLESAMPLES, 4},
+        {SDL_GL_CONTEXT_MAJOR_VERSION, 3},
+        {SDL_GL_CONTEXT_MINOR_VERSION, 3},
+        {SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE},
+    };
+    for (const auto& a : attributes) {
+        if (SDL_GL_SetAttribute(a.attribute, a.value) != 0) {
+            Log::get(LOG_ERROR) << "SDL_GL_SetAttribute Error: " << SDL_GetError() << '\n';
+            return -2;
+        }
+    }
+
+    window = SDL_CreateWindow(VERSION, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x,
+                              size.y, flags);
+    if (window == nullptr) {
+        Log::get(LOG_ERROR) << "SDL_CreateWindow Error: " << SDL_GetError() << '\n';
+        return -3;
+    }
+
+    int w = size.x, h = size.y;
+    SDL_GetWindowSize(window, &w, &h);
+    size = glm::ivec2(w, h);
+
+    context = SDL_GL_CreateContext(window);
+    if (context == nullptr) {
+        Log::get(LOG_ERROR) << "SDL_GL_CreateContext Error: " << SDL_GetError() << '\n';
+        return -4;
+    }
+
+    setMousegrab(mousegrab);
+    setTextInput(textinput);
+
+    if (SDL_NumJoysticks() == 0) {
+        Log::get(LOG_INFO) << "No Joystick found!" << '\n';
+        return 0;
+    }
+
+    SDL_GameControllerAddMapping(mappingGamepad8116);
+    SDL_GameControllerAddMapping(mappingTwinJoystick);
+
+    for (int i = 0; i < SDL_NumJoysticks(); i++) {
+        if (SDL_IsGameController(i)) {
+            controller = SDL_GameControllerOpen(i);
+            if (controller != nullptr) {
+                Log::get(LOG_INFO) << "Using controller \""
+                                   << nameOrEmpty(SDL_GameControllerName(controller)) << "\"..."
+                                   << '\n';
+                break;
+            }
+            Log::get(LOG_WARNING) << "Couldn't open controller \""
+                                  << nameOrEmpty(SDL_GameControllerNameForIndex(i)) << "\"!"
+                                  << '\n';
+        } else {
+            Log::get(LOG_WARNING) << "Joystick \"" << nameOrEmpty(SDL_JoystickNameForIndex(i))
+                                  << "\" is no compatible controller!" << '\n';
+        }
+    }
+
+    return 0;
+}
+
+KeyboardButton WindowSDL::keyFromSDL(int key) {
+    if ((key >= '0') && (key <= '9'))
+        return static_cast<KeyboardButton>(key);
+    if ((key >= 'a') && (key <= 'z'))
+        return static_cast<KeyboardButton>(key);
+
+    switch (key) {
+    case SDLK_QUOTE:
+        return KeyQuote;
+    case SDLK_BACKSLASH:
+        return KeyBackslash;
+    case SDLK_BACKSPACE:
+        return KeyBackspace;
+    case SDLK_CAPSLOCK:
+        return KeyCapsLock;
+    case SDLK_COMMA:
+        return KeyComma;
+    case SDLK_DELETE:
+        return KeyDel;
+    case SDLK_UP:
+        return KeyUp;
+    case SDLK_DOWN:
+        return KeyDown;
+    case SDLK_LEFT:
+        return KeyLeft;
+    case SDLK_RIGHT:
+        return KeyRight;
+    case SDLK_END:
+        return KeyEnd;
+    case SDLK_EQUALS:
+        return KeyEquals;
+    case SDLK_ESCAPE:
+        return KeyEscape;
+    case SDLK_F1:
+        return KeyF1;
+    case SDLK_F2:
+        return KeyF2;
+    case SDLK_F3:
+        return KeyF3;
+    case SDLK_F4:
+        return KeyF4;
+    case SDLK_F5:
+        return KeyF5;
+    case SDLK_F6:
+        return KeyF6;
+    case SDLK_F7:
+        return KeyF7;
+    case SDLK_F8:
+        return KeyF8;
+    case SDLK_F9:
+        return KeyF9;
+    case SDLK_F10:
+        return KeyF10;
+    case SDLK_F11:
+        return KeyF11;
+    case SDLK_F12:
+        return KeyF12;
+    case SDLK_BACKQUOTE:
+        return KeyBackquote;
+    case SDLK_HOME:
+        return KeyHome;
+    case SDLK_INSERT:
+        return KeyInsert;
+    case SDLK_LALT:
+        return KeyLeftAlt;
+    case SDLK_LCTRL:
+        return KeyLeftCtrl;
+    case SDLK_LEFTBRACKET:
+        return KeyLeftBracket;
+    case SDLK_LGUI:
+        return KeyLeftGui;
+    case SDLK_LSHIFT:
+        return KeyLeftShift;
+    case SDLK_MINUS:
+        return KeyMinus;
+    case SDLK_NUMLOCKCLEAR:
+        return KeyNumLock;
+    case SDLK_PAGEDOWN:
+        return KeyPageDown;
+    case SDLK_PAGEUP:
+        return KeyPageUp;
+    case SDLK_PAUSE:
+        return KeyPause;
+    case SDLK_PERIOD:
+        return KeyDot;
+    case SDLK_RALT:
+        return KeyRightAlt;
+    case SDLK_RCTRL:
+        return KeyRightCtrl;
+    case SDLK_RETURN:
+    case SDLK_RETURN2:
+        return KeyEnter;
+    case SDLK_RGUI:
+        return KeyRightGui;
+    case SDLK_RIGHTBRACKET:
+        return KeyRightBracket;
+    case SDLK_RSHIFT:
+        return KeyRightShift;
+    case SDLK_SCROLLLOCK:
+        return KeyScrollLock;
+    case SDLK_SEMICOLON:
+        return KeySemicolon;
+    case SDLK_SLASH:
+        return KeySlash;
+    case SDLK_SPACE:
+        return KeySpace;
+    case SDLK_TAB:
+        return KeyTab;
+    default:
+        return KeyUnknown;
+    }
+}
+
+KeyboardButton WindowSDL::mouseButtonFromSDL(int button) {
+    switch (button) {
+    case SDL_BUTTON_LEFT:
+        return KeyLeftMouse;
+    case SDL_BUTTON_MIDDLE:
+        return KeyMiddleMouse;
+    case SDL_BUTTON_RIGHT:
+        return KeyRightMouse;
+    case SDL_BUTTON_X1:
+        return KeyFourthMouse;
+    case SDL_BUTTON_X2:
+        return KeyFifthMouse;
+    default:
+        return KeyUnknown;
+    }
+}
+
+KeyboardButton WindowSDL::controllerButtonFromSDL(int button) {
+    switch (button) {
+    case SDL_CONTROLLER_BUTTON_A:
+        return KeyControllerA;
+    case SDL_CONTROLLER_BUTTON_B:
+        return KeyControllerB;
+    case SDL_CONTROLLER_BUTTON_X:
+        return KeyControllerX;
+    case SDL_CONTROLLER_BUTTON_Y:
+        return KeyControllerY;
+    case SDL_CONTROLLER_BUTTON_BACK:
+        return KeyControllerBack;
+    case SDL_CONTROLLER_BUTTON_GUIDE:
+        return KeyControllerGuide;
+    case SDL_CONTROLLER_BUTTON_START:
+        return KeyControllerStart;
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK:
+        return KeyControllerLeftStick;
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK:
+        return KeyControllerRightStick;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+        return KeyControllerLeftShoulder;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+        return KeyControllerRightShoulder;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+        return KeyControllerDpadUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+        return KeyControllerDpadDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+        return KeyControllerDpadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+        return KeyControllerDpadRight;
+    default:
+        return KeyUnknown;
+    }
+}
+
+KeyboardButton WindowSDL::controllerAxisFromSDL(int axis) {
+    switch (axis) {
+    case SDL_CONTROLLER_AXIS_LEFTX:
+        return KeyControllerLeftX;
+    case SDL_CONTROLLER_AXIS_LEFTY:
+        return KeyControllerLeftY;
+    case SDL_CONTROLLER_AXIS_RIGHTX:
+        return KeyControllerRightX;
+    case SDL_CONTROLLER_AXIS_RIGHTY:
+        return KeyControllerRightY;
+    case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+        return KeyControllerLeftTrigger;
+    case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+        return KeyControllerRightTrigger;
+    default:
+        return KeyUnknown;
+    }
+}
+
+void WindowSDL::eventHandling() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+        case SDL_QUIT:
+            RunTime::setRunning(false);
+            break;
+
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_RESIZED) {
+                size = glm::ivec2(event.window.data1, event.window.data2);
+                Window::setSize(size);
+            }
+            break;
+
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            UI::handleKeyboard(keyFromSDL(event.key.keysym.sym), event.type == SDL_KEYDOWN);
+            break;
+
+        case SDL_TEXTEDITING:
+            UI::handleText(event.edit.text, true);
+            break;
+
+        case SDL_TEXTINPUT:
+            UI::handleText(event.text.text, false);
+            break;
+
+        case SDL_MOUSEMOTION:
+            UI::handleMouseMotion(event.motion.xrel, event.motion.yrel, event.motion.x,
+                                  event.motion.y);
+            break;
+
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            KeyboardButton button = mouseButtonFromSDL(event.button.button);
+            if (button != KeyUnknown)
+                UI::handleMouseClick(event.button.x, event.button.y, button,
+                                     event.type == SDL_MOUSEBUTTONUP);
+            break;
+        }
+
+        case SDL_MOUSEWHEEL:
+            if ((event.wheel.x != 0) || (event.wheel.y != 0))
+                UI::handleMouseScroll(event.wheel.x, event.wheel.y);
+            break;
+
+        case SDL_CONTROLLERAXISMOTION: {
+            KeyboardButton axis = controllerAxisFromSDL(event.caxis.axis);
+            if (axis != KeyUnknown)
+                UI::handleControllerAxis(event.caxis.value / 32768.0f, axis);
+            break;
+        }
+
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            KeyboardButton button = controllerButtonFromSDL(event.cbutton.button);
+            if (button != KeyUnknown)
+                UI::handleControllerButton(button, event.type == SDL_CONTROLLERBUTTONUP);
+            break;
+        }
+
+        default:
+            break;
+        }
+    }
+
+    UI::eventsFinished();
+}
+
+void WindowSDL::swapBuffers() { SDL_GL_SwapWindow(window); }
+
+void WindowSDL::shutdown() {
+    if (context != nullptr) {
+        SDL_GL_DeleteContext(context);
+        context = nullptr;
+    }
+
+    if (controller != nullptr) {
+        SDL_GameControllerClose(controller);
+        controller = nullptr;
+    }
+
+    if (window != nullptr) {
+        SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(subSystems);
+        SDL_Quit();
+        window = nullptr;
+    }
+}
+
+void WindowSDL::setSize(glm::ivec2 s) {
+    assertTrue((s.x > 0) && (s.y > 0));
+    if ((window != nullptr) && ((s.x != size.x) || (s.y != size.y)))
+        SDL_SetWindowSize(window, s.x, s.y);
+    size = s;
+}
+
+glm::ivec2 WindowSDL::getSize() { return size; }
+
+void WindowSDL::setFullscreen(bool f) {
+    fullscreen = f;
+    if (window != nullptr)
+        SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+bool WindowSDL::getFullscreen() { return fullscreen; }
+
+void WindowSDL::setMousegrab(bool g) {
+    mousegrab = g;
+    if (window != nullptr) {
+        if (mousegrab) {
+            SDL_SetRelativeMouseMode(SDL_TRUE);
+        } else {
+            SDL_SetRelativeMouseMode(SDL_FALSE);
+            SDL_ShowCursor(1);
+        }
+    }
+}
+
+bool WindowSDL::getMousegrab() { return mousegrab; }
+
+void WindowSDL::setTextInput(bool t) {
+    textinput = t;
+    if (textinput)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
+}
+
+bool WindowSDL::getTextInput() { return textinput; }
+
+void WindowSDL::setClipboard(const char* text) {
+    if (window == nullptr)
+        return;
+    if (SDL_SetClipboardText(text) < 0)
+        Log::get(LOG_ERROR) << "SDL_SetClipboardText Error: " << SDL_GetError() << '\n';
+}
+
+const char* WindowSDL::getClipboard() {
+    if (window == nullptr)
+        return nullptr;
+
+    char* text = SDL_GetClipboardText();
+    if (text == nullptr) {
+        Log::get(LOG_ERROR) << "SDL_GetClipboardText Error: " << SDL_GetError() << '\n';
+        return nullptr;
+    }
+
+    // SDL's string is ours to free; keep a copy that lives until the next paste.
+    clipboardText = text;
+    SDL_free(text);
+    return clipboardText.c_str();
+}
+
+void WindowSDL::inputPositionCallback(int x, int y) {
+    SDL_Rect rect;
+    rect.x = x;
+    rect.y = y;
+    rect.w = 50;
+    rect.h = 25;
+    SDL_SetTextInputRect(&rect);
+}

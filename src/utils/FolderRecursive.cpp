@@ -1,0 +1,56 @@
+#include "utils/Folder.h"
+
+#include "global/global.h"
+#include "utils/strings.h"
+
+// Tree order: a folder's own files, then each sub-folder's tree, depth first.
+
+unsigned long Folder::countRecursiveFiles() {
+    createFolderItems();
+    unsigned long count = files.size();
+    for (auto& folder : folders)
+        count += folder.countRecursiveFiles();
+    return count;
+}
+
+File& Folder::getRecursiveFile(unsigned long i) {
+    assertLessThan(i, countRecursiveFiles());
+    if (i < files.size())
+        return files.at(i);
+    i -= files.size();
+    for (auto& folder : folders) {
+        unsigned long count = folder.countRecursiveFiles();
+        if (i < count)
+            return folder.getRecursiveFile(i);
+        i -= count;
+    }
+    // Unreachable: the assertion above holds the count of the whole tree.
+    return files.at(0);
+}
+
+std::string Folder::getRecursiveFileName(unsigned long i) {
+    assertLessThan(i, countRecursiveFiles());
+    if (i < files.size())
+        return files.at(i).getName();
+    i -= files.size();
+    for (auto& folder : folders) {
+        unsigned long count = folder.countRecursiveFiles();
+        if (i < count)
+            return folder.getName() + "/" + folder.getRecursiveFileName(i);
+        i -= count;
+    }
+    return files.at(0).getName();
+}
+
+void Folder::executeRemoveRecursiveFiles(std::function<bool(File& f)> func) {
+    executeRemoveFiles(func);
+    for (auto& folder : folders)
+        folder.executeRemoveRecursiveFiles(func);
+}
+
+void Folder::findRecursiveFilesEndingWith(std::vector<File>& found, std::string ending,
+                                          bool casesensitive) {
+    findFilesEndingWith(found, ending, casesensitive);
+    for (auto& folder : folders)
+        folder.findRecursiveFilesEndingWith(found, ending, casesensitive);
+}

@@ -1,0 +1,251 @@
+#include "utils/pcx.h"
+
+#include <fstream>
+#include <memory>
+
+#include "Log.h"
+#include "global/global.h"
+
+namespace {
+
+const unsigned int headerSize = 128;
+
+// Larger images are refused before anything is allocated.
+const int maximumSide = 16384;
+
+// The most bytes any PCX data of n bytes can decode to: every two bytes a run
+// of 63, a last odd byte once. A header that claims more cannot be backed by
+// the file, so it is refused before the data buffer is allocated.
+unsigned long long maximumDecodable(unsigned long long n) {
+    return ((n / 2) * 63) + (n % 2);
+}
+
+struct Header {
+    unsigned char manufacturer;
+    unsigned char version;
+    unsigned char encoding;
+    unsigned char bitsPerPixel;
+    unsigned int xMin, yMin, xMax, yMax;
+    unsigned char reserved;
+    unsigned char nPlanes;
+    unsigned int bytesPerLine;
+};
+
+unsigned int u16(const unsigned char* p) {
+    return p[0] | (p[1] << 8);
+}
+
+// Steps shared by pcxCheck and pcxLoad: open, read and check the header.
+int readHeader(std::ifstream& file, const char* filename, Header& header) {
+    unsigned char raw[headerSize];
+    file.open(filename, std::ios_base::in | std::ios_base::binary);
+    if (file.is_open())
+        file.read(reinterpret_cast<char*>(raw), headerSize);
+    if (!file.is_open() || (file.gcount() != static_cast<std::streamsize>(headerSize))) {
+        Log::get(LOG_ERROR) << "File not big enough for valid PCX header!" << '\n';
+        return -1;
+    }
+
+    header.manufacturer = raw[0];
+    header.version = raw[1];
+    header.encoding = raw[2];
+    header.bitsPerPixel = raw[3];
+    header.xMin = u16(raw + 4);
+    header.yMin = u16(raw + 6);
+    header.xMax = u16(raw + 8);
+    header.yMax = u16(raw + 10);
+    header.reserved = raw[64];
+    header.nPlanes = raw[65];
+    header.bytesPerLine = u16(raw + 66);
+
+    // Header bytes are logged as numbers, not as characters.
+    if (header.manufacturer != 0x0A) {
+        Log::get(LOG_ERROR) << "Magic number at file start is wrong ("
+                            << static_cast<unsigned int>(header.manufacturer) << " != 0x0A)"
+                            << '\n';
+        return -2;
+    }
+
+    if ((header.version != 0) && ((header.version < 2) || (header.version > 5))) {
+        Log::get(LOG_ERROR) << "Unknown PCX file format version ("
+                            << static_cast<unsigned int>(header.version) << ")" << '\n';
+        return -3;
+    }
+
+    if (header.encoding > 1) {
+        Log::get(LOG_ERROR) << "Unknown PCX file encoding ("
+                            << static_cast<unsigned int>(header.encoding) << ")" << '\n';
+        return -4;
+    }
+
+    if (header.bitsPerPixel != 8) {
+        Log::get(LOG_ERROR) << "Only supporting 8bit ("
+                            << static_cast<unsigned int>(header.bitsPerPixel) << "bit)" << '\n';
+        return -5;
+    }
+
+    if (header.reserved != 0) {
+        Log::get(LOG_ERROR) << "Reserved field is  used ("
+                            << static_cast<unsigned int>(header.reserved) << " != 0)" << '\n';
+        return -6;
+    }
+
+    return 0;
+}
+
+// Reads one byte; false at the end of the file or on a read error.
+bool readByte(std::ifstream& file, unsigned char& value) {
+    int c = file.get();
+    if (c == std::char_traits<char>::eof())
+        return false;
+    value = static_cast<unsigned char>(c);
+    return true;
+}
+
+} // namespace
+
+int pcxCheck(const char* filename) {
+    assertTrue(filename != nullptr);
+    assertTrue(filename[0] != '\0');
+
+    std::ifstream file;
+    Header header;
+    return readHeader(file, filename, header);
+}
+
+int pcxLoad(const char* filename, unsigned char** image, unsigned int* width, unsigned int* height,
+            ColorMode* mode, unsigned int* bpp) {
+    assertTrue(filename != nullptr);
+    assertTrue(filename[0] != '\0');
+    assertTrue(image != nullptr);
+    assertTrue(width != nullptr);
+    assertTrue(height != nullptr);
+    assertTrue(mode != nullptr);
+    assertTrue(bpp != nullptr);
+
+    std::ifstream file;
+    Header header;
+    int result = readHeader(file, filename, header);
+    if (result != 0)
+        return result;
+
+    // Sizes come from the file: refuse what describes no pixels, lines shorter
+    // than the image, or more data than the file can hold.
+    int xSize = static_cast<int>(header.xMax) - static_cast<int>(header.xMin) + 1;
+    int ySize = static_cast<int>(header.yMax) - static_cast<int>(header.yMin) + 1;
+    if ((xSize < 1) || (ySize < 1)) {
+        Log::get(LOG_ERROR) << "PCX image has no pixels (" << header.xMin << " " << header.yMin
+                            << " " << header.xMax << " " << header.yMax << ")" << '\n';
+        return -12;
+    }
+
+    if ((xSize > maximumSide) || (ySize > maximumSide)) {
+        Log::get(LOG_ERROR) << "PCX image too large (" << xSize << "x" << ySize << " > "
+                            << maximumSide << "x" << maximumSide << ")" << '\n';
+        return -13;
+    }
+
+    if (header.bytesPerLine < static_cast<unsigned int>(xSize)) {
+        Log::get(LOG_ERROR) << "PCX line shorter than image (" << header.bytesPerLine << " < "
+                            << xSize << ")" << '\n';
+        return -14;
+    }
+
+    unsigned long long lineLength =
+        static_cast<unsigned long long>(header.nPlanes) * header.bytesPerLine;
+    unsigned long long dataSize = lineLength * static_cast<unsigned long long>(ySize);
+
+    file.seekg(0, std::ios_base::end);
+    std::streamoff fileSize = file.tellg();
+    file.clear();
+    file.seekg(headerSize);
+    unsigned long long available =
+        (fileSize > headerSize) ? static_cast<unsigned long long>(fileSize) - headerSize : 0;
+    if (!file || (dataSize > maximumDecodable(available))) {
+        Log::get(LOG_ERROR) << "PCX data larger than the file (" << dataSize << " bytes from "
+                            << available << ")" << '\n';
+        return -15;
+    }
+
+    *width = static_cast<unsigned int>(xSize);
+    *height = static_cast<unsigned int>(ySize);
+
+    std::unique_ptr<unsigned char[]> buffer(new unsigned char[dataSize]);
+    unsigned long long count = 0;
+    while (count < dataSize) {
+        unsigned char c;
+        if (!readByte(file, c)) {
+            Log::get(LOG_ERROR) << "Could not read data (" << count << (file.eof() ? " EOF" : "")
+                                << ")" << '\n';
+            return -7;
+        }
+
+        unsigned int n = 1;
+        if ((header.encoding == 1) && ((c & 0xC0) == 0xC0)) {
+            n = c & 0x3F;
+            if (!readByte(file, c)) {
+                Log::get(LOG_ERROR) << "Could not read data rle (" << count
+                                    << (file.eof() ? " EOF" : "") << ")" << '\n';
+                return -8;
+            }
+        }
+
+        // A run may carry on into the next line or plane, but not past the end.
+        for (unsigned int i = 0; (i < n) && (count < dataSize); i++)
+            buffer[count++] = c;
+    }
+
+    std::unique_ptr<unsigned char[]> palette;
+    if (header.version == 5) {
+        unsigned char marker;
+        if (readByte(file, marker) && (marker == 12)) {
+            palette.reset(new unsigned char[768]);
+            for (unsigned int i = 0; i < 768; i++) {
+                if (!readByte(file, palette[i])) {
+                    Log::get(LOG_ERROR) << "Could not read 256 color palette (" << i << ")" << '\n';
+                    return -9;
+                }
+            }
+        }
+    }
+
+    // Refused plane counts are known before the output would be allocated.
+    if ((palette && (header.nPlanes != 1)) ||
+        (!palette && (header.nPlanes != 1) && (header.nPlanes != 3) && (header.nPlanes != 4))) {
+        Log::get(LOG_ERROR) << "Unsupported number of planes ("
+                            << static_cast<unsigned int>(header.nPlanes) << ")" << '\n';
+        *image = nullptr;
+        return palette ? -10 : -11;
+    }
+
+    unsigned int w = *width;
+    unsigned int h = *height;
+    unsigned int planeLength = header.bytesPerLine;
+    unsigned char* out = new unsigned char[static_cast<unsigned long long>(w) * h * 4];
+    for (unsigned int y = 0; y < h; y++) {
+        const unsigned char* row = buffer.get() + (y * lineLength);
+        for (unsigned int x = 0; x < w; x++) {
+            unsigned char* pixel = out + ((static_cast<unsigned long long>(y) * w) + x) * 4;
+            if (palette) {
+                const unsigned char* entry = palette.get() + (row[x] * 3);
+                pixel[0] = entry[0];
+                pixel[1] = entry[1];
+                pixel[2] = entry[2];
+                pixel[3] = 255;
+            } else if (header.nPlanes == 1) {
+                pixel[0] = pixel[1] = pixel[2] = row[x];
+                pixel[3] = 255;
+            } else {
+                pixel[0] = row[x];
+                pixel[1] = row[planeLength + x];
+                pixel[2] = row[(2 * planeLength) + x];
+                pixel[3] = (header.nPlanes == 4) ? row[(3 * planeLength) + x] : 255;
+            }
+        }
+    }
+
+    *image = out;
+    *mode = ColorMode::RGBA;
+    *bpp = 32;
+    return 0;
+}

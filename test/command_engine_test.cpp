@@ -1,0 +1,164 @@
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "Game.h"
+#include "RunTime.h"
+#include "commands/Command.h"
+#include "config.h"
+#include "support/GLTestContext.h"
+#include "support/LogCapture.h"
+#include "support/TestData.h"
+
+namespace {
+
+std::vector<std::string> texts(const LogCapture& cap) {
+    std::vector<std::string> result;
+    for (auto& e : cap.entries())
+        result.push_back(e.text);
+    return result;
+}
+
+std::vector<std::string> listFolder(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string n = e->d_name;
+            if ((n != ".") && (n != ".."))
+                names.push_back(n);
+        }
+        closedir(d);
+    }
+    return names;
+}
+
+class CommandEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RunTime::initialize();
+        Command::fillCommandList();
+        RunTime::setRunning(false);
+        char tmpl[] = "/tmp/quillmoor-engine-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+
+    void TearDown() override {
+        RunTime::setRunning(false);
+        for (auto& sub : {dir + "/sshots", dir}) {
+            for (auto& n : listFolder(sub))
+                std::remove((sub + "/" + n).c_str());
+            rmdir(sub.c_str());
+        }
+    }
+
+    std::string dir;
+};
+
+} // namespace
+
+TEST_F(CommandEngineTest, LoadAndScreenshotNeedTheMainLoop) {
+    RunTime::setBaseDir(dir);
+    mkdir((dir + "/sshots").c_str(), 0755);
+    struct {
+        const char* line;
+        const char* message;
+    } cases[] = {
+        {"load", "Use load command interactively!"},
+        {"load /some/level.tr2", "Use load command interactively!"},
+        {"sshot", "Use sshot command interactively!"},
+        {"sshot now", "Use sshot command interactively!"},
+    };
+    for (auto& c : cases) {
+        LogCapture cap;
+        EXPECT_EQ(Command::command(c.line), -1) << c.line;
+        EXPECT_EQ(texts(cap), std::vector<std::string>{c.message}) << c.line;
+    }
+    EXPECT_TRUE(listFolder(dir + "/sshots").empty());
+    EXPECT_FALSE(Game::isLoaded());
+}
+
+TEST_F(CommandEngineTest, QuitClearsTheRunningFlag) {
+    for (const char* line : {"quit", "quit now # really", "quit\r"}) {
+        RunTime::setRunning(true);
+        LogCapture cap;
+        EXPECT_EQ(Command::command(line), 0) << line;
+        EXPECT_FALSE(RunTime::isRunning()) << line;
+        EXPECT_EQ(cap.size(), 0U) << line;
+    }
+}
+
+TEST_F(CommandEngineTest, QuitInAConfigurationFileIsHarmless) {
+    std::string path = dir + "/quit.ini";
+    std::ofstream(path) << "quit\nset fps false\n";
+    RunTime::setShowFPS(true);
+    LogCapture cap;
+    EXPECT_EQ(Command::executeFile(path), 0);
+    EXPECT_TRUE(cap.entries(LOG_ERROR).empty()) << cap.text();
+    EXPECT_FALSE(RunTime::getShowFPS()); // the lines after it still ran
+    EXPECT_FALSE(RunTime::isRunning());
+}
+
+TEST_F(CommandEngineTest, ScreenshotsAreNumberedAndNeverOverwritten) {
+    QUILLMOOR_REQUIRE_GL();
+    RunTime::setBaseDir(dir);
+    ASSERT_EQ(mkdir((dir + "/sshots").c_str(), 0755), 0);
+    RunTime::setRunning(true);
+
+    EXPECT_EQ(Command::command("sshot"), 0);
+    EXPECT_EQ(Command::command("sshot ignored words"), 0);
+    auto files = listFolder(dir + "/sshots");
+    ASSERT_EQ(files.size(), 2U);
+    for (auto& f : files) {
+        EXPECT_EQ(f.rfind(std::string(VERSION_SHORT) + "-", 0), 0U) << f;
+        EXPECT_EQ(f.substr(f.size() - 4), ".png") << f;
+    }
+    EXPECT_NE(files[0], files[1]);
+}
+
+TEST_F(CommandEngineTest, ScreenshotThatCannotBeWrittenFails) {
+    QUILLMOOR_REQUIRE_GL();
+    RunTime::setBaseDir(dir); // no "sshots" folder below it
+    RunTime::setRunning(true);
+    LogCapture cap;
+    EXPECT_EQ(Command::command("sshot"), -2);
+    EXPECT_TRUE(cap.contains("Error saving image", LOG_ERROR)) << cap.text();
+    EXPECT_TRUE(cap.contains("sshot-Error: Screenshot not written (", LOG_USER)) << cap.text();
+    EXPECT_TRUE(listFolder(dir).empty());
+}
+
+TEST_F(CommandEngineTest, LoadPassesTheLoaderResultOn) {
+    QUILLMOOR_REQUIRE_GL();
+    std::string junk = dir + "/junk.tr2";
+    std::ofstream(junk, std::ios::binary) << "not a level file at all";
+    RunTime::setRunning(true);
+    struct {
+        std::string line;
+        int result;
+    } cases[] = {
+        {"load", -1},                               // empty path: no reader
+        {"load " + dir + "/missing.tr2", -1},       // no such file
+        {"load " + junk, -1},                       // unknown version word
+        {"load ~/quillmoor-no-such-level.tr2", -1}, // "~" is not expanded
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(Command::command(c.line), c.result) << c.line;
+        EXPECT_FALSE(Game::isLoaded()) << c.line;
+    }
+}
+
+TEST_F(CommandEngineTest, LoadRealLevel) {
+    QUILLMOOR_REQUIRE_TEST_DATA(level, "tr2/WALL.TR2");
+    QUILLMOOR_REQUIRE_GL();
+    RunTime::setRunning(true);
+    EXPECT_EQ(Command::command("load " + level), 0);
+    EXPECT_TRUE(Game::isLoaded());
+    Game::destroy();
+}

@@ -1,0 +1,231 @@
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "RunTime.h"
+#include "commands/Command.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+std::vector<std::string> texts(const std::vector<LogEntry>& entries) {
+    std::vector<std::string> result;
+    for (auto& e : entries)
+        result.push_back(e.text);
+    return result;
+}
+
+class CommandFramework : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RunTime::initialize();
+        Command::fillCommandList();
+        char tmpl[] = "/tmp/quillmoor-cmd-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+
+    void TearDown() override {
+        for (auto& f : files)
+            std::remove(f.c_str());
+        rmdir(dir.c_str());
+    }
+
+    std::string writeFile(const std::string& name, const std::string& content) {
+        std::string path = dir + "/" + name;
+        std::ofstream f(path, std::ios::binary | std::ios::trunc);
+        f << content;
+        files.push_back(path);
+        return path;
+    }
+
+    std::string dir;
+    std::vector<std::string> files;
+};
+
+const std::vector<std::string> helpListing = {
+    "Available commands:",
+    "       help - print command help",
+    "       bind - bind a keyboard/mouse action",
+    "       load - load a level file",
+    "        set - set a parameter",
+    "        get - get a parameter",
+    "      sshot - make a screenshot",
+    "       quit - exit Quillmoor",
+    "Use help COMMAND to get additional info",
+    "Pass BOOLs as true or false",
+};
+
+} // namespace
+
+TEST_F(CommandFramework, LinesAndTheirResults) {
+    struct {
+        const char* line;
+        int result;
+        std::vector<std::string> logged; // at LOG_USER, in order
+    } cases[] = {
+        {"", 0, {}},
+        {"    ", 0, {}},
+        {"\t \r", 0, {}},
+        {"# set size 1 1", 0, {}},
+        {"   # only a comment", 0, {}},
+        {"HELP", -1, {"Unknown command: \"HELP\""}},
+        {"Bind forward 'w'", -1, {"Unknown command: \"Bind\""}},
+        {"fly to the moon", -1, {"Unknown command: \"fly\""}},
+        {"quit;ls", -1, {"Unknown command: \"quit;ls\""}},
+        {"help quit", 0, {"No help available!"}},
+        {"help nothing", -1, {"Unknown command: \"nothing\""}},
+        {"help help", -1, {"Unknown command: \"help\""}},
+        {"help load", 0, {"load-Command Usage:", "  load /path/to/level"}},
+        {"help   sshot  more words",
+         0,
+         {"sshot-Command Usage:", "  sshot", "You wont be able to capture imgui..."}},
+        {"help#load", 0, helpListing},
+        {"get#basedir", -1, {"get-Error: Unknown variable ()"}},
+        {"get nothing # basedir", -1, {"get-Error: Unknown variable (nothing)"}},
+        {"help", 0, helpListing},
+        {"  help  ", 0, helpListing},
+    };
+    for (auto& c : cases) {
+        LogCapture cap;
+        EXPECT_EQ(Command::command(c.line), c.result) << "\"" << c.line << "\"";
+        EXPECT_EQ(texts(cap.entries()), c.logged) << "\"" << c.line << "\"";
+        EXPECT_EQ(cap.entries(LOG_USER).size(), cap.size()) << "\"" << c.line << "\"";
+    }
+}
+
+TEST_F(CommandFramework, HelpOfEveryCommand) {
+    struct {
+        const char* word;
+        size_t lines;
+        const char* first;
+        const char* last;
+    } cases[] = {
+        {"bind", 17, "bind-Command Usage:", "  \"leftctrl\"  for symbols and special keys"},
+        {"set", 16, "set-Command Usage:", "Enclose STRINGs with \"\"!"},
+        {"get", 15, "get-Command Usage:", "  fps"},
+    };
+    for (auto& c : cases) {
+        LogCapture cap;
+        EXPECT_EQ(Command::command(std::string("help ") + c.word + " ignored"), 0);
+        auto lines = texts(cap.entries());
+        ASSERT_EQ(lines.size(), c.lines) << c.word;
+        EXPECT_EQ(lines.front(), c.first);
+        EXPECT_EQ(lines.back(), c.last);
+    }
+}
+
+TEST_F(CommandFramework, FillingTwiceKeepsOneTable) {
+    Command::fillCommandList();
+    Command::fillCommandList();
+    LogCapture cap;
+    EXPECT_EQ(Command::command("help"), 0);
+    EXPECT_EQ(texts(cap.entries()), helpListing);
+}
+
+TEST_F(CommandFramework, AutoComplete) {
+    struct {
+        const char* begin;
+        const char* result;
+        std::vector<std::string> logged;
+    } cases[] = {
+        {"", "", {"help/bind/load/set/get/sshot/quit"}},
+        {"h", "help", {}},
+        {"q", "quit", {}},
+        {"s", "s", {"set/sshot"}},
+        {"se", "set", {}},
+        {"ss", "sshot", {}},
+        {"help", "help", {}},
+        {"helpx", "", {}},
+        {"x", "", {}},
+        {"S", "", {}},
+        {"bind forward", "", {}},
+    };
+    for (auto& c : cases) {
+        LogCapture cap;
+        EXPECT_EQ(Command::autoComplete(c.begin), c.result) << "\"" << c.begin << "\"";
+        EXPECT_EQ(texts(cap.entries()), c.logged) << "\"" << c.begin << "\"";
+    }
+}
+
+TEST_F(CommandFramework, ConfigurationFileRunsEveryLine) {
+    // Windows line ends, blank and comment lines, failures in between, and a
+    // last line without a newline.
+    std::string path = writeFile("test.ini", "# Quillmoor test configuration\r\n"
+                                             "\r\n"
+                                             "\n"
+                                             "set fps false # no overlay\r\n"
+                                             "nonsense here\r\n"
+                                             "   \r\n"
+                                             "set fps 1\n"
+                                             "load level.tr2\n"
+                                             "bind jump \"space\"");
+    RunTime::setShowFPS(true);
+    RunTime::setKeyBinding(ActionJump, KeyUnknown);
+
+    LogCapture cap;
+    EXPECT_EQ(Command::executeFile(path), 0);
+    std::vector<std::pair<int, std::string>> expected = {
+        {LOG_INFO, "Loading config from \"" + path + "\"..."},
+        {LOG_USER, "Unknown command: \"nonsense\""},
+        {LOG_ERROR, "Error Code: -1"},
+        {LOG_USER, "set-fps-Error: Invalid value"},
+        {LOG_ERROR, "Error Code: -8"},
+        {LOG_USER, "Use load command interactively!"},
+        {LOG_ERROR, "Error Code: -1"},
+    };
+    std::vector<std::pair<int, std::string>> got;
+    for (auto& e : cap.entries())
+        got.emplace_back(e.level, e.text);
+    EXPECT_EQ(got, expected);
+    EXPECT_FALSE(RunTime::getShowFPS());
+    EXPECT_EQ(RunTime::getKeyBinding(ActionJump), KeySpace);
+}
+
+TEST_F(CommandFramework, ConfigurationFileWhoseLinesAllFail) {
+    std::string path = writeFile("bad.ini", "one\ntwo\r\nbind\nset size 1\n");
+    LogCapture cap;
+    EXPECT_EQ(Command::executeFile(path), 0);
+    auto errors = texts(cap.entries(LOG_ERROR));
+    std::vector<std::string> expected = {"Error Code: -1", "Error Code: -1", "Error Code: -1",
+                                         "Error Code: -2"};
+    EXPECT_EQ(errors, expected);
+}
+
+TEST_F(CommandFramework, MissingConfigurationFile) {
+    std::string path = dir + "/missing.ini";
+    LogCapture cap;
+    EXPECT_EQ(Command::executeFile(path), -1);
+    std::vector<std::pair<int, std::string>> expected = {
+        {LOG_INFO, "Loading config from \"" + path + "\"..."},
+        {LOG_ERROR, "Could not open file!"},
+    };
+    std::vector<std::pair<int, std::string>> got;
+    for (auto& e : cap.entries())
+        got.emplace_back(e.level, e.text);
+    EXPECT_EQ(got, expected);
+}
+
+TEST_F(CommandFramework, ConfigurationPathExpandsHome) {
+    std::string path = writeFile("home.ini", "set fps false\n");
+    const char* oldHome = std::getenv("HOME");
+    std::string saved = oldHome ? oldHome : "";
+    setenv("HOME", dir.c_str(), 1);
+    RunTime::setShowFPS(true);
+
+    LogCapture cap;
+    EXPECT_EQ(Command::executeFile("~/home.ini"), 0);
+    EXPECT_TRUE(cap.containsExact("Loading config from \"" + path + "\"..."));
+    EXPECT_FALSE(RunTime::getShowFPS());
+
+    if (oldHome)
+        setenv("HOME", saved.c_str(), 1);
+    else
+        unsetenv("HOME");
+}

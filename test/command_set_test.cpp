@@ -1,0 +1,274 @@
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "Camera.h"
+#include "RunTime.h"
+#include "commands/Command.h"
+#include "commands/CommandSet.h"
+#include "support/GLTestContext.h"
+#include "support/LogCapture.h"
+#include "system/Font.h"
+#include "system/Sound.h"
+#include "system/Window.h"
+
+namespace {
+
+std::vector<std::string> texts(const LogCapture& cap) {
+    std::vector<std::string> result;
+    for (auto& e : cap.entries())
+        result.push_back(e.text);
+    return result;
+}
+
+// The one line "get VAR" logs.
+std::string get(const std::string& var) {
+    LogCapture cap;
+    EXPECT_EQ(Command::command("get " + var), 0) << var;
+    auto lines = texts(cap);
+    EXPECT_EQ(lines.size(), 1U) << var;
+    return lines.empty() ? "<nothing>" : lines.front();
+}
+
+class CommandSetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RunTime::initialize();
+        Command::fillCommandList();
+        const char* h = std::getenv("HOME");
+        oldHome = h ? h : "";
+        hadHome = (h != nullptr);
+    }
+
+    void TearDown() override {
+        if (hadHome)
+            setenv("HOME", oldHome.c_str(), 1);
+        else
+            unsetenv("HOME");
+    }
+
+    std::string oldHome;
+    bool hadHome = false;
+};
+
+} // namespace
+
+TEST_F(CommandSetTest, SetThenGetRoundTrips) {
+    struct {
+        const char* set;
+        const char* var;
+        const char* shown;
+    } cases[] = {
+        {"set fps false", "fps", "false"},
+        {"set fps true", "fps", "true"},
+        {"set audio false", "audio", "false"},
+        {"set audio true trailing words", "audio", "true"},
+        {"set volume 0.25", "volume", "0.25"},
+        {"set volume 1", "volume", "1"},
+        {"set mouse_x 45", "mouse_x", "45"},
+        {"set mouse_y 90", "mouse_y", "90"},
+        {"set mouse_y 0.5", "mouse_y", "0.5"},
+        {"set basedir /tmp/quillmoor-base", "basedir", "/tmp/quillmoor-base"},
+        {"set pakdir \"/tmp/paks\"", "pakdir", "/tmp/paks"},
+        {"set audiodir '/tmp/music'", "audiodir", "/tmp/music"},
+        {"set datadir /tmp/data # comment", "datadir", "/tmp/data"},
+        {"set font", "font", ""},
+    };
+    for (auto& c : cases) {
+        LogCapture cap;
+        EXPECT_EQ(Command::command(c.set), 0) << c.set;
+        EXPECT_EQ(cap.size(), 0U) << c.set << ": " << cap.text();
+        EXPECT_EQ(get(c.var), c.shown) << c.set;
+    }
+}
+
+TEST_F(CommandSetTest, SettingsReachTheirOwners) {
+    EXPECT_EQ(Command::command("set mouse_x 45"), 0);
+    EXPECT_NEAR(Camera::getSensitivityX(), M_PI / 4, 1e-6);
+    EXPECT_EQ(Command::command("set mouse_y 180"), 0);
+    EXPECT_NEAR(Camera::getSensitivityY(), M_PI, 1e-6);
+    EXPECT_EQ(Command::command("set volume 0.5"), 0);
+    EXPECT_FLOAT_EQ(Sound::getVolume(), 0.5f);
+    EXPECT_EQ(Command::command("set audio false"), 0);
+    EXPECT_FALSE(Sound::getEnabled());
+    EXPECT_EQ(Command::command("set audio true"), 0);
+    EXPECT_TRUE(Sound::getEnabled());
+    EXPECT_EQ(Command::command("set fps false"), 0);
+    EXPECT_FALSE(RunTime::getShowFPS());
+}
+
+TEST_F(CommandSetTest, InvalidValuesChangeNothing) {
+    struct {
+        const char* line;
+        int result;
+        const char* message;
+    } cases[] = {
+        {"set", -1, "set-Error: Unknown variable ()"},
+        {"set Size 640 480", -1, "set-Error: Unknown variable (Size)"},
+        {"set nothing 1", -1, "set-Error: Unknown variable (nothing)"},
+        {"set size", -2, "set-size-Error: Invalid value(s)"},
+        {"set size 640", -2, "set-size-Error: Invalid value(s)"},
+        {"set size 640 # 480", -2, "set-size-Error: Invalid value(s)"},
+        {"set size wide high", -2, "set-size-Error: Invalid value(s)"},
+        {"set size 99999999999 480", -2, "set-size-Error: Invalid value(s)"},
+        {"set size 0 0", -2, "set-size-Error: Width and height must be at least 1"},
+        {"set size 640 0", -2, "set-size-Error: Width and height must be at least 1"},
+        {"set size -1 480", -2, "set-size-Error: Width and height must be at least 1"},
+        {"set size 640 -480", -2, "set-size-Error: Width and height must be at least 1"},
+        {"set fullscreen", -3, "set-fullscreen-Error: Invalid value"},
+        {"set fullscreen 1", -3, "set-fullscreen-Error: Invalid value"},
+        {"set fullscreen TRUE", -3, "set-fullscreen-Error: Invalid value"},
+        {"set audio 0", -4, "set-audio-Error: Invalid value"},
+        {"set audio yes", -4, "set-audio-Error: Invalid value"},
+        {"set volume", -5, "set-volume-Error: Invalid value"},
+        {"set volume loud", -5, "set-volume-Error: Invalid value"},
+        {"set mouse_x", -6, "set-mouse_x-Error: Invalid value"},
+        {"set mouse_x fast", -6, "set-mouse_x-Error: Invalid value"},
+        {"set mouse_y", -7, "set-mouse_y-Error: Invalid value"},
+        {"set fps 1", -8, "set-fps-Error: Invalid value"},
+        {"set fps", -8, "set-fps-Error: Invalid value"},
+    };
+    const char* vars[] = {"size", "fullscreen", "audio",  "volume",   "mouse_x", "mouse_y",
+                          "fps",  "basedir",    "pakdir", "audiodir", "datadir", "font"};
+    std::vector<std::string> before;
+    for (auto v : vars)
+        before.push_back(get(v));
+
+    for (auto& c : cases) {
+        LogCapture cap;
+        EXPECT_EQ(Command::command(c.line), c.result) << c.line;
+        EXPECT_EQ(texts(cap), std::vector<std::string>{c.message}) << c.line;
+        std::vector<std::string> after;
+        for (auto v : vars)
+            after.push_back(get(v));
+        EXPECT_EQ(after, before) << c.line;
+    }
+}
+
+TEST_F(CommandSetTest, GetUnknownVariable) {
+    for (const char* line : {"get", "get nothing", "get FPS", "get #fps"}) {
+        LogCapture cap;
+        EXPECT_EQ(Command::command(line), -1) << line;
+        ASSERT_EQ(cap.size(), 1U) << line;
+        EXPECT_EQ(cap.entries().front().text.rfind("get-Error: Unknown variable (", 0), 0U);
+    }
+}
+
+TEST_F(CommandSetTest, ExpandNames) {
+    setenv("HOME", "/home/tester", 1);
+    RunTime::setBaseDir("/b");
+    RunTime::setPakDir("/p");
+    RunTime::setAudioDir("/a");
+    RunTime::setDataDir("/d");
+    struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"plain", "plain"},
+        {"", ""},
+        {"\"quoted\"", "quoted"},
+        {"'single'", "single"},
+        {"\"x\"", "x"},
+        {"\"\"", "\"\""},
+        {"''", "''"},
+        {"\"mixed'", "\"mixed'"},
+        {"\"open", "\"open"},
+        {"$(basedir)/levels", "/b/levels"},
+        {"$(pakdir)$(audiodir)$(datadir)$(basedir)", "/p/a/d/b"},
+        {"$(basedir)/$(basedir)", "/b//b"},
+        {"\"$(datadir)/x\"", "/d/x"},
+        {"$(BASEDIR)", "$(BASEDIR)"},
+        {"$(basedir", "$(basedir"},
+        {"~/fonts", "/home/tester/fonts"},
+        {"'~/fonts'", "/home/tester/fonts"},
+        {"a~/fonts", "a~/fonts"},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(expandNames(c.in), c.out) << c.in;
+
+    // A later token is replaced inside an earlier replacement, not the reverse.
+    RunTime::setPakDir("$(basedir)/paks");
+    EXPECT_EQ(expandNames("$(pakdir)"), "/b/paks");
+    RunTime::setPakDir("/p");
+    RunTime::setBaseDir("$(pakdir)");
+    EXPECT_EQ(expandNames("$(basedir)"), "$(pakdir)");
+    // Text inserted for a token is not searched for the same token again.
+    RunTime::setBaseDir("$(basedir)");
+    EXPECT_EQ(expandNames("$(basedir)/x"), "$(basedir)/x");
+}
+
+TEST_F(CommandSetTest, DirectoriesExpandOnceWhenSet) {
+    setenv("HOME", "/home/tester", 1);
+    EXPECT_EQ(Command::command("set basedir /base"), 0);
+    EXPECT_EQ(Command::command("set pakdir $(basedir)/levels"), 0);
+    EXPECT_EQ(get("pakdir"), "/base/levels");
+    EXPECT_EQ(Command::command("set basedir /other"), 0);
+    EXPECT_EQ(get("pakdir"), "/base/levels");
+    EXPECT_EQ(Command::command("set datadir ~/data"), 0);
+    EXPECT_EQ(get("datadir"), "/home/tester/data");
+    // A quoted value with a blank is cut at the blank and keeps its quote.
+    EXPECT_EQ(Command::command("set audiodir \"my music\""), 0);
+    EXPECT_EQ(get("audiodir"), "\"my");
+}
+
+TEST_F(CommandSetTest, ValuesAreNeverRunAsShellCommands) {
+    char tmpl[] = "/tmp/quillmoor-shell-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string marker = std::string(tmpl) + "/ran";
+    std::string value = "$(touch${IFS}" + marker + ");`touch${IFS}" + marker + "`";
+    EXPECT_EQ(Command::command("set basedir " + value), 0);
+    EXPECT_EQ(Command::command("set font " + value), 0);
+    struct stat info;
+    EXPECT_NE(stat(marker.c_str(), &info), 0);
+    EXPECT_EQ(get("basedir"), value);
+    rmdir(tmpl);
+}
+
+TEST_F(CommandSetTest, FontFailureIsReportedNotCounted) {
+    struct {
+        const char* value;
+        const char* name;
+    } cases[] = {
+        {"/nonexistent/quillmoor/font.ttf", "/nonexistent/quillmoor/font.ttf"},
+        {"\"/nonexistent/quillmoor/font.pc\"", "/nonexistent/quillmoor/font.pc"},
+        {"font.xyz", "font.xyz"},
+    };
+    for (auto& c : cases) {
+        LogCapture cap;
+        EXPECT_EQ(Command::command(std::string("set font ") + c.value), 0) << c.value;
+        auto user = cap.entries(LOG_USER);
+        ASSERT_EQ(user.size(), 1U) << c.value << ": " << cap.text();
+        std::string prefix = std::string("Error initializing font: ") + c.name + "(";
+        EXPECT_EQ(user.front().text.rfind(prefix, 0), 0U) << user.front().text;
+        EXPECT_EQ(user.front().text.back(), ')');
+        EXPECT_EQ(get("font"), c.name);
+    }
+    EXPECT_EQ(Command::command("set font"), 0);
+    EXPECT_EQ(get("font"), "");
+}
+
+// Window size and full-screen mode need the real window.
+TEST_F(CommandSetTest, WindowSettings) {
+    QUILLMOOR_REQUIRE_GL();
+    EXPECT_EQ(Command::command("set size 640 480"), 0);
+    EXPECT_EQ(get("size"), "640 480");
+    EXPECT_EQ(Window::getSize(), glm::ivec2(640, 480));
+    EXPECT_EQ(Command::command("set size 1 1"), 0);
+    EXPECT_EQ(get("size"), "1 1");
+    EXPECT_EQ(Command::command("set size 0 0"), -2);
+    EXPECT_EQ(get("size"), "1 1");
+    EXPECT_EQ(Command::command("set size 1280 720"), 0);
+    EXPECT_EQ(get("size"), "1280 720");
+
+    EXPECT_EQ(Command::command("set fullscreen true"), 0);
+    EXPECT_EQ(get("fullscreen"), "true");
+    EXPECT_EQ(Command::command("set fullscreen false"), 0);
+    EXPECT_EQ(get("fullscreen"), "false");
+}

@@ -1,0 +1,239 @@
+// The console window driven through a real GUI context without a window:
+// keys and characters go straight into the GUI's input record.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Console.h"
+#include "RunTime.h"
+#include "World.h"
+#include "commands/Command.h"
+#include "global/global.h"
+#include "imgui.h"
+#include "imgui_internal.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+// The engine library takes getWorld() from the test support library, which is
+// linked before it; naming it here pulls it in.
+[[maybe_unused]] World& (*const worldOfTests)() = &getWorld;
+
+class ConsoleTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        RunTime::initialize();
+        Command::fillCommandList();
+    }
+
+    void SetUp() override {
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(1280, 720);
+        io.DeltaTime = 1.0f / 60.0f;
+        io.KeyMap[ImGuiKey_Tab] = KeyTab;
+        io.KeyMap[ImGuiKey_UpArrow] = KeyUp;
+        io.KeyMap[ImGuiKey_DownArrow] = KeyDown;
+        io.KeyMap[ImGuiKey_Enter] = KeyEnter;
+        io.KeyMap[ImGuiKey_Backspace] = KeyBackspace;
+        io.KeyMap[ImGuiKey_A] = KeyA;
+        unsigned char* pixels;
+        int w, h;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+
+        Console::setVisible(true);
+        frame();
+        focusInput();
+    }
+
+    void TearDown() override {
+        // Leave nothing typed behind for the next test's console.
+        enter();
+        Console::setVisible(false);
+        ImGui::DestroyContext();
+    }
+
+    void frame() {
+        ImGui::NewFrame();
+        Console::display();
+        ImGui::Render();
+    }
+
+    void frames(int n) {
+        for (int i = 0; i < n; i++)
+            frame();
+    }
+
+    // Hovering the input line gives it the keyboard focus. It sits near the
+    // bottom of the window; the mouse walks up until the line is hovered.
+    void focusInput() {
+        ImGuiWindow* w = ImGui::FindWindowByName("Console");
+        ASSERT_NE(nullptr, w);
+        ImGuiID input = ImHashStr("Command", 0, w->ID);
+        ImGuiIO& io = ImGui::GetIO();
+        for (float y = w->Pos.y + w->Size.y - 1; y > w->Pos.y; y -= 3) {
+            io.MousePos = ImVec2(w->Pos.x + 40, y);
+            frame();
+            if (GImGui->HoveredId == input)
+                break;
+        }
+        frames(2);
+        io.MousePos = ImVec2(-1, -1);
+        frame();
+        ASSERT_TRUE(inputActive()) << "the input line did not take the focus";
+    }
+
+    bool inputActive() {
+        ImGuiContext& g = *GImGui;
+        return (g.ActiveId != 0) && (g.InputTextState.ID == g.ActiveId);
+    }
+
+    std::string line() {
+        EXPECT_TRUE(inputActive());
+        if (!inputActive() || (GImGui->InputTextState.TextA.Data == nullptr))
+            return "(inactive)";
+        return GImGui->InputTextState.TextA.Data;
+    }
+
+    void press(KeyboardButton key) {
+        ImGui::GetIO().KeysDown[key] = true;
+        frame();
+        ImGui::GetIO().KeysDown[key] = false;
+        frames(2);
+    }
+
+    void type(const char* text) {
+        ImGui::GetIO().AddInputCharactersUTF8(text);
+        frames(2);
+    }
+
+    void clearLine() {
+        for (int i = 0; (i < 300) && inputActive() && !line().empty(); i++)
+            press(KeyBackspace);
+    }
+
+    void enter(const char* text = "") {
+        clearLine();
+        type(text);
+        press(KeyEnter);
+    }
+};
+
+} // namespace
+
+// The history lives for the whole run, so this test comes first and sees it
+// empty.
+TEST_F(ConsoleTest, HistoryBrowsing) {
+    // Empty history, not browsing: Up and Down leave the typed line alone.
+    type("typed");
+    press(KeyUp);
+    EXPECT_EQ("typed", line());
+    press(KeyDown);
+    EXPECT_EQ("typed", line());
+
+    enter("a");
+    enter("b");
+    type("x");
+    // Each step: the key pressed, then the line expected.
+    const std::vector<std::pair<KeyboardButton, std::string>> steps = {
+        {KeyUp, "b"},   {KeyUp, "a"},   {KeyUp, "a"},  {KeyDown, "b"},
+        {KeyDown, "x"}, {KeyDown, "x"}, {KeyUp, "b"},  {KeyDown, "x"},
+    };
+    int n = 0;
+    for (const auto& step : steps) {
+        press(step.first);
+        EXPECT_EQ(step.second, line()) << "step " << n;
+        n++;
+    }
+
+    // Down while not browsing after some browsing: still the typed line.
+    clearLine();
+    type("y");
+    press(KeyDown);
+    EXPECT_EQ("y", line());
+
+    // No immediate repeats: history a, b, help, zz; the third Up reaches "b"
+    // (with the repeat kept it would show the second "help").
+    enter("help");
+    enter("help");
+    enter("zz");
+    press(KeyUp);
+    EXPECT_EQ("zz", line());
+    press(KeyUp);
+    EXPECT_EQ("help", line());
+    press(KeyUp);
+    EXPECT_EQ("b", line());
+}
+
+TEST_F(ConsoleTest, EnterEchoesRunsAndReportsTheCode) {
+    LogCapture cap;
+    enter("foo");
+    std::vector<LogEntry> user = cap.entries(LOG_USER);
+    ASSERT_GE(user.size(), 3u) << cap.text();
+    EXPECT_EQ("> foo", user.front().text);
+    EXPECT_TRUE(cap.contains("Unknown command")) << cap.text();
+    EXPECT_EQ("Error code: -1", user.back().text);
+    // Typing goes on after a command.
+    EXPECT_TRUE(inputActive());
+    EXPECT_EQ("", line());
+
+    cap.clear();
+    enter("");
+    ASSERT_EQ(1u, cap.entries(LOG_USER).size()) << cap.text();
+    EXPECT_EQ("> ", cap.entries(LOG_USER).front().text);
+}
+
+TEST_F(ConsoleTest, TabCompletesTheCommandWord) {
+    struct Case {
+        const char* typed;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"lo", "load"},
+        {"qu", "quit"},
+        {"s", "s"},              // set and sshot: candidates listed, line kept
+        {"load x", "load x"},    // arguments: nothing to complete
+        {"nothing", "nothing"},  // no candidate
+    };
+    for (const Case& c : cases) {
+        clearLine();
+        type(c.typed);
+        LogCapture cap;
+        press(KeyTab);
+        EXPECT_EQ(c.expected, line()) << c.typed;
+        if (std::string(c.typed) == "s") {
+            EXPECT_TRUE(cap.contains("set")) << cap.text();
+            EXPECT_TRUE(cap.contains("sshot")) << cap.text();
+        }
+    }
+}
+
+TEST_F(ConsoleTest, LogToFileWithAnUnwritableFileKeepsRunning) {
+    ImGui::GetIO().LogFilename = "/nonexistent-quillmoor-folder/imgui_log.txt";
+    ImGuiWindow* w = ImGui::FindWindowByName("Console");
+    ASSERT_NE(nullptr, w);
+
+    // Second row, third button.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    float rowY = w->DC.CursorStartPos.y + ImGui::GetFrameHeight() + style.ItemSpacing.y +
+                 ImGui::GetFrameHeight() / 2;
+    float x = w->DC.CursorStartPos.x;
+    for (const char* label : {"Log to TTY", "Log to Clipboard"})
+        x += ImGui::CalcTextSize(label).x + style.FramePadding.x * 2 + style.ItemSpacing.x;
+    x += 5;
+
+    LogCapture cap;
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = ImVec2(x, rowY);
+    frame();
+    io.MouseDown[0] = true;
+    frame();
+    io.MouseDown[0] = false;
+    frames(2);
+    EXPECT_TRUE(cap.contains("imgui_log.txt", LOG_ERROR)) << cap.text();
+    EXPECT_TRUE(Console::isVisible());
+}

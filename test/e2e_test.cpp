@@ -1,0 +1,456 @@
+// The real program, started as a user would: command line, configuration file,
+// start-up failures, and a session driven by key presses sent to its window.
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include "World.h"
+#include "config.h"
+#include "support/LevelWriter.h"
+#include "support/ScriptWriter.h"
+
+namespace {
+
+// The engine library takes getWorld() from the test support library, which is
+// linked before it; naming it here pulls it in.
+[[maybe_unused]] World& (*const worldOfTests)() = &getWorld;
+
+namespace fs = std::filesystem;
+
+const std::string programPath = std::string(QUILLMOOR_BINARY_DIR) + "/quillmoor";
+
+std::string tempDir(const std::string& name) {
+    fs::path dir = fs::path(QUILLMOOR_BINARY_DIR) / "test-e2e" / name;
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::create_directories(dir, ec);
+    return dir.string();
+}
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeText(const std::string& path, const std::string& text) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+size_t countOf(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        n++;
+    return n;
+}
+
+// A solid 24-bit TGA picture, top row first.
+void writeTga(const std::string& path, int w, int h, unsigned char r, unsigned char g,
+              unsigned char b) {
+    std::vector<uint8_t> bytes = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                  uint8_t(w & 0xFF), uint8_t(w >> 8), uint8_t(h & 0xFF),
+                                  uint8_t(h >> 8), 24, 0x20};
+    for (int i = 0; i < w * h; i++) {
+        bytes.push_back(b);
+        bytes.push_back(g);
+        bytes.push_back(r);
+    }
+    fs::create_directories(fs::path(path).parent_path());
+    writeFile(path, bytes);
+}
+
+// One run of the program with its own environment, working folder and output
+// files.
+class Program {
+public:
+    Program(const std::string& dir) : dir(dir), out(dir + "/stdout.txt"), err(dir + "/stderr.txt") {
+        home = dir + "/home";
+        fs::create_directories(home);
+        work = dir + "/work";
+        fs::create_directories(work);
+    }
+
+    ~Program() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+
+    void setEnv(const std::string& name, const std::string& value) {
+        env.push_back({name, value});
+    }
+
+    void start(std::vector<std::string> args) {
+        args.insert(args.begin(), programPath);
+        pid = fork();
+        if (pid == 0) {
+            int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(o, 1);
+            dup2(e, 2);
+            if (chdir(work.c_str()) != 0)
+                _exit(120);
+            setenv("HOME", home.c_str(), 1);
+            for (const auto& v : env)
+                setenv(v.first.c_str(), v.second.c_str(), 1);
+            std::vector<char*> argv;
+            for (std::string& a : args)
+                argv.push_back(&a[0]);
+            argv.push_back(nullptr);
+            execv(programPath.c_str(), argv.data());
+            _exit(121);
+        }
+    }
+
+    // The exit status, or -1000 when the program had to be killed.
+    int wait(int seconds = 60) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            pid_t r = waitpid(pid, &status, WNOHANG);
+            if (r == pid) {
+                pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -100 - WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+        return -1000;
+    }
+
+    int run(std::vector<std::string> args, int seconds = 60) {
+        start(args);
+        return wait(seconds);
+    }
+
+    // Waits until standard output holds `text`; false when it never does or
+    // the program ended first.
+    bool waitForOutput(const std::string& text, int seconds = 60) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            if (stdoutText().find(text) != std::string::npos)
+                return true;
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return stdoutText().find(text) != std::string::npos;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    // SDL turns SIGTERM into a quit request: an orderly end.
+    void terminate() {
+        if (pid > 0)
+            kill(pid, SIGTERM);
+    }
+
+    std::string stdoutText() const { return readText(out); }
+    std::string stderrText() const { return readText(err); }
+
+    pid_t pid = -1;
+    std::string dir, out, err, home, work;
+    std::vector<std::pair<std::string, std::string>> env;
+};
+
+bool haveDisplay() {
+    const char* d = std::getenv("DISPLAY");
+    return (d != nullptr) && (d[0] != '\0');
+}
+
+#define REQUIRE_PROGRAM()                                                                          \
+    ASSERT_TRUE(fs::exists(programPath)) << "build the quillmoor target first: " << programPath
+
+#define REQUIRE_DISPLAY()                                                                          \
+    if (!haveDisplay())                                                                            \
+    GTEST_SKIP() << "no DISPLAY: run under tools/with-xvfb.sh"
+
+// A box room around the camera, so that every view of it shows walls: room 0
+// of the small level with walls, floor and ceiling on both sides.
+LevelDescription boxLevel() {
+    LevelDescription d = smallLevel(LevelGame::TR2);
+    d.pagePixel = 0xFC00; // opaque pure red in the 16-bit page
+    LevelRoom& r = d.rooms.at(0);
+    r.yBottom = 0;
+    r.yTop = -2048;
+    r.vertices.clear();
+    for (int16_t y : {int16_t(0), int16_t(-2048)}) {
+        for (auto xz : {std::pair<int16_t, int16_t>{0, 0}, {1024, 0}, {1024, 1024}, {0, 1024}}) {
+            LevelVertex v;
+            v.x = xz.first;
+            v.y = y;
+            v.z = xz.second;
+            r.vertices.push_back(v);
+        }
+    }
+    const std::vector<std::vector<uint16_t>> quads = {{0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6},
+                                                      {3, 0, 4, 7}, {0, 1, 2, 3}, {4, 5, 6, 7}};
+    r.faces.clear();
+    for (const auto& q : quads) {
+        r.faces.push_back(LevelFace{q, 0});
+        r.faces.push_back(LevelFace{{q[3], q[2], q[1], q[0]}, 0});
+    }
+    return d;
+}
+
+// Pak folder with one game: its script and its level; a splash picture of one
+// colour in the data folder.
+struct Install {
+    std::string base, pak, data, level;
+};
+
+Install makeInstall(const std::string& dir) {
+    Install i;
+    i.base = dir + "/base";
+    i.pak = dir + "/paks";
+    i.data = dir + "/data";
+    i.level = i.pak + "/data/E2E.TR2";
+    fs::create_directories(i.base + "/sshots");
+    fs::create_directories(i.pak + "/data");
+    writeFile(i.level, writeLevel(boxLevel()).bytes);
+    ScriptWriter::withLevels({{"Box Room", "DATA\\E2E.TR2"}}).writeFile(i.pak + "/TOMBPC.DAT");
+    writeTga(i.data + "/splash.tga", 32, 32, 255, 0, 255);
+    return i;
+}
+
+std::string configFor(const Install& i) {
+    return "# end-to-end test\nset basedir " + i.base + "\nset pakdir " + i.pak +
+           "\nset datadir " + i.data + "\n";
+}
+
+// Runs `xdotool` with the arguments; true on success.
+bool xdotool(const std::string& args) {
+    std::string cmd = "xdotool " + args + " >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+}
+
+std::string windowOf(pid_t pid) {
+    std::string cmd = "timeout 30 xdotool search --sync --onlyvisible --pid " +
+                      std::to_string(pid) + " --name Quillmoor 2>/dev/null | head -n1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (p == nullptr)
+        return "";
+    char line[64] = {0};
+    if (fgets(line, sizeof(line), p) == nullptr)
+        line[0] = '\0';
+    pclose(p);
+    std::string id = line;
+    while (!id.empty() && ((id.back() == '\n') || (id.back() == ' ')))
+        id.pop_back();
+    return id;
+}
+
+// Key down, a pause of some frames, key up. The GUI reads the state of Tab and
+// Enter once per frame, so the key stays down well over one (slow) frame.
+bool keyTap(const std::string& window, const std::string& key) {
+    return xdotool("windowfocus --sync " + window + " keydown " + key + " sleep 0.6 keyup " +
+                   key + " sleep 0.3");
+}
+
+bool typeText(const std::string& window, const std::string& text) {
+    return xdotool("windowfocus --sync " + window + " type --delay 60 '" + text + "'") &&
+           xdotool("sleep 0.2");
+}
+
+} // namespace
+
+TEST(EndToEnd, HelpVersionAndBadOptions) {
+    REQUIRE_PROGRAM();
+    std::string dir = tempDir("options");
+
+    {
+        Program p(dir);
+        EXPECT_EQ(0, p.run({"-h"}));
+        std::string out = p.stdoutText();
+        for (const char* text : {"-c, --config <file>", "select config file to use",
+                                 "-h, --help", "output help information", "-V, --version",
+                                 "output program version"})
+            EXPECT_NE(std::string::npos, out.find(text)) << text << "\n" << out;
+        EXPECT_EQ(std::string::npos, out.find("Initializing ")) << "started after -h";
+    }
+    {
+        Program p(dir);
+        EXPECT_EQ(0, p.run({"--version"}));
+        EXPECT_EQ(std::string(VERSION) + "\n", p.stdoutText());
+    }
+    const std::vector<std::vector<std::string>> bad = {{"--bogus"}, {"-c"}, {"-x", "-h"}};
+    for (const auto& args : bad) {
+        Program p(dir);
+        EXPECT_EQ(1, p.run(args)) << args.front();
+        EXPECT_FALSE(p.stderrText().empty()) << args.front();
+        EXPECT_EQ(std::string::npos, p.stdoutText().find("Initializing ")) << args.front();
+    }
+}
+
+TEST(EndToEnd, StartUpFailuresEndWithTheirCode) {
+    REQUIRE_PROGRAM();
+    REQUIRE_DISPLAY();
+    std::string dir = tempDir("failures");
+    Install install = makeInstall(dir);
+    std::string config = dir + "/test.ini";
+    writeText(config, configFor(install));
+    std::string noSplash = dir + "/nosplash.ini";
+    writeText(noSplash, "set pakdir " + dir + "/empty\nset datadir " + dir + "/empty\n");
+    fs::create_directories(dir + "/empty");
+
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> env;
+        std::string configFile;
+        const char* message;
+        int status; // the code main returns, as the exit status shows it
+    };
+    const std::vector<Case> cases = {
+        {"window", {{"SDL_VIDEODRIVER", "no-such-driver"}}, config,
+         "Could not initialize Window (", 256 - 1},
+        {"splash", {}, noSplash, "Coult not load Splash Texture (", 256 - 4},
+        {"sound", {{"ALSOFT_DRIVERS", "no-such-driver"}}, config, "Could not initialize Sound (",
+         256 - 5},
+    };
+    for (const Case& c : cases) {
+        Program p(dir + "/" + c.name);
+        for (const auto& e : c.env)
+            p.setEnv(e.first, e.second);
+        int status = p.run({"-c", c.configFile}, 60);
+        std::string out = p.stdoutText();
+        EXPECT_EQ(c.status, status) << c.name << "\n" << out;
+        size_t at = out.find(c.message);
+        ASSERT_NE(std::string::npos, at) << c.name << "\n" << out;
+        size_t close = out.find(")!", at);
+        ASSERT_NE(std::string::npos, close) << c.name;
+        std::string code = out.substr(at + strlen(c.message), close - at - strlen(c.message));
+        EXPECT_LT(std::atoi(code.c_str()), 0) << c.name << ": code \"" << code << "\"";
+        EXPECT_EQ(std::string::npos, out.find("Starting ")) << c.name;
+        EXPECT_EQ(std::string::npos, out.find("Thanks for testing")) << c.name;
+    }
+}
+
+TEST(EndToEnd, ConfigurationFileChoice) {
+    REQUIRE_PROGRAM();
+    REQUIRE_DISPLAY();
+    std::string dir = tempDir("config");
+    Install install = makeInstall(dir);
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool inWorkingDir; // a Quillmoor.ini in the working folder
+        size_t failedOpens;
+        bool runsWorkingDirFile;
+    };
+    const std::vector<Case> cases = {
+        {"missing -c file", {"-c", dir + "/nonexistent.ini"}, true, 1, false},
+        {"empty -c", {"-c", ""}, true, 0, true},
+        {"no file anywhere", {}, false, 3, false},
+        {"working folder", {}, true, 0, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        Program p(dir + "/case" + std::to_string(n++));
+        // The working folder's file sets the pak folder, so the menu finds the
+        // script only when it ran. The defaults lack a splash picture, so the
+        // data folder comes from the environment's home in every case.
+        fs::create_directories(p.home + "/.Quillmoor/data");
+        writeTga(p.home + "/.Quillmoor/data/splash.tga", 8, 8, 0, 255, 0);
+        if (c.inWorkingDir)
+            writeText(p.work + "/Quillmoor.ini",
+                      "set pakdir " + install.pak + "\nnosuchcommand\n");
+        p.start(c.args);
+        ASSERT_TRUE(p.waitForOutput("Starting ")) << c.name << "\n" << p.stdoutText();
+        p.terminate();
+        EXPECT_EQ(0, p.wait()) << c.name;
+        std::string out = p.stdoutText();
+        EXPECT_EQ(c.failedOpens, countOf(out, "Could not open file!")) << c.name << "\n" << out;
+        EXPECT_EQ(c.runsWorkingDirFile, out.find("nosuchcommand") != std::string::npos)
+            << c.name << "\n"
+            << out;
+        EXPECT_NE(std::string::npos, out.find("Thanks for testing ")) << c.name;
+    }
+}
+
+TEST(EndToEnd, ConsoleSessionLoadsALevelAndTakesAScreenshot) {
+    REQUIRE_PROGRAM();
+    REQUIRE_DISPLAY();
+    std::string dir = tempDir("session");
+    Install install = makeInstall(dir);
+    std::string config = dir + "/test.ini";
+    writeText(config, configFor(install));
+
+    Program p(dir + "/run");
+    p.start({"-c", config});
+    ASSERT_TRUE(p.waitForOutput("Starting ")) << p.stdoutText();
+    std::string window = windowOf(p.pid);
+    ASSERT_FALSE(window.empty()) << "window not found";
+    xdotool("sleep 1"); // the first frames
+
+    ASSERT_TRUE(keyTap(window, "grave")) << "console key";
+    // Tab moves the keyboard focus to the console's input line.
+    ASSERT_TRUE(keyTap(window, "Tab"));
+    ASSERT_TRUE(typeText(window, "load " + install.level));
+    ASSERT_TRUE(keyTap(window, "Return"));
+    ASSERT_TRUE(p.waitForOutput("Loading " + install.level, 30)) << p.stdoutText();
+    xdotool("sleep 1");
+    ASSERT_TRUE(typeText(window, "sshot"));
+    ASSERT_TRUE(keyTap(window, "Return"));
+    xdotool("sleep 1");
+    ASSERT_TRUE(typeText(window, "quit"));
+    ASSERT_TRUE(keyTap(window, "Return"));
+
+    int status = p.wait(60);
+    std::string out = p.stdoutText();
+    EXPECT_EQ(0, status) << out;
+
+    for (const std::string& line :
+         {std::string("Initializing ") + VERSION, std::string("Starting ") + VERSION,
+          "> load " + install.level, "Loading " + install.level, std::string("> sshot"),
+          std::string("> quit"), std::string("Thanks for testing ") + VERSION,
+          std::string("Build host: ") + BUILD_HOST, std::string("Build date: "),
+          std::string("Web site  : "), std::string("Contact   : ")})
+        EXPECT_NE(std::string::npos, out.find(line)) << line << "\n" << out;
+    EXPECT_EQ(std::string::npos, out.find("Error loading level")) << out;
+    EXPECT_EQ(std::string::npos, out.find("Error code:")) << out;
+    EXPECT_LT(out.find("> quit"), out.find("Thanks for testing "));
+
+    std::string shot = install.base + "/sshots/" + VERSION_SHORT + "-0.png";
+    ASSERT_TRUE(fs::exists(shot)) << shot << "\n" << out;
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels = stbi_load(shot.c_str(), &w, &h, &channels, 3);
+    ASSERT_NE(nullptr, pixels);
+    int splash = 0, blank = 0, other = 0;
+    for (int i = 0; i < w * h; i++) {
+        const unsigned char* px = pixels + i * 3;
+        if ((px[0] > 240) && (px[1] < 16) && (px[2] > 240))
+            splash++;
+        else if ((px[0] < 8) && (px[1] < 8) && (px[2] > 94) && (px[2] < 110))
+            blank++;
+        else
+            other++;
+    }
+    stbi_image_free(pixels);
+    EXPECT_EQ(1280, w);
+    EXPECT_EQ(720, h);
+    EXPECT_LT(splash, w * h / 100) << "the splash screen is shown";
+    EXPECT_GT(other, w * h / 2) << "the level is not drawn (blank " << blank << ")";
+}

@@ -1,0 +1,287 @@
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include "TextureManager.h"
+#include "system/Font.h"
+#include "system/FontImGui.h"
+#include "system/FontTTF.h"
+#include "system/Window.h"
+#include "support/FontWriter.h"
+#include "support/GLTestContext.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+const char* dejaVuPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+std::vector<unsigned char> readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in),
+                                      std::istreambuf_iterator<char>());
+}
+
+void putU32(std::vector<unsigned char>& d, size_t at, uint32_t v) {
+    d[at] = v >> 24;
+    d[at + 1] = (v >> 16) & 0xff;
+    d[at + 2] = (v >> 8) & 0xff;
+    d[at + 3] = v & 0xff;
+}
+
+uint32_t getU32(const std::vector<unsigned char>& d, size_t at) {
+    return (uint32_t(d[at]) << 24) | (uint32_t(d[at + 1]) << 16) | (uint32_t(d[at + 2]) << 8) |
+           d[at + 3];
+}
+
+// Offset of the directory record of a table, 0 when there is none.
+size_t tableRecord(const std::vector<unsigned char>& d, const char* tag) {
+    unsigned int n = (d[4] << 8) | d[5];
+    for (unsigned int i = 0; i < n; i++) {
+        size_t r = 12 + 16 * i;
+        if (std::string(d.begin() + r, d.begin() + r + 4) == tag)
+            return r;
+    }
+    return 0;
+}
+
+class DejaVu : public ::testing::Test {
+protected:
+    void SetUp() override {
+        font = readAll(dejaVuPath);
+        if (font.empty())
+            GTEST_SKIP() << dejaVuPath << " missing (package fonts-dejavu-core)";
+    }
+    std::vector<unsigned char> font;
+};
+
+} // namespace
+
+TEST_F(DejaVu, DamagedFontDataIsRefused) {
+    ASSERT_TRUE(FontTTF::validFontData(font.data(), font.size()));
+
+    for (size_t size :
+         {size_t(0), size_t(11), size_t(100), size_t(4096), font.size() / 2, font.size() - 1})
+        EXPECT_FALSE(FontTTF::validFontData(font.data(), size)) << "cut to " << size;
+
+    struct Damage {
+        const char* what;
+        void (*apply)(std::vector<unsigned char>&);
+    } damages[] = {
+        {"table count", [](std::vector<unsigned char>& d) { d[4] = d[5] = 0xff; }},
+        {"glyf offset",
+         [](std::vector<unsigned char>& d) { putU32(d, tableRecord(d, "glyf") + 8, 0xfffffff0); }},
+        {"cmap length",
+         [](std::vector<unsigned char>& d) {
+             size_t r = tableRecord(d, "cmap");
+             putU32(d, r + 12, uint32_t(d.size()));
+         }},
+        {"cmap subtable offset",
+         [](std::vector<unsigned char>& d) {
+             size_t cmap = getU32(d, tableRecord(d, "cmap") + 8);
+             putU32(d, cmap + 4 + 4, 0x7fffffff);
+         }},
+        {"glyph location",
+         [](std::vector<unsigned char>& d) {
+             size_t loca = getU32(d, tableRecord(d, "loca") + 8);
+             putU32(d, loca + 8, 0x7fffffff);
+         }},
+        {"magic", [](std::vector<unsigned char>& d) { putU32(d, 0, 0x12345678); }},
+    };
+    for (const Damage& damage : damages) {
+        std::vector<unsigned char> d(font);
+        damage.apply(d);
+        EXPECT_FALSE(FontTTF::validFontData(d.data(), d.size())) << damage.what;
+    }
+}
+
+// Failures that stop before the first glyph map reach no GPU and no GUI.
+TEST_F(DejaVu, UnusableFilesFailCleanly) {
+    FontTTF::shutdown();
+    FontTempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    ASSERT_TRUE(writeFontFile(dir.file("empty.ttf"), std::string()));
+    ASSERT_TRUE(writeFontFile(dir.file("text.ttf"), std::string("not a font at all\n")));
+    ASSERT_TRUE(writeFontFile(dir.file("cut.ttf"),
+                              std::vector<unsigned char>(font.begin(), font.begin() + 5000)));
+    ASSERT_TRUE(std::filesystem::create_directory(dir.file("folder.ttf")));
+
+    struct Case {
+        std::string name;
+        int code;
+        std::string message;
+    } cases[] = {
+        {dir.file("missing.ttf"), -1, "Couldn't open file \"" + dir.file("missing.ttf") + "\"!"},
+        {dir.file("empty.ttf"), -2, "Couldn't read data in \"" + dir.file("empty.ttf") + "\""},
+        {dir.file("text.ttf"), -2, "Couldn't read data in \"" + dir.file("text.ttf") + "\""},
+        {dir.file("cut.ttf"), -2, "Couldn't read data in \"" + dir.file("cut.ttf") + "\""},
+        {dir.file("folder.ttf"), -2, "Couldn't read data in \"" + dir.file("folder.ttf") + "\""},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        EXPECT_EQ(Font::initialize(c.name), c.code) << c.name;
+        EXPECT_TRUE(log.contains(c.message, LOG_ERROR)) << log.text();
+        EXPECT_EQ(Font::getFontName(), c.name);
+        EXPECT_FALSE(FontTTF::isLoaded());
+        EXPECT_EQ(FontTTF::numMaps(), 0u);
+
+        // Nothing loaded: lookups build no map and the text operations do not abort.
+        EXPECT_EQ(FontTTF::charIsMapped('A'), -1);
+        EXPECT_EQ(FontTTF::numMaps(), 0u);
+        EXPECT_EQ(FontTTF::widthText(1.0f, "Hello"), 0u);
+    }
+}
+
+TEST_F(DejaVu, FailedFontFallsBackToTheGuiFont) {
+    ImGui::CreateContext();
+    unsigned char* pixels;
+    int w, h;
+    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+
+    FontTempDir dir;
+    ASSERT_TRUE(writeFontFile(dir.file("empty.ttf"), std::string()));
+    EXPECT_EQ(Font::initialize(dir.file("empty.ttf")), -2);
+    unsigned int gui = FontImGui::widthText(1.0f, "Hello");
+    EXPECT_GT(gui, 0u);
+    EXPECT_EQ(Font::widthText(1.0f, "Hello"), gui);
+    EXPECT_EQ(Font::heightText(1.0f, 0, "Hello"), FontImGui::heightText(1.0f, 0, "Hello"));
+
+    ImGui::DestroyContext();
+}
+
+// ---------------------------------------------------------------------------
+// With the GL context: glyph maps become textures, text is measured and drawn.
+
+class FontTTFDraw : public DejaVu {
+protected:
+    void SetUp() override {
+        DejaVu::SetUp();
+        if (IsSkipped())
+            return;
+        QUILLMOOR_REQUIRE_GL();
+        ASSERT_EQ(Font::initialize(dejaVuPath), 0);
+    }
+
+    static void clearWindow() {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+
+    // Whether any pixel of the rectangle (window coordinates) is lit.
+    static bool lit(int x0, int y0, int x1, int y1) {
+        int height = Window::getSize().y;
+        std::vector<unsigned char> p = GLTestContext::readPixels(x0, height - y1, x1 - x0, y1 - y0);
+        for (size_t i = 0; i < p.size(); i += 4) {
+            if (p[i] > 128)
+                return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(FontTTFDraw, MapsAreBuiltOnDemand) {
+    ASSERT_EQ(FontTTF::numMaps(), 1u);
+    EXPECT_EQ(FontTTF::getMap(0).getBegin(), 32);
+    EXPECT_GE(FontTTF::getMap(0).getTexture(), 0);
+
+    FontTTF::widthText(1.0f, "Hello");
+    EXPECT_EQ(FontTTF::numMaps(), 1u);
+
+    LogCapture log;
+    EXPECT_EQ(FontTTF::charIsMapped(200), 1);
+    EXPECT_EQ(FontTTF::getMap(1).getBegin(), 150);
+    EXPECT_TRUE(log.containsExact(std::string("Unmapped character '") + char(200) +
+                                  "', new map from 150 to 249..."))
+        << log.text();
+    EXPECT_EQ(FontTTF::charIsMapped(10), 2);
+    EXPECT_EQ(FontTTF::getMap(2).getBegin(), 10);
+    // The first map in list order wins where maps overlap.
+    EXPECT_EQ(FontTTF::charIsMapped(100), 0);
+
+    // A new font replaces every map; the new map 0 gets a new slot.
+    int before = FontTTF::getMap(0).getTexture();
+    int textures = TextureManager::numTextures(TextureStorage::SYSTEM);
+    ASSERT_EQ(Font::initialize(dejaVuPath), 0);
+    EXPECT_EQ(FontTTF::numMaps(), 1u);
+    EXPECT_NE(FontTTF::getMap(0).getTexture(), before);
+    EXPECT_EQ(TextureManager::numTextures(TextureStorage::SYSTEM), textures + 1);
+}
+
+TEST_F(FontTTFDraw, MapThatCannotBeBuiltIsDropped) {
+    // The glyphs from 7732 on of this face are too large for one atlas.
+    const char* serifBold = "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf";
+    if (readAll(serifBold).empty())
+        GTEST_SKIP() << serifBold << " missing";
+    ASSERT_EQ(Font::initialize(serifBold), 0);
+
+    for (int attempt = 0; attempt < 2; attempt++) {
+        LogCapture log;
+        EXPECT_EQ(FontTTF::charIsMapped(7782), -1);
+        EXPECT_TRUE(log.containsExact("Error packing font map!")) << log.text();
+        EXPECT_EQ(FontTTF::numMaps(), 1u);
+    }
+    // Later lookups meet only built maps.
+    EXPECT_EQ(FontTTF::charIsMapped('A'), 0);
+    EXPECT_GT(Font::widthText(1.0f, "Hello"), 0u);
+}
+
+TEST_F(FontTTFDraw, Measures) {
+    EXPECT_EQ(Font::widthText(1.0f, "\t\n\x7f\x80\xff"), 0u);
+    EXPECT_EQ(Font::heightText(1.0f, 100, "\t\n\x80"), 33u);
+    EXPECT_EQ(Font::heightText(2.0f, 100, "\t"), 66u);
+
+    unsigned int hello = Font::widthText(1.0f, "Hello");
+    EXPECT_GT(hello, 40u);
+    EXPECT_LT(hello, 120u);
+    EXPECT_EQ(Font::widthText(1.0f, "He\x80ll\no"), hello); // skipped codes do not advance
+    EXPECT_NEAR(Font::widthText(2.0f, "Hello"), 2 * hello, 1.0);
+    EXPECT_LE(Font::widthText(1.0f, "Hello World"), Font::widthText(1.0f, "Hello World!"));
+
+    EXPECT_EQ(Font::heightText(1.0f, hello + 10, "Hello"), 33u);
+    EXPECT_EQ(Font::heightText(1.0f, hello - 5, "Hello"), 66u);
+    EXPECT_EQ(Font::heightText(0.5f, hello - 5, "Hello"), 33u);
+}
+
+TEST_F(FontTTFDraw, DrawsAlongTheBaseline) {
+    const glm::vec4 white(1.0f);
+
+    // Scale 1: the first baseline lies 33 below y; "H" stands on it.
+    clearWindow();
+    Font::drawText(100, 100, 1.0f, white, "H");
+    EXPECT_TRUE(lit(100, 105, 130, 133));
+    EXPECT_FALSE(lit(100, 136, 200, 200));
+    EXPECT_FALSE(lit(140, 90, 300, 140));
+
+    // Scale 2: glyphs grow upward from the baseline at 166.
+    clearWindow();
+    Font::drawText(100, 100, 2.0f, white, "H");
+    EXPECT_TRUE(lit(100, 125, 150, 166));
+    EXPECT_FALSE(lit(100, 169, 200, 240));
+
+    // Wrapping moves the second "H" to the next line, 33 lower, back at x.
+    clearWindow();
+    Font::drawTextWrapped(100, 100, 1.0f, white, 30, "HH");
+    EXPECT_TRUE(lit(100, 105, 130, 133));
+    EXPECT_TRUE(lit(100, 140, 130, 166));
+    EXPECT_FALSE(lit(131, 100, 200, 170));
+
+    // A glyph wider than the whole line stays where it is instead of moving
+    // down for ever; each one takes a line of its own.
+    clearWindow();
+    Font::drawTextWrapped(100, 100, 1.0f, white, 1, "HHH");
+    EXPECT_TRUE(lit(100, 105, 130, 133));
+    EXPECT_TRUE(lit(100, 140, 130, 166));
+    EXPECT_TRUE(lit(100, 173, 130, 199));
+    EXPECT_FALSE(lit(100, 202, 130, 260));
+
+    // Nothing printable: nothing drawn.
+    clearWindow();
+    Font::drawText(100, 100, 1.0f, white, "\t\n");
+    Font::drawText(100, 100, 1.0f, white, "");
+    EXPECT_FALSE(lit(90, 90, 300, 200));
+}

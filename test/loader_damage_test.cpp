@@ -1,0 +1,302 @@
+// Damaged levels: files cut anywhere, counts promising more than the file
+// holds and references that name nothing. Every cut or oversized file must
+// fail cleanly with the level emptied; every bad reference must be dropped so
+// that the level still loads, prepares and cannot reach an assertion.
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Game.h"
+#include "Mesh.h"
+#include "Room.h"
+#include "SkeletalModel.h"
+#include "SoundManager.h"
+#include "Sprite.h"
+#include "StaticMesh.h"
+#include "TextureManager.h"
+#include "World.h"
+#include "loader/Loader.h"
+#include "support/GLTestContext.h"
+#include "support/LevelWriterFiles.h"
+#include "support/LogCapture.h"
+#include "system/Sound.h"
+
+namespace {
+
+class Damaged : public ::testing::TestWithParam<LevelGame> {
+protected:
+    void SetUp() override {
+        QUILLMOOR_REQUIRE_GL();
+        ASSERT_EQ(Sound::initialize(), 0) << "no audio device (ALSOFT_DRIVERS=null?)";
+        Game::destroy();
+    }
+    void TearDown() override { Game::destroy(); }
+
+    // The level must be gone again after a failed load.
+    void expectEmpty(const std::string& what) {
+        World& w = getWorld();
+        EXPECT_EQ(w.sizeRoom() + w.sizeMesh() + w.sizeSkeletalModel() + w.sizeStaticMesh() +
+                      w.sizeSprite() + w.sizeSpriteSequence() + w.sizeEntity(),
+                  0u)
+            << what;
+        EXPECT_EQ(TextureManager::numTiles(), 0) << what;
+        EXPECT_EQ(SoundManager::sizeSoundMap() + SoundManager::sizeSoundSources(), 0u) << what;
+        EXPECT_FALSE(Game::isLoaded()) << what;
+    }
+};
+
+std::string gameName(const ::testing::TestParamInfo<LevelGame>& info) {
+    switch (info.param) {
+    case LevelGame::TR1:
+        return "TR1";
+    case LevelGame::TR2:
+        return "TR2";
+    default:
+        return "TR3";
+    }
+}
+
+TEST_P(Damaged, CutAtAnyByteFailsWithTheLevelEmptied) {
+    // Cuts at every section boundary and its neighbours of the small level,
+    // then at every few bytes of the same level without its large pages.
+    std::vector<std::vector<uint8_t>> cutFiles;
+    LevelDescription d = smallLevel(GetParam());
+    WrittenLevel w = writeLevel(d);
+    for (size_t cut : {size_t(0), size_t(1), size_t(3), size_t(4), size_t(5)})
+        cutFiles.emplace_back(w.bytes.begin(), w.bytes.begin() + long(cut));
+    for (auto& s : w.sections) {
+        for (long delta : {-2L, -1L, 1L, 2L, 3L}) {
+            long cut = long(s.second) + delta;
+            if ((cut >= 0) && (size_t(cut) < w.bytes.size()))
+                cutFiles.emplace_back(w.bytes.begin(), w.bytes.begin() + cut);
+        }
+    }
+    d.texturePages = 0;
+    w = writeLevel(d);
+    size_t block = w.sections["fixedblock"];
+    for (size_t cut = 8; cut < w.bytes.size();
+         cut += ((cut > block) && (cut < block + 8192)) ? 512 : 4)
+        cutFiles.emplace_back(w.bytes.begin(), w.bytes.begin() + long(cut));
+
+    for (auto& bytes : cutFiles) {
+        size_t cut = bytes.size();
+        std::string path = writeTestBytes(bytes, "cut" + levelEnding(GetParam()));
+        LogCapture log;
+        int result = Game::loadLevel(path);
+        if (cut < 4) {
+            EXPECT_EQ(result, -1) << "cut at " << cut;
+        } else {
+            EXPECT_EQ(result, -2) << "cut at " << cut << "\n" << log.text();
+            EXPECT_TRUE(log.containsExact("Error loading level (3)...")) << "cut at " << cut;
+        }
+        expectEmpty("cut at " + std::to_string(cut));
+        if (HasFailure())
+            return;
+    }
+}
+
+TEST_P(Damaged, CountsBeyondTheFileFailWithoutAllocatingThem) {
+    LevelGame game = GetParam();
+    LevelDescription d = smallLevel(game);
+    WrittenLevel w = writeLevel(d);
+
+    // Sections whose first field is a 32-bit count, and the 16-bit ones.
+    std::vector<std::string> counts32 = {
+        "textures",     "floordata",    "meshdata",       "meshpointers",   "animations",
+        "statechanges", "dispatches",   "commands",       "meshtrees",      "frames",
+        "moveables",    "staticmeshes", "objecttextures", "spritetextures", "spritesequences",
+        "cameras",      "soundsources", "boxes",          "overlaps",       "animatedtextures",
+        "items",        "sounddetails"};
+    if (game == LevelGame::TR1) {
+        counts32.push_back("samples");
+        counts32.push_back("sampleoffsets");
+    } else {
+        counts32.push_back("sampleindices");
+    }
+    for (auto& name : counts32) {
+        for (uint32_t value : {0xFFFFFFFFu, 0x7FFFFFFFu, 0x10000000u}) {
+            std::vector<uint8_t> bytes = w.bytes;
+            patchU32(bytes, w.sections.at(name), value);
+            std::string path = writeTestBytes(bytes, "count" + levelEnding(game));
+            LogCapture log;
+            EXPECT_EQ(Game::loadLevel(path), -2) << name << " = " << value << "\n" << log.text();
+            expectEmpty(name);
+        }
+    }
+    for (const char* name : {"rooms", "cinematicframes", "demodata"}) {
+        std::vector<uint8_t> bytes = w.bytes;
+        patchU16(bytes, w.sections.at(name), 0xFFFF);
+        std::string path = writeTestBytes(bytes, "count" + levelEnding(game));
+        EXPECT_EQ(Game::loadLevel(path), -2) << name;
+        expectEmpty(name);
+    }
+}
+
+// One damaged reference: how to make it, the LOG_DEBUG text that reports it
+// (empty: none expected), and what must hold in the loaded level.
+struct BadReference {
+    const char* name;
+    std::function<void(LevelDescription&, const WrittenLevel&)> damage;
+    const char* debugText;
+    std::function<void()> check;
+};
+
+std::vector<BadReference> badReferences() {
+    World& w = getWorld();
+    return {
+        {"room face vertex past the room's vertices",
+         [](LevelDescription& d, const WrittenLevel&) { d.rooms[0].faces[0].vertices[3] = 5; },
+         "Room 0: dropped 1 polygons",
+         [&w] { EXPECT_EQ(w.getRoom(0)->getRoomMesh().getFaceCorners().size(), 3u); }},
+        {"room sprite on a vertex past the room's vertices",
+         [](LevelDescription& d, const WrittenLevel&) { d.rooms[0].sprites[0].vertex = 5; },
+         "sprite on vertex 5", [&w] { EXPECT_EQ(w.getRoom(0)->sizeSprites(), 0u); }},
+        {"room sprite one past the last sprite texture",
+         [](LevelDescription& d, const WrittenLevel&) { d.rooms[0].sprites[0].sprite = 2; },
+         "Dropped 1 room sprites", [&w] { EXPECT_EQ(w.getRoom(0)->sizeSprites(), 0u); }},
+        {"portal into a room that does not exist",
+         [](LevelDescription& d, const WrittenLevel&) { d.rooms[0].portals[0].room = 2; },
+         "portal into room 2", [&w] { EXPECT_EQ(w.getRoom(0)->sizePortals(), 0u); }},
+        {"odd mesh pointer",
+         [](LevelDescription& d, const WrittenLevel&) {
+             d.extraMeshPointers = {1, 0};
+         },
+         "Invalid Mesh: odd offset 1",
+         [&w] {
+             // The empty placeholder keeps the later mesh at its pointer index.
+             ASSERT_EQ(w.sizeMesh(), 5u);
+             EXPECT_TRUE(w.getMesh(3)->getFaceIndices().empty());
+             EXPECT_EQ(w.getMesh(4)->getFaceIndices(), w.getMesh(0)->getFaceIndices());
+         }},
+        {"mesh pointer at the end of the mesh data",
+         [](LevelDescription& d, const WrittenLevel& wl) {
+             size_t words = (wl.sections.at("meshpointers") - wl.sections.at("meshdata") - 4) / 2;
+             d.extraMeshPointers = {uint32_t(words * 2)};
+         },
+         "Invalid Mesh: ", [&w] { EXPECT_EQ(w.sizeMesh(), 4u); }},
+        {"mesh pointer past the mesh data",
+         [](LevelDescription& d, const WrittenLevel& wl) {
+             size_t words = (wl.sections.at("meshpointers") - wl.sections.at("meshdata") - 4) / 2;
+             d.extraMeshPointers = {uint32_t(words * 2 + 2)};
+         },
+         " > ", [&w] { EXPECT_EQ(w.sizeMesh(), 4u); }},
+        {"mesh record running past the mesh data",
+         [](LevelDescription& d, const WrittenLevel& wl) {
+             size_t words = (wl.sections.at("meshpointers") - wl.sections.at("meshdata") - 4) / 2;
+             d.extraMeshPointers = {uint32_t(words * 2 - 4)};
+         },
+         "runs past the mesh data", [&w] { EXPECT_EQ(w.sizeMesh(), 4u); }},
+        {"mesh face vertex past the mesh's vertices",
+         [](LevelDescription& d, const WrittenLevel&) {
+             d.meshes[0].texturedFaces[0].vertices[0] = 4;
+         },
+         "Mesh 0: dropped 1 faces", [&w] { EXPECT_TRUE(w.getMesh(0)->getFaceIndices().empty()); }},
+        {"coloured mesh face vertex past the mesh's vertices",
+         [](LevelDescription& d, const WrittenLevel&) {
+             d.meshes[2].coloredFaces[1].vertices[2] = 9;
+         },
+         "Mesh 2: dropped 1 faces", [] {}},
+        {"static mesh naming a mesh past the table",
+         [](LevelDescription& d, const WrittenLevel&) { d.staticMeshes[0].mesh = 3; },
+         "StaticMesh 10 names mesh 3", [&w] { EXPECT_EQ(w.sizeStaticMesh(), 0u); }},
+        {"moveable whose meshes run past the table",
+         [](LevelDescription& d, const WrittenLevel&) { d.moveables[0].startingMesh = 2; },
+         "past the 3 meshes", [&w] { EXPECT_EQ(w.sizeSkeletalModel(), 0u); }},
+        {"moveable whose mesh tree runs past the list",
+         [](LevelDescription& d, const WrittenLevel&) { d.moveables[0].meshTree = 1; },
+         "key frame or mesh tree past its data", [&w] { EXPECT_EQ(w.sizeSkeletalModel(), 0u); }},
+        {"moveable whose key frame runs past the frame data",
+         [](LevelDescription& d, const WrittenLevel&) {
+             d.moveables[0].frameOffset = uint32_t(d.frames.size() * 2 - 4);
+         },
+         "key frame or mesh tree past its data", [&w] { EXPECT_EQ(w.sizeSkeletalModel(), 0u); }},
+        {"moveable whose key frame starts on the last byte of the frame data",
+         [](LevelDescription& d, const WrittenLevel&) {
+             d.moveables[0].frameOffset = uint32_t(d.frames.size() * 2 - 1);
+         },
+         "key frame or mesh tree past its data", [&w] { EXPECT_EQ(w.sizeSkeletalModel(), 0u); }},
+        {"moveable whose frame offset is the end of the frame data",
+         [](LevelDescription& d, const WrittenLevel&) {
+             d.moveables[0].frameOffset = uint32_t(d.frames.size() * 2);
+         },
+         "", [&w] { EXPECT_EQ(w.sizeSkeletalModel(), 0u); }},
+        {"sprite sequence longer than the sprite textures",
+         [](LevelDescription& d, const WrittenLevel&) { d.spriteSequences[0].negativeLength = -3; },
+         "SpriteSequence 200 (-3, 0)", [&w] { EXPECT_EQ(w.sizeSpriteSequence(), 0u); }},
+        {"sprite sequence of length 0",
+         [](LevelDescription& d, const WrittenLevel&) { d.spriteSequences[0].negativeLength = 0; },
+         "SpriteSequence 200 (0, 0)", [&w] { EXPECT_EQ(w.sizeSpriteSequence(), 0u); }},
+        {"sprite sequence with a negative start",
+         [](LevelDescription& d, const WrittenLevel&) { d.spriteSequences[0].offset = -1; },
+         "SpriteSequence 200 (-2, -1)", [&w] { EXPECT_EQ(w.sizeSpriteSequence(), 0u); }},
+        {"animated texture naming a tile past the object textures",
+         [](LevelDescription& d, const WrittenLevel&) {
+             d.animatedTextures = {2, 0, 1, 0, 7};
+         },
+         "Dropped 1 Animated Textures",
+         [] {
+             // The good range keeps number 0.
+             ASSERT_EQ(TextureManager::numAnimatedTiles(), 1);
+             EXPECT_EQ(TextureManager::getFirstTileAnimation(0), 1);
+         }},
+        {"animated textures with a word count of 0",
+         [](LevelDescription& d, const WrittenLevel&) { d.animatedTextures = {}; }, "",
+         [] { EXPECT_EQ(TextureManager::numAnimatedTiles(), 0); }},
+        {"animated textures naming more ranges than their words hold",
+         [](LevelDescription& d, const WrittenLevel&) {
+             d.animatedTextures = {3, 0, 1};
+         },
+         "AnimatedTextures name 3 ranges",
+         [] { EXPECT_EQ(TextureManager::numAnimatedTiles(), 1); }},
+        {"animated texture range running past the words",
+         [](LevelDescription& d, const WrittenLevel&) {
+             d.animatedTextures = {1, 5, 6, 7};
+         },
+         "Invalid AnimatedTextures (6 >= 3)!",
+         [] { EXPECT_EQ(TextureManager::numAnimatedTiles(), 0); }},
+        {"room and mesh faces naming a tile past the object textures",
+         [](LevelDescription& d, const WrittenLevel&) {
+             d.rooms[0].faces[0].texture = 2;
+             d.meshes[0].texturedFaces[0].texture = 9;
+         },
+         "2 polygons name none of the 2 Textiles", [] {}},
+        {"object texture and sprite on pages past the textures",
+         [](LevelDescription& d, const WrittenLevel&) {
+             d.objectTextures[0].page = 1;
+             d.spriteTextures[1].page = 4;
+         },
+         "2 Textiles and Sprites name none of the 1 Textures", [] {}},
+        {"object texture corner with an unknown marker",
+         [](LevelDescription& d, const WrittenLevel&) { d.objectTextures[1].corners[3][0] = 7; },
+         "1 Textile corners with unknown markers", [] {}},
+    };
+}
+
+TEST_P(Damaged, BadReferencesAreDroppedAndTheLevelStillLoads) {
+    LevelGame game = GetParam();
+    for (auto& bad : badReferences()) {
+        SCOPED_TRACE(bad.name);
+        LevelDescription d = smallLevel(game);
+        bad.damage(d, writeLevel(d));
+        std::string path = writeTestLevel(d);
+
+        LogCapture log;
+        ASSERT_EQ(Game::loadLevel(path), 0) << log.text();
+        if (std::string(bad.debugText).empty())
+            EXPECT_TRUE(log.entries(LOG_DEBUG).empty()) << log.text();
+        else
+            EXPECT_TRUE(log.contains(bad.debugText, LOG_DEBUG)) << log.text();
+        bad.check();
+        Game::destroy();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, Damaged,
+                         ::testing::Values(LevelGame::TR1, LevelGame::TR2, LevelGame::TR3),
+                         gameName);
+
+} // namespace

@@ -1,0 +1,195 @@
+// Sound samples: the MAIN.SFX run beside TR2 and TR3 levels, the samples
+// stored in TR1 levels, and the sample index every sample number resolves to.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Game.h"
+#include "SoundManager.h"
+#include "World.h"
+#include "loader/LoaderTR1.h"
+#include "loader/LoaderTR2.h"
+#include "support/LevelWriterFiles.h"
+#include "support/LogCapture.h"
+#include "system/Sound.h"
+
+namespace {
+
+class Samples : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(Sound::initialize(), 0) << "no audio device (ALSOFT_DRIVERS=null?)";
+        Game::destroy();
+    }
+    void TearDown() override { Game::destroy(); }
+};
+
+std::vector<uint8_t> withTag(std::vector<uint8_t> wave, const char* tag) {
+    for (int i = 0; i < 4; i++)
+        wave[i] = uint8_t(tag[i]);
+    return wave;
+}
+
+std::vector<uint8_t> withSize(std::vector<uint8_t> wave, uint32_t size) {
+    patchU32(wave, 4, size);
+    return wave;
+}
+
+TEST_F(Samples, MainSfxBesideTheLevelGivesItsBuffersInOrder) {
+    std::vector<uint8_t> wave = makeWave();
+    std::vector<uint8_t> garbled = wave;
+    for (size_t i = 8; i < garbled.size(); i++)
+        garbled[i] = 0xEE;
+    struct Case {
+        const char* name;
+        std::vector<std::vector<uint8_t>> samples;
+        int buffers;
+        const char* info;
+        const char* debug;
+    };
+    const Case cases[] = {
+        {"three samples",
+         {wave, makeWave(22050, 10), wave},
+         3,
+         "LoaderTR2: Loaded 3 SoundSamples",
+         nullptr},
+        {"no samples", {}, 0, "LoaderTR2: No SoundSamples found!", nullptr},
+        {"third without its tag",
+         {wave, wave, withTag(wave, "JUNK")},
+         2,
+         nullptr,
+         "LoaderTR2: SoundSamples invalid! (2, \"JUNK\" != \"RIFF\")"},
+        {"size past the end of the file",
+         {wave, withSize(wave, 0xFFFFFFF0u)},
+         1,
+         nullptr,
+         "LoaderTR2: SoundSample 1 (4294967288 bytes) runs past the end of the data!"},
+        {"size past 32 bits",
+         {withSize(wave, 0xFFFFFFFFu)},
+         0,
+         nullptr,
+         "LoaderTR2: SoundSample 0 has no valid size!"},
+        {"refused by the decoder",
+         {wave, garbled},
+         1,
+         nullptr,
+         "LoaderTR2: SoundSample 1 was refused!"},
+        {"ends inside the header",
+         {wave, {'R', 'I', 'F', 'F', 1}},
+         1,
+         nullptr,
+         "LoaderTR2: SoundSample 1 has no valid size!"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LevelDescription d;
+        std::string level = writeTestLevel(d);
+        writeTestBytes(makeMainSfx(c.samples), "MAIN.SFX");
+
+        LogCapture log;
+        EXPECT_EQ(Game::loadLevel(level), 0) << log.text();
+        EXPECT_EQ(Sound::numBuffers(), c.buffers);
+        EXPECT_TRUE(log.containsExact("LoaderTR2: Loading \"" + testLevelDir() + "/MAIN.SFX\""));
+        if (c.info != nullptr)
+            EXPECT_TRUE(log.containsExact(c.info)) << log.text();
+        if (c.debug != nullptr) {
+            EXPECT_TRUE(log.contains(c.debug, LOG_DEBUG)) << log.text();
+            EXPECT_TRUE(log.contains("LoaderTR2: Error loading SoundSamples!", LOG_ERROR));
+        }
+    }
+}
+
+TEST_F(Samples, CountLimitsHowManySamplesAreRead) {
+    std::vector<uint8_t> two = makeMainSfx({makeWave(), makeWave()});
+    for (auto c : {std::make_pair(1u, 1), std::make_pair(0u, 2), std::make_pair(5u, 2)}) {
+        Sound::clear();
+        BinaryMemory memory(reinterpret_cast<const char*>(two.data()), (long long)two.size());
+        LoaderTR2 loader;
+        EXPECT_EQ(loader.loadSoundFiles(memory, c.first), c.second) << c.first;
+        EXPECT_EQ(Sound::numBuffers(), c.second);
+    }
+}
+
+TEST_F(Samples, MainSfxIsLookedForInTheLevelsFolder) {
+    struct Case {
+        const char* level;
+        const char* sfx;
+    };
+    for (auto c : {Case{"levels/wall.tr2", "levels/MAIN.SFX"},
+                   Case{"C:\\games\\data\\wall.tr2", "C:\\games\\data\\MAIN.SFX"},
+                   Case{"wall.tr2", "MAIN.SFX"}, Case{"a\\b/c.tr2", "a\\b/MAIN.SFX"},
+                   Case{"a/b\\c.tr2", "a/b\\MAIN.SFX"}}) {
+        LoaderTR2 loader;
+        LogCapture log;
+        loader.loadExternalSoundFile(c.level);
+        EXPECT_TRUE(log.containsExact(std::string("LoaderTR2: Can't open \"") + c.sfx + "\"!"))
+            << log.text();
+    }
+}
+
+TEST_F(Samples, SoundSectionsReachTheSoundManager) {
+    LevelDescription d;
+    d.soundSources = {{-5, 6, 70000, 3, 0xFFFF}};
+    d.soundMap = {2, -1, 0};
+    d.soundDetails = {{7, 32767}, {0, 65535}, {1, 0}};
+    d.sampleIndices = {4, 0x80000000u};
+    ASSERT_EQ(readLevel(writeTestLevel(d)), 0);
+
+    ASSERT_EQ(SoundManager::sizeSoundSources(), 1u);
+    EXPECT_EQ(SoundManager::getSoundSource(0).getPos(), glm::vec3(-5, 6, 70000));
+    EXPECT_EQ(SoundManager::getSoundSource(0).getID(), 3);
+    EXPECT_EQ(SoundManager::getSoundSource(0).getFlags(), 0xFFFF);
+    ASSERT_EQ(SoundManager::sizeSoundMap(), 370u);
+    EXPECT_EQ(SoundManager::getSoundMapEntry(0), 2);
+    EXPECT_EQ(SoundManager::getSoundMapEntry(1), -1);
+    EXPECT_EQ(SoundManager::getSoundMapEntry(369), -1);
+    ASSERT_EQ(SoundManager::sizeSoundDetails(), 3u);
+    EXPECT_EQ(SoundManager::getSoundDetail(0).getSample(), 7);
+    EXPECT_FLOAT_EQ(SoundManager::getSoundDetail(0).getVolume(), 1.0f);
+    EXPECT_GT(SoundManager::getSoundDetail(1).getVolume(), 2.0f);
+    EXPECT_EQ(SoundManager::getSoundDetail(2).getVolume(), 0.0f);
+    ASSERT_EQ(SoundManager::sizeSampleIndices(), 2u);
+    EXPECT_EQ(SoundManager::getSampleIndex(0), 4);
+    EXPECT_LT(SoundManager::getSampleIndex(1), 0);
+}
+
+TEST_F(Samples, Tr1SampleThatFailsTakesNoBufferOfAnother) {
+    LevelDescription d;
+    d.game = LevelGame::TR1;
+    std::vector<uint8_t> a = makeWave(11025, 20), b = makeWave(11025, 30);
+    d.samples = {a, b};
+    uint32_t second = uint32_t(a.size());
+    // A sample past the block, one in the middle of another, then the real two.
+    d.sampleOffsets = {0, 100000, 4, second};
+    d.soundMap = {0};
+    d.soundDetails = {{3, 32767}};
+    std::string path = writeTestLevel(d);
+
+    LogCapture log;
+    ASSERT_EQ(Game::loadLevel(path), 0) << log.text();
+    EXPECT_TRUE(log.containsExact("LoaderTR1: Found 4 SoundSamples")) << log.text();
+    EXPECT_TRUE(log.contains("LoaderTR1: SoundSample 1 at 100000 lies past the", LOG_DEBUG));
+    EXPECT_TRUE(log.contains("LoaderTR1: SoundSample 2 did not load!", LOG_DEBUG));
+    EXPECT_FALSE(log.contains("MAIN.SFX")) << log.text();
+    EXPECT_EQ(Sound::numBuffers(), 2);
+    ASSERT_EQ(SoundManager::sizeSampleIndices(), 4u);
+    EXPECT_EQ(SoundManager::getSampleIndex(0), 0);
+    EXPECT_EQ(SoundManager::getSampleIndex(1), -1);
+    EXPECT_EQ(SoundManager::getSampleIndex(2), -1);
+    // Sample number 3 still plays its own sample, buffer 1.
+    EXPECT_EQ(SoundManager::getSampleIndex(3), 1);
+    EXPECT_EQ(SoundManager::getIndex(0, nullptr, nullptr), 1);
+}
+
+TEST_F(Samples, Tr1WithoutSamples) {
+    LevelDescription d;
+    d.game = LevelGame::TR1;
+    LogCapture log;
+    ASSERT_EQ(readLevel(writeTestLevel(d)), 0);
+    EXPECT_TRUE(log.containsExact("LoaderTR1: No SoundSamples in this level?!"));
+    EXPECT_EQ(SoundManager::sizeSampleIndices(), 0u);
+}
+
+} // namespace

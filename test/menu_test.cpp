@@ -1,0 +1,173 @@
+// The start menu's script search, level lookup and page, drawn through a real
+// GUI context without a window; the page's text is read with the GUI's own
+// log capture, which also opens every tree node.
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Menu.h"
+#include "RunTime.h"
+#include "World.h"
+#include "imgui.h"
+#include "imgui_internal.h"
+#include "support/LevelWriter.h"
+#include "support/LogCapture.h"
+#include "support/ScriptWriter.h"
+#include "support/TestData.h"
+#include "utils/Folder.h"
+
+namespace {
+
+// The engine library takes getWorld() from the test support library, which is
+// linked before it; naming it here pulls it in.
+[[maybe_unused]] World& (*const worldOfTests)() = &getWorld;
+
+// A fresh empty folder below the build tree for one test's files.
+std::string tempDir(const std::string& name) {
+    std::filesystem::path dir = std::filesystem::path(QUILLMOOR_BINARY_DIR) / "test-ui" / name;
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    std::filesystem::create_directories(dir, ec);
+    return dir.string();
+}
+
+void touch(const std::string& path) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    writeFile(path, {0x20, 0, 0, 0});
+}
+
+class MenuPage : public testing::Test {
+protected:
+    void SetUp() override {
+        RunTime::initialize();
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(1280, 720);
+        io.DeltaTime = 1.0f / 60.0f;
+        unsigned char* pixels;
+        int w, h;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        Menu::setVisible(true);
+    }
+
+    void TearDown() override {
+        Menu::shutdown();
+        Menu::setVisible(false);
+        ImGui::DestroyContext();
+    }
+
+    // The text of one frame of the page. The capture ends with the page's
+    // window and hands the text to the clipboard hook.
+    std::string page() {
+        static std::string captured;
+        captured.clear();
+        ImGui::GetIO().SetClipboardTextFn = [](void*, const char* text) { captured = text; };
+        ImGui::NewFrame();
+        ImGui::LogToClipboard(8);
+        Menu::display();
+        if (GImGui->LogEnabled)
+            ImGui::LogFinish();
+        ImGui::Render();
+        return captured;
+    }
+};
+
+} // namespace
+
+TEST(MenuLevelLookup, MatchesTheWholeFileNameWithoutRegardToCase) {
+    std::string dir = tempDir("menu-lookup");
+    for (const char* f : {"level.phd", "data/OTHERWALL.TR2", "data/WALL.TR2", "sub/LEVEL.PHD",
+                          "sub/deep/Castle.tr2"})
+        touch(dir + "/" + f);
+
+    struct Case {
+        const char* stored; // as the script names it
+        const char* found;  // below dir, empty for none
+    };
+    const Case cases[] = {
+        {"DATA\\WALL.TR2", "data/WALL.TR2"}, // not OTHERWALL.TR2, which sorts first
+        {"data/wall.tr2", "data/WALL.TR2"},
+        {"WALL.TR2", "data/WALL.TR2"},
+        {"LEVEL.PHD", "level.phd"}, // first in the walk: own files before sub-folders
+        {"x\\y\\CASTLE.TR2", "sub/deep/Castle.tr2"},
+        {"ALL.TR2", ""}, // merely the end of other names
+        {"missing.tr2", ""},
+        {"data\\", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        Folder folder(dir, false);
+        std::string found = Menu::findLevelFile(folder, c.stored);
+        if (c.found[0] == '\0') {
+            EXPECT_EQ("", found) << c.stored;
+        } else {
+            EXPECT_EQ(std::filesystem::path(dir + "/" + c.found).lexically_normal(),
+                      std::filesystem::path(found).lexically_normal())
+                << c.stored;
+        }
+    }
+}
+
+TEST_F(MenuPage, ListsReadableScriptsAndSkipsBrokenOnes) {
+    std::string dir = tempDir("menu-scripts");
+    std::filesystem::create_directories(dir + "/a");
+    std::filesystem::create_directories(dir + "/b/deeper");
+    ASSERT_TRUE(writeFile(dir + "/a/TOMBPC.DAT", {1, 2, 3})) << "broken script";
+    ScriptWriter w = ScriptWriter::withLevels(
+        {{"First Level", "DATA\\ONE.TR2"}, {"Second Level", "DATA\\TWO.TR2"}});
+    w.description = "Synthetic game";
+    ASSERT_TRUE(w.writeFile(dir + "/b/deeper/tombpc.dat"));
+    RunTime::setPakDir(dir);
+
+    LogCapture cap;
+    EXPECT_EQ(0, Menu::initialize());
+    EXPECT_TRUE(cap.contains("Invalid Script: \"", LOG_ERROR)) << cap.text();
+    EXPECT_TRUE(cap.contains("a/TOMBPC.DAT\"!", LOG_ERROR)) << cap.text();
+
+    std::string text = page();
+    for (const char* expected : {"Description: Synthetic game", "2 Levels", "First Level",
+                                 "DATA\\ONE.TR2", "Second Level", "0 Cut-Scenes", "0 Videos",
+                                 "1 Pictures", "pix/title.pcx", "1 Titles", "Real Gameplay not yet implemented!",
+                                 "Select Level File", "Toggle Console", "Toggle Debug Window"})
+        EXPECT_NE(std::string::npos, text.find(expected)) << expected << "\n" << text;
+    EXPECT_EQ(std::string::npos, text.find("could not find any suitable")) << text;
+
+    // A new search starts from nothing.
+    std::filesystem::remove_all(dir + "/b");
+    Menu::initialize();
+    EXPECT_NE(std::string::npos, page().find("could not find any suitable"));
+}
+
+TEST_F(MenuPage, WithoutScriptsNamesThePakFolder) {
+    std::string dir = tempDir("menu-empty");
+    RunTime::setPakDir(dir);
+    Menu::initialize();
+    std::string text = page();
+    EXPECT_NE(std::string::npos, text.find("could not find any suitable TR2/TR3 script files "
+                                           "(called \"TOMBPC.DAT\") in your PAK folder \"" +
+                                           dir + "\"!"))
+        << text;
+    EXPECT_NE(std::string::npos, text.find("Select Level File")) << text;
+}
+
+TEST_F(MenuPage, HiddenMenuDrawsNothing) {
+    Menu::setVisible(false);
+    EXPECT_EQ(std::string::npos, page().find("Select Level File"));
+}
+
+TEST_F(MenuPage, ListsTheRealGameScripts) {
+    QUILLMOOR_REQUIRE_TEST_DATA(tr2, "tr2/TOMBPC.DAT");
+    QUILLMOOR_REQUIRE_TEST_DATA(tr3, "tr3/TOMBPC.DAT");
+    // The data folder holds one folder per game; it is the pak folder here.
+    RunTime::setPakDir(std::filesystem::path(tr2).parent_path().parent_path().string());
+
+    LogCapture cap;
+    Menu::initialize();
+    EXPECT_FALSE(cap.contains("Invalid Script")) << cap.text();
+    std::string text = page();
+    for (const char* expected : {"The Great Wall", "Jungle", "Levels", "Language: "})
+        EXPECT_NE(std::string::npos, text.find(expected)) << expected << "\n" << text;
+}

@@ -1,0 +1,166 @@
+// Run-time settings, key bindings and frame timing. The millisecond timer is
+// replaced by a fake one that the tests move by hand.
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "RunTime.h"
+#include "utils/time.h"
+
+namespace {
+unsigned long fakeNow = 0;
+} // namespace
+
+unsigned long systemTimerGet() { return fakeNow; }
+void systemTimerReset() { fakeNow = 0; }
+
+namespace {
+
+// One frame of `ms` milliseconds ending now.
+void frame(unsigned long ms) {
+    fakeNow += ms;
+    RunTime::updateFPS();
+}
+
+} // namespace
+
+// Runs first: the state before RunTime::initialize.
+TEST(RunTime, BeforeInitialize) {
+    EXPECT_EQ(RunTime::getBaseDir(), "");
+    EXPECT_EQ(RunTime::getPakDir(), "");
+    EXPECT_EQ(RunTime::getAudioDir(), "");
+    EXPECT_EQ(RunTime::getDataDir(), "");
+    EXPECT_FALSE(RunTime::isRunning());
+    EXPECT_FALSE(RunTime::getShowFPS());
+    for (int a = 0; a < ActionEventCount; a++)
+        EXPECT_EQ(RunTime::getKeyBinding(static_cast<ActionEvents>(a)), 0);
+    EXPECT_EQ(RunTime::getFPS(), 0u);
+    EXPECT_EQ(RunTime::getLastFrameTime(), 0.0f);
+}
+
+TEST(RunTime, DefaultsFromTheHomeDirectory) {
+    ASSERT_EQ(setenv("HOME", "/home/tester", 1), 0);
+    RunTime::initialize();
+
+    EXPECT_EQ(RunTime::getBaseDir(), "/home/tester/.Quillmoor");
+    EXPECT_EQ(RunTime::getPakDir(), "/home/tester/.Quillmoor/paks");
+    EXPECT_EQ(RunTime::getAudioDir(), "/home/tester/.Quillmoor/music");
+    EXPECT_EQ(RunTime::getDataDir(), "/home/tester/.Quillmoor/data");
+    EXPECT_TRUE(RunTime::getShowFPS());
+    EXPECT_FALSE(RunTime::isRunning());
+
+    const KeyboardButton defaults[ActionEventCount] = {
+        KeyEscape,  KeyQ,       KeyBackquote, KeyW,       KeyS,       KeyA,
+        KeyD,       KeyUnknown, KeyUnknown,   KeyUnknown, KeyUnknown, KeyUnknown,
+    };
+    for (int a = 0; a < ActionEventCount; a++)
+        EXPECT_EQ(RunTime::getKeyBinding(static_cast<ActionEvents>(a)), defaults[a])
+            << "action " << a;
+}
+
+TEST(RunTime, SettersStoreTextUnchanged) {
+    RunTime::initialize();
+    RunTime::setBaseDir("~/elsewhere");
+    EXPECT_EQ(RunTime::getBaseDir(), "~/elsewhere"); // no expansion
+    // The derived defaults are not recomputed.
+    EXPECT_EQ(RunTime::getPakDir(), "/home/tester/.Quillmoor/paks");
+
+    RunTime::setPakDir("relative/paks/");
+    RunTime::setAudioDir("");
+    RunTime::setDataDir("/data");
+    EXPECT_EQ(RunTime::getPakDir(), "relative/paks/");
+    EXPECT_EQ(RunTime::getAudioDir(), "");
+    EXPECT_EQ(RunTime::getDataDir(), "/data");
+
+    RunTime::setRunning(true);
+    EXPECT_TRUE(RunTime::isRunning());
+    RunTime::setRunning(false);
+    RunTime::setShowFPS(false);
+    EXPECT_FALSE(RunTime::getShowFPS());
+}
+
+TEST(RunTime, ActionsMayShareAKey) {
+    RunTime::initialize();
+    RunTime::setKeyBinding(ActionJump, KeySpace);
+    RunTime::setKeyBinding(ActionWalk, KeySpace);
+    EXPECT_EQ(RunTime::getKeyBinding(ActionJump), KeySpace);
+    EXPECT_EQ(RunTime::getKeyBinding(ActionWalk), KeySpace);
+    EXPECT_EQ(RunTime::getKeyBinding(ActionCrouch), KeyUnknown);
+    RunTime::initialize(); // back to the defaults
+    EXPECT_EQ(RunTime::getKeyBinding(ActionJump), KeyUnknown);
+}
+
+TEST(RunTimeDeathTest, ActionPastTheCountIsRefused) {
+    // The assertion report goes to standard output; the death test reads stderr.
+    EXPECT_DEATH((dup2(2, 1), RunTime::getKeyBinding(ActionEventCount)),
+                 "event < ActionEventCount");
+    EXPECT_DEATH((dup2(2, 1), RunTime::setKeyBinding(ActionEventCount, KeyA)),
+                 "event < ActionEventCount");
+}
+
+// The worked cases, in one run of frames (the counters carry over).
+TEST(RunTime, FrameTiming) {
+    fakeNow = 0;
+    ASSERT_EQ(RunTime::getFPS(), 0u);
+
+    // 12 frames of 17 ms: 204 ms on the 12th frame gives 12 * 1000 / 204 = 58.
+    for (int i = 0; i < 11; i++) {
+        frame(17);
+        ASSERT_EQ(RunTime::getFPS(), 0u) << "frame " << i + 1;
+    }
+    frame(17);
+    EXPECT_EQ(RunTime::getFPS(), 58u);
+    EXPECT_FLOAT_EQ(RunTime::getLastFrameTime(), 0.017f);
+
+    // One frame of 250 ms alone: 4.
+    frame(250);
+    EXPECT_EQ(RunTime::getFPS(), 4u);
+    EXPECT_TRUE(RunTime::getHistoryFPS().empty()); // 454 ms so far
+
+    frame(16);
+    EXPECT_FLOAT_EQ(RunTime::getLastFrameTime(), 0.016f);
+    EXPECT_EQ(RunTime::getFPS(), 4u); // 16 ms are not enough for a new figure
+
+    // 1500 ms: one history entry counting the 15 frames of that window, not two.
+    frame(1500);
+    ASSERT_EQ(RunTime::getHistoryFPS().size(), 1u);
+    EXPECT_EQ(RunTime::getHistoryFPS()[0], 15.0f);
+    EXPECT_EQ(RunTime::getFPS(), 1u); // 2 frames in 1516 ms
+
+    // The next second starts afresh.
+    for (int i = 0; i < 10; i++)
+        frame(100);
+    ASSERT_EQ(RunTime::getHistoryFPS().size(), 2u);
+    EXPECT_EQ(RunTime::getHistoryFPS()[1], 10.0f);
+    EXPECT_EQ(RunTime::getFPS(), 10u);
+}
+
+// The debug sections with every history length that changes what is drawn.
+TEST(RunTime, DebugSectionsDrawWithAnyHistory) {
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(800, 600);
+    io.DeltaTime = 1.0f / 60.0f;
+    io.IniFilename = nullptr;
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+
+    for (int frames = 0; frames < 25; frames++) {
+        ImGui::NewFrame();
+        ImGui::Begin("Engine");
+        // Both sections open.
+        ImGui::GetStateStorage()->SetInt(ImGui::GetID("RunTime Settings"), 1);
+        ImGui::GetStateStorage()->SetInt(ImGui::GetID("Performance"), 1);
+        RunTime::display();
+        ImGui::End();
+        ImGui::Render();
+        frame(1000); // one more history entry each time
+    }
+    EXPECT_GE(RunTime::getHistoryFPS().size(), 25u);
+    ImGui::DestroyContext();
+}

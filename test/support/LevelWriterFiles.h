@@ -1,0 +1,23 @@
+#ifndef QUILLMOOR_TEST_SUPPORT_LEVELWRITERFILES_H
+#define QUILLMOOR_TEST_SUPPORT_LEVELWRITERFILES_H
+
+#include <string>
+#include <vector>
+
+#include "support/LevelWriter.h"
+
+// The file name ending each game's levels usually have.
+std::string levelEnding(LevelGame game);
+
+// Writes the level into a fresh folder named after the running test and
+// returns its path; `name` defaults to "level" plus the game's ending.
+std::string writeTestLevel(const LevelDescription& d, const std::string& name = "");
+std::string writeTestBytes(const std::vector<uint8_t>& bytes, const std::string& name);
+
+// The folder writeTestLevel() uses for the running test.
+std::string testLevelDir();
+
+// Runs the reader createLoader picks for the file; -100 when there is none.
+int readLevel(const std::string& path);
+
+#endif

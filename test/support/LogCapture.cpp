@@ -1,0 +1,55 @@
+#include "support/LogCapture.h"
+
+LogCapture::LogCapture() : start(Log::size()) {}
+
+std::vector<LogEntry> LogCapture::entries() const {
+    std::vector<LogEntry> result;
+    for (unsigned long i = start; i < Log::size(); i++)
+        result.push_back(Log::getEntry(i));
+    return result;
+}
+
+std::vector<LogEntry> LogCapture::entries(int level) const {
+    std::vector<LogEntry> result;
+    for (unsigned long i = start; i < Log::size(); i++)
+        if (Log::getEntry(i).level == level)
+            result.push_back(Log::getEntry(i));
+    return result;
+}
+
+unsigned long LogCapture::size() const {
+    return Log::size() - start;
+}
+
+bool LogCapture::contains(const std::string& text) const {
+    for (unsigned long i = start; i < Log::size(); i++)
+        if (Log::getEntry(i).text.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+bool LogCapture::contains(const std::string& text, int level) const {
+    for (unsigned long i = start; i < Log::size(); i++)
+        if ((Log::getEntry(i).level == level) &&
+            (Log::getEntry(i).text.find(text) != std::string::npos))
+            return true;
+    return false;
+}
+
+bool LogCapture::containsExact(const std::string& text) const {
+    for (unsigned long i = start; i < Log::size(); i++)
+        if (Log::getEntry(i).text == text)
+            return true;
+    return false;
+}
+
+std::string LogCapture::text() const {
+    std::string result;
+    for (unsigned long i = start; i < Log::size(); i++)
+        result += Log::getEntry(i).text + "\n";
+    return result;
+}
+
+void LogCapture::clear() {
+    start = Log::size();
+}

@@ -1,0 +1,433 @@
+// The GUI set-up, its renderer and the input routing, in the real window with
+// a synthetic level loaded so that game input can be seen at the camera.
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
+#include "Camera.h"
+#include "Console.h"
+#include "Game.h"
+#include "Menu.h"
+#include "RunTime.h"
+#include "TextureManager.h"
+#include "UI.h"
+#include "World.h"
+#include "imgui.h"
+#include "system/Shader.h"
+#include "system/Sound.h"
+#include "system/Window.h"
+#include "support/GLTestContext.h"
+#include "support/LevelWriter.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+// The engine library takes getWorld() from the test support library, which is
+// linked before it; naming it here pulls it in.
+[[maybe_unused]] World& (*const worldOfTests)() = &getWorld;
+
+// A fresh empty folder below the build tree for one test's files.
+std::string tempDir(const std::string& name) {
+    std::filesystem::path dir = std::filesystem::path(QUILLMOOR_BINARY_DIR) / "test-ui" / name;
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    std::filesystem::create_directories(dir, ec);
+    return dir.string();
+}
+
+bool guiReady = false;
+
+void frame() {
+    UI::eventsFinished();
+    UI::display();
+}
+
+void hideLayers() {
+    Menu::setVisible(false);
+    Console::setVisible(false);
+    UI::setVisible(false);
+}
+
+class UITest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!GLTestContext::open())
+            return;
+        RunTime::initialize();
+        Sound::initialize(); // the camera places the listener; silence is fine
+        RunTime::setBaseDir(tempDir("ui-base"));
+        guiReady = (UI::initialize() == 0);
+    }
+
+    static void TearDownTestSuite() { Sound::shutdown(); }
+
+    void SetUp() override {
+        QUILLMOOR_REQUIRE_GL();
+        ASSERT_TRUE(guiReady);
+        hideLayers();
+        frame();
+    }
+
+    void TearDown() override { hideLayers(); }
+
+    static void loadLevel() {
+        if (Game::isLoaded())
+            return;
+        std::string dir = tempDir("ui-level");
+        WrittenLevel w = writeLevel(smallLevel(LevelGame::TR2));
+        ASSERT_TRUE(writeFile(dir + "/small.tr2", w.bytes));
+        ASSERT_EQ(0, Game::loadLevel(dir + "/small.tr2"));
+    }
+};
+
+// How far the camera moves or turns in a short step after the frame.
+float cameraChange(glm::vec3 p0, glm::vec2 r0) {
+    Camera::update(0.25f);
+    return glm::length(Camera::getPosition() - p0) + glm::length(Camera::getRotation() - r0);
+}
+
+} // namespace
+
+TEST_F(UITest, InitializeSetsUpTheGUI) {
+    ImGuiIO& io = ImGui::GetIO();
+    EXPECT_EQ(RunTime::getBaseDir() + "/imgui.ini", std::string(io.IniFilename));
+    EXPECT_EQ(RunTime::getBaseDir() + "/imgui_log.txt", std::string(io.LogFilename));
+    EXPECT_EQ(KeyTab, io.KeyMap[ImGuiKey_Tab]);
+    EXPECT_EQ(KeyEnter, io.KeyMap[ImGuiKey_Enter]);
+    EXPECT_EQ(KeyBackspace, io.KeyMap[ImGuiKey_Backspace]);
+    EXPECT_EQ(KeyZ, io.KeyMap[ImGuiKey_Z]);
+
+    auto* bm = static_cast<BufferManager*>(io.Fonts->TexID);
+    ASSERT_NE(nullptr, bm);
+    EXPECT_EQ(TextureStorage::SYSTEM, bm->getTextureStorage());
+    EXPECT_GT(bm->getTextureID(), 1); // after the white texture and the splash slot
+
+    EXPECT_FLOAT_EQ(9.0f, ImGui::GetStyle().WindowRounding);
+    EXPECT_FLOAT_EQ(10.0f, ImGui::GetStyle().ScrollbarSize);
+}
+
+TEST_F(UITest, RendererClipsToTheScissorRectangleInTheWindow) {
+    glm::ivec2 size = Window::getSize();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, size.x, size.y);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    // An off-screen target left bound must not catch the GUI.
+    ShaderTexture target(64, 64);
+
+    ImDrawList list(ImGui::GetDrawListSharedData());
+    list._ResetForNewFrame();
+    list.PushClipRect(ImVec2(10.7f, 20.2f), ImVec2(110.9f, 70.5f));
+    list.PushTextureID(TextureManager::getBufferManager(0, TextureStorage::SYSTEM));
+    list.AddRectFilled(ImVec2(0, 0), ImVec2(static_cast<float>(size.x), static_cast<float>(size.y)),
+                       IM_COL32(255, 255, 255, 255));
+    list.PopTextureID();
+    list.PopClipRect();
+    ImDrawList* lists[] = {&list};
+    UI::renderImGui(lists, 1);
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // x 10 to 109 and, top down, rows 21 to 70 are drawn (the window is
+    // size.y high; the bottom-up scissor y is size.y - 70.5 truncated).
+    struct Probe {
+        int x, y;
+        bool white;
+    };
+    const Probe probes[] = {
+        {10, 40, true},  {9, 40, false},  {109, 40, true}, {110, 40, false},
+        {50, 21, true},  {50, 20, false},
+        {50, 70, true},  {50, 71, false},
+    };
+    for (const Probe& p : probes) {
+        glm::vec4 c = GLTestContext::pixelTopLeft(p.x, p.y, size.y);
+        EXPECT_EQ(p.white, c.r > 0.5f) << p.x << ", " << p.y;
+    }
+}
+
+TEST_F(UITest, RendererWithoutListsChangesNothing) {
+    glEnable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    UI::renderImGui(nullptr, 0);
+    GLint after = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &after);
+    EXPECT_EQ(program, after);
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+}
+
+TEST_F(UITest, InputRoutingByLayer) {
+    loadLevel();
+    enum Layer { None, MenuShown, ConsoleShown, DebugShown };
+    enum Event { KeyForward, KeyUnmapped, Motion, PadUp, PadA, Axis };
+    struct Case {
+        Layer layer;
+        Event event;
+        bool camera;             // the camera moves or turns
+        KeyboardButton guiKey;   // a key the GUI sees held, KeyUnknown for none
+    };
+    const Case cases[] = {
+        {None, KeyForward, true, KeyW},
+        {MenuShown, KeyForward, false, KeyW},
+        {ConsoleShown, KeyForward, false, KeyW},
+        {DebugShown, KeyForward, false, KeyW},
+        {None, KeyUnmapped, false, KeyUnknown}, // unmapped keys start no action
+        {None, Motion, true, KeyUnknown},
+        {MenuShown, Motion, false, KeyUnknown},
+        {DebugShown, Motion, false, KeyUnknown},
+        {None, PadUp, true, KeyUnknown},
+        {MenuShown, PadUp, false, KeyUp},
+        {ConsoleShown, PadUp, false, KeyUnknown},
+        {MenuShown, PadA, false, KeyEnter},
+        {None, PadA, true, KeyUnknown}, // jump
+        {MenuShown, Axis, true, KeyUnknown},
+        {ConsoleShown, Axis, true, KeyUnknown},
+    };
+
+    ImGuiIO& io = ImGui::GetIO();
+    int n = 0;
+    for (const Case& c : cases) {
+        hideLayers();
+        Menu::setVisible(c.layer == MenuShown);
+        Console::setVisible(c.layer == ConsoleShown);
+        UI::setVisible(c.layer == DebugShown);
+        frame();
+        Camera::reset();
+        Camera::update(0.0f);
+        glm::vec3 p0 = Camera::getPosition();
+        glm::vec2 r0 = Camera::getRotation();
+
+        switch (c.event) {
+        case KeyForward:
+            UI::handleKeyboard(KeyW, true);
+            break;
+        case KeyUnmapped:
+            UI::handleKeyboard(KeyUnknown, true);
+            break;
+        case Motion:
+            UI::handleMouseMotion(40, 0, 300, 300);
+            break;
+        case PadUp:
+            UI::handleControllerButton(KeyControllerDpadUp, false);
+            break;
+        case PadA:
+            UI::handleControllerButton(KeyControllerA, false);
+            break;
+        case Axis:
+            UI::handleControllerAxis(1.0f, KeyControllerLeftX);
+            break;
+        }
+        bool guiSaw = (c.guiKey != KeyUnknown) && io.KeysDown[c.guiKey];
+        frame();
+
+        EXPECT_EQ(c.camera, cameraChange(p0, r0) > 0.001f) << "case " << n;
+        if (c.guiKey != KeyUnknown) {
+            EXPECT_TRUE(guiSaw) << "case " << n;
+        }
+        EXPECT_FALSE(io.KeysDown[KeyUp] && (c.guiKey != KeyUp)) << "case " << n;
+
+        // Let go of everything with no layer shown.
+        hideLayers();
+        UI::handleKeyboard(KeyW, false);
+        UI::handleKeyboard(KeyUnknown, false);
+        UI::handleControllerButton(KeyControllerDpadUp, true);
+        UI::handleControllerButton(KeyControllerA, true);
+        UI::handleControllerAxis(0.0f, KeyControllerLeftX);
+        if (c.layer == MenuShown) {
+            // Controller keys given to the GUI while the menu was shown.
+            UI::handleKeyboard(KeyUp, false);
+            UI::handleKeyboard(KeyEnter, false);
+        }
+        frame();
+        n++;
+    }
+}
+
+TEST_F(UITest, OpeningALayerEndsHeldMovement) {
+    loadLevel();
+    Camera::reset();
+    UI::handleKeyboard(KeyW, true);
+    frame();
+    glm::vec3 p0 = Camera::getPosition();
+    Camera::update(0.25f);
+    ASSERT_GT(glm::length(Camera::getPosition() - p0), 0.001f) << "forward does not move";
+
+    // The menu key opens the menu while W is still held, then W is let go.
+    UI::handleKeyboard(KeyEscape, true);
+    UI::handleKeyboard(KeyEscape, false);
+    frame();
+    ASSERT_TRUE(Menu::isVisible());
+    UI::handleKeyboard(KeyW, false);
+    frame();
+
+    glm::vec3 p1 = Camera::getPosition();
+    Camera::update(0.25f);
+    EXPECT_LT(glm::length(Camera::getPosition() - p1), 0.001f) << "the camera kept moving";
+
+    // Back in the game a new press moves again.
+    UI::handleKeyboard(KeyEscape, true);
+    UI::handleKeyboard(KeyEscape, false);
+    frame();
+    ASSERT_FALSE(Menu::isVisible());
+    UI::handleKeyboard(KeyW, true);
+    frame();
+    glm::vec3 p2 = Camera::getPosition();
+    Camera::update(0.25f);
+    EXPECT_GT(glm::length(Camera::getPosition() - p2), 0.001f);
+    UI::handleKeyboard(KeyW, false);
+    frame();
+}
+
+TEST_F(UITest, ToggleKeys) {
+    struct Step {
+        KeyboardButton key;
+        bool pressed;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps; // all in one frame
+        bool menu, console, debug;
+    };
+    const std::vector<Case> cases = {
+        {"menu", {{KeyEscape, true}, {KeyEscape, false}}, true, false, false},
+        {"debug", {{KeyQ, true}, {KeyQ, false}}, false, false, true},
+        {"console", {{KeyBackquote, true}, {KeyBackquote, false}}, false, true, false},
+        {"release only", {{KeyEscape, false}}, false, false, false},
+        {"twice in a frame", {{KeyQ, true}, {KeyQ, false}, {KeyQ, true}}, false, false, false},
+        {"auto-repeat", {{KeyQ, true}, {KeyQ, true}, {KeyQ, true}}, false, false, true},
+        {"system key held", {{KeyLeftGui, true}, {KeyEscape, true}, {KeyQ, true}}, false, false,
+         false},
+        {"unmapped", {{KeyUnknown, true}}, false, false, false},
+    };
+    for (const Case& c : cases) {
+        hideLayers();
+        frame();
+        for (const Step& s : c.steps)
+            UI::handleKeyboard(s.key, s.pressed);
+        frame();
+        EXPECT_EQ(c.menu, Menu::isVisible()) << c.name;
+        EXPECT_EQ(c.console, Console::isVisible()) << c.name;
+        EXPECT_EQ(c.debug, UI::isVisible()) << c.name;
+        for (const Step& s : c.steps)
+            UI::handleKeyboard(s.key, false);
+        frame();
+    }
+}
+
+TEST_F(UITest, ControllerStartShowsAndHidesTheMenu) {
+    UI::handleControllerButton(KeyControllerStart, false);
+    EXPECT_TRUE(Menu::isVisible());
+    UI::handleControllerButton(KeyControllerStart, true);
+    EXPECT_TRUE(Menu::isVisible());
+    UI::handleControllerButton(KeyControllerStart, false);
+    EXPECT_FALSE(Menu::isVisible());
+
+    Console::setVisible(true);
+    UI::handleControllerButton(KeyControllerStart, false);
+    EXPECT_FALSE(Menu::isVisible()) << "controller buttons are ignored under the console";
+}
+
+TEST_F(UITest, ClickOutsideClosesConsoleAndDebugWindowButNotTheMenu) {
+    Console::setVisible(true);
+    UI::setVisible(true);
+    frame();
+    frame();
+    glm::ivec2 size = Window::getSize();
+    // Far corner: neither window is there on first use.
+    unsigned int x = static_cast<unsigned int>(size.x - 2);
+    unsigned int y = static_cast<unsigned int>(size.y - 2);
+    UI::handleMouseMotion(0, 0, static_cast<int>(x), static_cast<int>(y));
+    frame();
+    UI::handleMouseClick(x, y, KeyLeftMouse, false);
+    UI::handleMouseClick(x, y, KeyLeftMouse, true);
+    frame();
+    EXPECT_FALSE(Console::isVisible());
+    EXPECT_FALSE(UI::isVisible());
+
+    Menu::setVisible(true);
+    frame();
+    UI::handleMouseClick(x, y, KeyLeftMouse, false);
+    UI::handleMouseClick(x, y, KeyLeftMouse, true);
+    frame();
+    EXPECT_TRUE(Menu::isVisible());
+}
+
+TEST_F(UITest, TextInputAndMouseGrabFollowTheLayers) {
+    Menu::setVisible(true);
+    frame();
+    EXPECT_TRUE(Window::getTextInput());
+    EXPECT_FALSE(Window::getMousegrab());
+
+    hideLayers();
+    frame();
+    EXPECT_FALSE(Window::getTextInput());
+    EXPECT_TRUE(Window::getMousegrab());
+
+    Console::setVisible(true);
+    frame();
+    EXPECT_TRUE(Window::getTextInput());
+    EXPECT_FALSE(Window::getMousegrab());
+}
+
+TEST_F(UITest, TextWheelAndButtonsReachTheGUI) {
+    ImGuiIO& io = ImGui::GetIO();
+    Menu::setVisible(true);
+    frame();
+
+    char accented[] = "\xc3\xa9z";
+    UI::handleText(accented, false);
+    ASSERT_EQ(2, io.InputQueueCharacters.Size);
+    EXPECT_EQ(0xE9, io.InputQueueCharacters[0]);
+    EXPECT_EQ('z', io.InputQueueCharacters[1]);
+    char composing[] = "q";
+    UI::handleText(composing, true);
+    EXPECT_EQ(2, io.InputQueueCharacters.Size);
+
+    UI::handleMouseScroll(5, 2);
+    UI::handleMouseScroll(0, -1);
+    EXPECT_FLOAT_EQ(1.0f, io.MouseWheel);
+
+    const std::pair<KeyboardButton, int> buttons[] = {{KeyLeftMouse, 0},
+                                                      {KeyRightMouse, 1},
+                                                      {KeyMiddleMouse, 2},
+                                                      {KeyFourthMouse, 3},
+                                                      {KeyFifthMouse, 4}};
+    for (const auto& b : buttons) {
+        UI::handleMouseClick(7, 9, b.first, false);
+        EXPECT_TRUE(io.MouseDown[b.second]) << b.second;
+        EXPECT_FLOAT_EQ(7.0f, io.MousePos.x);
+        UI::handleMouseClick(7, 9, b.first, true);
+        EXPECT_FALSE(io.MouseDown[b.second]) << b.second;
+    }
+
+    UI::handleKeyboard(KeyRightShift, true);
+    EXPECT_TRUE(io.KeyShift);
+    UI::handleKeyboard(KeyA, true);
+    EXPECT_TRUE(io.KeyShift);
+    UI::handleKeyboard(KeyRightShift, false);
+    EXPECT_FALSE(io.KeyShift);
+    UI::handleKeyboard(KeyLeftCtrl, true);
+    EXPECT_TRUE(io.KeyCtrl);
+    UI::handleKeyboard(KeyLeftCtrl, false);
+    UI::handleKeyboard(KeyA, false);
+
+    frame();
+    EXPECT_FLOAT_EQ(0.0f, io.MouseWheel);
+}
+
+TEST_F(UITest, EngineWindowDrawsItsSections) {
+    UI::setVisible(true);
+    LogCapture cap;
+    frame();
+    frame();
+    EXPECT_TRUE(UI::isVisible());
+    EXPECT_FALSE(cap.contains("assertion")) << cap.text();
+}

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "support/LogCapture.h"
+#include "utils/filesystem.h"
+#include "utils/strings.h"
+
+namespace {
+
+std::vector<std::string> paths(std::vector<File>& files) {
+    std::vector<std::string> result;
+    for (auto& f : files)
+        result.push_back(f.getPath());
+    return result;
+}
+
+// A scratch directory, removed with everything in it after the test.
+class FolderTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char name[] = "/tmp/quillmoor_folder_XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        root = name;
+    }
+    void TearDown() override {
+        std::string command = "rm -rf '" + root + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+    void file(const std::string& relative) { std::ofstream(root + "/" + relative) << "x"; }
+    void dir(const std::string& relative) {
+        ASSERT_EQ(mkdir((root + "/" + relative).c_str(), 0700), 0);
+    }
+
+    std::string root;
+};
+
+} // namespace
+
+TEST(Folder, PathsAreNormalised) {
+    std::string cwd = getCurrentWorkingDirectory();
+    std::string cwdName = cwd.substr(cwd.rfind('/') + 1);
+    for (auto& c : cwdName)
+        c = static_cast<char>(tolower(c));
+    struct Case {
+        std::string given;
+        std::string path;
+        std::string name;
+    } cases[] = {
+        {"", cwd + "/", cwdName},
+        {".", cwd + "/", cwdName},
+        {"./", cwd + "/", cwdName},
+        {"levels", cwd + "/levels/", "levels"},
+        {"./levels", cwd + "/levels/", "levels"},
+        {".\\levels", cwd + "/levels/", "levels"},
+        {"../x", cwd + "/../x/", "x"},
+        {"/", "/", ""},
+        {"/games/Paks/", "/games/Paks/", "paks"},
+        {"/a/b", "/a/b/", "b"},
+        {"/a\\B\\c", "/a/B/c/", "c"},
+    };
+    for (auto& c : cases) {
+        Folder folder(c.given);
+        EXPECT_EQ(folder.getPath(), c.path) << "'" << c.given << "'";
+        EXPECT_EQ(folder.getName(), c.name) << "'" << c.given << "'";
+    }
+}
+
+TEST(Folder, HomePathsPrintTheHomeLine) {
+    std::string home = getHomeDirectory();
+    testing::internal::CaptureStdout();
+    Folder plain("~");
+    Folder games("~/Games/TR2");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Home: " + home + "\nHome: " + home + "\n");
+    EXPECT_EQ(plain.getPath(), (home == "/") ? "/" : home + "/");
+    EXPECT_EQ(games.getPath(), home + "/Games/TR2/");
+    EXPECT_EQ(games.getName(), "tr2");
+}
+
+TEST(Folder, Parent) {
+    struct Case {
+        const char* path;
+        const char* parent;
+    } cases[] = {{"/a/b/", "/a/"}, {"/a/", "/"}, {"/", "/"}, {"/a/b/c", "/a/b/"}};
+    for (const auto& c : cases) {
+        Folder folder(c.path);
+        EXPECT_EQ(folder.getParent().getPath(), c.parent) << c.path;
+    }
+}
+
+TEST(File, NameIsTheLowerCasedLastElement) {
+    EXPECT_EQ(File("/x/Y/LEVEL.PHD").getName(), "level.phd");
+    EXPECT_EQ(File("/x/Y/LEVEL.PHD").getPath(), "/x/Y/LEVEL.PHD");
+    EXPECT_EQ(File("a/b/").getName(), "b/");
+    EXPECT_EQ(File("Plain").getName(), "plain");
+}
+
+TEST_F(FolderTest, ListingIsSortedByPathWithoutDotEntries) {
+    file("b.txt");
+    file("A.TXT");
+    file(".hidden");
+    dir("Sub");
+    dir(".git");
+
+    Folder folder(root);
+    ASSERT_EQ(folder.fileCount(), 2u);
+    EXPECT_EQ(folder.getFile(0).getPath(), root + "/A.TXT");
+    EXPECT_EQ(folder.getFile(0).getName(), "a.txt");
+    EXPECT_EQ(folder.getFile(1).getName(), "b.txt");
+    ASSERT_EQ(folder.folderCount(), 1u);
+    EXPECT_EQ(folder.getFolder(0).getName(), "sub");
+    EXPECT_EQ(folder.getFolder(0).getPath(), root + "/Sub/");
+
+    Folder withDots(root, true);
+    ASSERT_EQ(withDots.fileCount(), 3u);
+    EXPECT_EQ(withDots.getFile(0).getName(), ".hidden");
+    ASSERT_EQ(withDots.folderCount(), 2u);
+    EXPECT_EQ(withDots.getFolder(0).getName(), ".git");
+}
+
+TEST_F(FolderTest, SortComparesFullPathsByteWise) {
+    dir("a");
+    dir("a.b");
+    file("\xC3\xA9.txt"); // a byte above 0x7F sorts after ASCII letters
+    file("z.txt");
+    Folder folder(root);
+    ASSERT_EQ(folder.folderCount(), 2u);
+    EXPECT_EQ(folder.getFolder(0).getName(), "a.b"); // '.' is below '/'
+    EXPECT_EQ(folder.getFolder(1).getName(), "a");
+    ASSERT_EQ(folder.fileCount(), 2u);
+    EXPECT_EQ(folder.getFile(0).getName(), "z.txt");
+}
+
+TEST_F(FolderTest, LinksAreFilesAndNotFollowed) {
+    dir("real");
+    file("real/inside.dat");
+    ASSERT_EQ(symlink((root + "/real").c_str(), (root + "/link").c_str()), 0);
+    Folder folder(root);
+    ASSERT_EQ(folder.fileCount(), 1u);
+    EXPECT_EQ(folder.getFile(0).getName(), "link");
+    EXPECT_EQ(folder.folderCount(), 1u);
+    EXPECT_EQ(folder.countRecursiveFiles(), 2u);
+}
+
+TEST_F(FolderTest, RecursiveSearchInTreeOrder) {
+    file("x.dat");
+    file("z.dat");
+    file("notes.txt");
+    dir("sub");
+    file("sub/y.dat");
+    dir("sub/deeper");
+    file("sub/deeper/W.DAT");
+    dir("empty");
+
+    Folder folder(root);
+    std::vector<File> found;
+    folder.findRecursiveFilesEndingWith(found, ".DAT", false);
+    EXPECT_EQ(paths(found),
+              (std::vector<std::string>{root + "/x.dat", root + "/z.dat", root + "/sub/y.dat",
+                                        root + "/sub/deeper/W.DAT"}));
+
+    EXPECT_EQ(folder.countRecursiveFiles(), 5u);
+    EXPECT_EQ(folder.getRecursiveFileName(0), "notes.txt");
+    EXPECT_EQ(folder.getRecursiveFileName(3), "sub/y.dat");
+    EXPECT_EQ(folder.getRecursiveFileName(4), "sub/deeper/w.dat");
+    EXPECT_EQ(folder.getRecursiveFile(4).getPath(), root + "/sub/deeper/W.DAT");
+
+    // Appends, never clears.
+    folder.findRecursiveFilesEndingWith(found, ".dat", false);
+    EXPECT_EQ(found.size(), 8u);
+
+    // Names are lower case, so an upper-case ending finds nothing when exact.
+    std::vector<File> exact;
+    folder.findRecursiveFilesEndingWith(exact, ".DAT", true);
+    EXPECT_TRUE(exact.empty());
+    folder.findRecursiveFilesEndingWith(exact, "w.dat", true);
+    EXPECT_EQ(exact.size(), 1u);
+
+    std::vector<File> own;
+    folder.findFilesEndingWith(own, ".dat");
+    EXPECT_EQ(own.size(), 2u); // this folder's own files only
+}
+
+TEST_F(FolderTest, RemovalDropsEntriesOnlyInMemory) {
+    file("keep.pcx");
+    file("drop.txt");
+    dir("sub");
+    file("sub/drop2.txt");
+    file("sub/keep2.pcx");
+
+    Folder folder(root);
+    int offered = 0;
+    folder.executeRemoveRecursiveFiles([&](File& f) {
+        offered++;
+        return stringEndsWith(f.getName(), ".txt");
+    });
+    EXPECT_EQ(offered, 4);
+    EXPECT_EQ(folder.countRecursiveFiles(), 2u);
+    EXPECT_EQ(folder.getRecursiveFileName(1), "sub/keep2.pcx");
+
+    folder.executeRemoveFiles([](File&) { return true; });
+    file("late.txt"); // not listed again
+    EXPECT_EQ(folder.fileCount(), 0u);
+    struct stat info;
+    EXPECT_EQ(stat((root + "/drop.txt").c_str(), &info), 0); // disk untouched
+}
+
+TEST_F(FolderTest, UnreadableFolderLogsOnceAndIsEmpty) {
+    LogCapture cap;
+    Folder folder(root + "/Missing");
+    EXPECT_EQ(cap.size(), 0u); // the constructor does not look at the disk
+    EXPECT_EQ(folder.fileCount(), 0u);
+    EXPECT_EQ(folder.folderCount(), 0u);
+    EXPECT_EQ(folder.countRecursiveFiles(), 0u);
+    std::vector<File> found;
+    folder.findRecursiveFilesEndingWith(found, "");
+    EXPECT_TRUE(found.empty());
+    ASSERT_EQ(cap.size(), 1u);
+    EXPECT_EQ(cap.entries()[0].text, "Could not open folder missing");
+    EXPECT_EQ(cap.entries()[0].level, LOG_ERROR);
+
+    file("plain.txt"); // a file is no folder either
+    Folder notAFolder(root + "/plain.txt");
+    EXPECT_EQ(notAFolder.fileCount(), 0u);
+    EXPECT_TRUE(cap.contains("Could not open folder plain.txt"));
+}
+
+TEST_F(FolderTest, IndexPastTheCountIsAnAssertion) {
+    file("one.txt");
+    Folder folder(root);
+    EXPECT_DEATH(
+        {
+            dup2(2, 1);
+            folder.getFile(1);
+        },
+        "i < files.size\\(\\)");
+    EXPECT_DEATH(
+        {
+            dup2(2, 1);
+            folder.getFolder(0);
+        },
+        "i < folders.size\\(\\)");
+    EXPECT_DEATH(
+        {
+            dup2(2, 1);
+            folder.getRecursiveFile(1);
+        },
+        "i < countRecursiveFiles\\(\\)");
+}

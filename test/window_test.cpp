@@ -1,0 +1,552 @@
+// Window, GL context and the translation of SDL events into UI handler calls.
+// The UI handlers are replaced by recorders here; the real camera and run-time
+// settings are used.
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <unistd.h>
+#include <string>
+#include <vector>
+
+#include "Camera.h"
+#include "support/LogCapture.h"
+#include "RunTime.h"
+#include "UI.h"
+#include "config.h"
+#include "system/Window.h"
+#include "system/WindowSDL.h"
+
+namespace {
+
+struct Call {
+    std::string handler;
+    int a, b, c, d;
+    float value;
+    std::string text;
+};
+
+std::vector<Call> calls;
+int eventsFinishedCount = 0;
+
+void record(const std::string& handler, int a = 0, int b = 0, int c = 0, int d = 0,
+            float value = 0.0f, const std::string& text = "") {
+    calls.push_back(Call{handler, a, b, c, d, value, text});
+}
+
+} // namespace
+
+void UI::handleKeyboard(KeyboardButton key, bool pressed) { record("key", key, pressed); }
+void UI::handleText(char* text, bool editing) { record("text", editing, 0, 0, 0, 0.0f, text); }
+void UI::handleMouseClick(unsigned int x, unsigned int y, KeyboardButton button, bool released) {
+    record("click", static_cast<int>(x), static_cast<int>(y), button, released);
+}
+void UI::handleMouseMotion(int xrel, int yrel, int xabs, int yabs) {
+    record("motion", xrel, yrel, xabs, yabs);
+}
+void UI::handleMouseScroll(int xrel, int yrel) { record("scroll", xrel, yrel); }
+void UI::handleControllerAxis(float value, KeyboardButton axis) {
+    record("axis", axis, 0, 0, 0, value);
+}
+void UI::handleControllerButton(KeyboardButton button, bool released) {
+    record("button", button, released);
+}
+void UI::setSize(glm::ivec2 size) { record("uisize", size.x, size.y); }
+void UI::eventsFinished() { eventsFinishedCount++; }
+
+namespace {
+
+// Drains whatever the window system queued (exposure, focus, ...) and forgets it.
+void drainEvents() {
+    Window::eventHandling();
+    calls.clear();
+    eventsFinishedCount = 0;
+}
+
+void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+
+SDL_Event keyEvent(Uint32 type, SDL_Keycode key) {
+    SDL_Event e = {};
+    e.type = type;
+    e.key.keysym.sym = key;
+    e.key.state = (type == SDL_KEYDOWN) ? SDL_PRESSED : SDL_RELEASED;
+    return e;
+}
+
+SDL_Event mouseButtonEvent(Uint32 type, Uint8 button, int x, int y) {
+    SDL_Event e = {};
+    e.type = type;
+    e.button.button = button;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+
+SDL_Event wheelEvent(int x, int y) {
+    SDL_Event e = {};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.x = x;
+    e.wheel.y = y;
+    return e;
+}
+
+SDL_Event axisEvent(Uint8 axis, Sint16 value) {
+    SDL_Event e = {};
+    e.type = SDL_CONTROLLERAXISMOTION;
+    e.caxis.axis = axis;
+    e.caxis.value = value;
+    return e;
+}
+
+SDL_Event controllerButtonEvent(Uint32 type, Uint8 button) {
+    SDL_Event e = {};
+    e.type = type;
+    e.cbutton.button = button;
+    return e;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Translation tables (no window needed).
+
+TEST(WindowKeys, EverySDLKeyMapsToItsCode) {
+    const struct {
+        SDL_Keycode sdl;
+        KeyboardButton key;
+    } table[] = {
+        {SDLK_QUOTE, KeyQuote},
+        {SDLK_BACKSLASH, KeyBackslash},
+        {SDLK_BACKSPACE, KeyBackspace},
+        {SDLK_CAPSLOCK, KeyCapsLock},
+        {SDLK_COMMA, KeyComma},
+        {SDLK_DELETE, KeyDel},
+        {SDLK_UP, KeyUp},
+        {SDLK_DOWN, KeyDown},
+        {SDLK_LEFT, KeyLeft},
+        {SDLK_RIGHT, KeyRight},
+        {SDLK_END, KeyEnd},
+        {SDLK_EQUALS, KeyEquals},
+        {SDLK_ESCAPE, KeyEscape},
+        {SDLK_F1, KeyF1},
+        {SDLK_F2, KeyF2},
+        {SDLK_F3, KeyF3},
+        {SDLK_F4, KeyF4},
+        {SDLK_F5, KeyF5},
+        {SDLK_F6, KeyF6},
+        {SDLK_F7, KeyF7},
+        {SDLK_F8, KeyF8},
+        {SDLK_F9, KeyF9},
+        {SDLK_F10, KeyF10},
+        {SDLK_F11, KeyF11},
+        {SDLK_F12, KeyF12},
+        {SDLK_BACKQUOTE, KeyBackquote},
+        {SDLK_HOME, KeyHome},
+        {SDLK_INSERT, KeyInsert},
+        {SDLK_LALT, KeyLeftAlt},
+        {SDLK_LCTRL, KeyLeftCtrl},
+        {SDLK_LEFTBRACKET, KeyLeftBracket},
+        {SDLK_LGUI, KeyLeftGui},
+        {SDLK_LSHIFT, KeyLeftShift},
+        {SDLK_MINUS, KeyMinus},
+        {SDLK_NUMLOCKCLEAR, KeyNumLock},
+        {SDLK_PAGEDOWN, KeyPageDown},
+        {SDLK_PAGEUP, KeyPageUp},
+        {SDLK_PAUSE, KeyPause},
+        {SDLK_PERIOD, KeyDot},
+        {SDLK_RALT, KeyRightAlt},
+        {SDLK_RCTRL, KeyRightCtrl},
+        {SDLK_RETURN, KeyEnter},
+        {SDLK_RETURN2, KeyEnter},
+        {SDLK_RGUI, KeyRightGui},
+        {SDLK_RIGHTBRACKET, KeyRightBracket},
+        {SDLK_RSHIFT, KeyRightShift},
+        {SDLK_SCROLLLOCK, KeyScrollLock},
+        {SDLK_SEMICOLON, KeySemicolon},
+        {SDLK_SLASH, KeySlash},
+        {SDLK_SPACE, KeySpace},
+        {SDLK_TAB, KeyTab},
+        {SDLK_0, Key0},
+        {SDLK_9, Key9},
+        {SDLK_a, KeyA},
+        {SDLK_q, KeyQ},
+        {SDLK_z, KeyZ},
+        // Keys without a code of their own.
+        {SDLK_PRINTSCREEN, KeyUnknown},
+        {SDLK_KP_0, KeyUnknown},
+        {SDLK_KP_ENTER, KeyUnknown},
+        {SDLK_APPLICATION, KeyUnknown},
+        {SDLK_EXCLAIM, KeyUnknown},
+        {SDLK_F13, KeyUnknown},
+        {SDLK_UNKNOWN, KeyUnknown},
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(WindowSDL::keyFromSDL(row.sdl), row.key) << "SDL key " << row.sdl;
+
+    for (int c = '0'; c <= '9'; c++)
+        EXPECT_EQ(WindowSDL::keyFromSDL(c), c);
+    for (int c = 'a'; c <= 'z'; c++)
+        EXPECT_EQ(WindowSDL::keyFromSDL(c), c);
+    // Upper-case letters are no SDL key codes of ours.
+    EXPECT_EQ(WindowSDL::keyFromSDL('A'), KeyUnknown);
+}
+
+TEST(WindowKeys, MouseControllerButtonsAndAxes) {
+    const KeyboardButton mouse[] = {KeyUnknown,     KeyLeftMouse,   KeyMiddleMouse, KeyRightMouse,
+                                    KeyFourthMouse, KeyFifthMouse, KeyUnknown};
+    for (int b = 0; b < 7; b++)
+        EXPECT_EQ(WindowSDL::mouseButtonFromSDL(b), mouse[b]) << "mouse button " << b;
+
+    const struct {
+        SDL_GameControllerButton sdl;
+        KeyboardButton key;
+    } buttons[] = {
+        {SDL_CONTROLLER_BUTTON_A, KeyControllerA},
+        {SDL_CONTROLLER_BUTTON_B, KeyControllerB},
+        {SDL_CONTROLLER_BUTTON_X, KeyControllerX},
+        {SDL_CONTROLLER_BUTTON_Y, KeyControllerY},
+        {SDL_CONTROLLER_BUTTON_BACK, KeyControllerBack},
+        {SDL_CONTROLLER_BUTTON_GUIDE, KeyControllerGuide},
+        {SDL_CONTROLLER_BUTTON_START, KeyControllerStart},
+        {SDL_CONTROLLER_BUTTON_LEFTSTICK, KeyControllerLeftStick},
+        {SDL_CONTROLLER_BUTTON_RIGHTSTICK, KeyControllerRightStick},
+        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, KeyControllerLeftShoulder},
+        {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, KeyControllerRightShoulder},
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, KeyControllerDpadUp},
+        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, KeyControllerDpadDown},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, KeyControllerDpadLeft},
+        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, KeyControllerDpadRight},
+        {SDL_CONTROLLER_BUTTON_MISC1, KeyUnknown},
+        {SDL_CONTROLLER_BUTTON_INVALID, KeyUnknown},
+    };
+    for (const auto& row : buttons)
+        EXPECT_EQ(WindowSDL::controllerButtonFromSDL(row.sdl), row.key) << "button " << row.sdl;
+    // SDL numbers GUIDE 5 and START 6; our codes list Start first.
+    EXPECT_EQ(WindowSDL::controllerButtonFromSDL(5), KeyControllerGuide);
+    EXPECT_EQ(WindowSDL::controllerButtonFromSDL(6), KeyControllerStart);
+
+    for (int a = 0; a < 6; a++)
+        EXPECT_EQ(WindowSDL::controllerAxisFromSDL(a), KeyControllerLeftX + a) << "axis " << a;
+    EXPECT_EQ(WindowSDL::controllerAxisFromSDL(6), KeyUnknown);
+}
+
+// ---------------------------------------------------------------------------
+// Before the window exists. These tests run first in this program.
+
+TEST(WindowLifecycle, BeforeInitializeOnlyStores) {
+    EXPECT_EQ(Window::getSize(), glm::ivec2(DEFAULT_WIDTH, DEFAULT_HEIGHT));
+    EXPECT_EQ(Window::getClipboard(), nullptr);
+    Window::setClipboard("ignored");
+    EXPECT_FALSE(Window::getFullscreen());
+    EXPECT_FALSE(Window::getMousegrab());
+    EXPECT_FALSE(Window::getTextInput());
+
+    WindowSDL::setSize(glm::ivec2(400, 300));
+    EXPECT_EQ(Window::getSize(), glm::ivec2(400, 300));
+    Window::shutdown(); // nothing to release
+}
+
+TEST(WindowLifecycleDeathTest, NonPositiveSizeIsRefused) {
+    // The assertion report goes to standard output; the death test reads stderr.
+    EXPECT_DEATH(
+        {
+            dup2(2, 1);
+            WindowSDL::setSize(glm::ivec2(0, 10));
+        },
+        "\\(s.x > 0\\) && \\(s.y > 0\\)");
+    EXPECT_DEATH(
+        {
+            dup2(2, 1);
+            WindowSDL::setSize(glm::ivec2(10, -1));
+        },
+        "\\(s.x > 0\\) && \\(s.y > 0\\)");
+}
+
+TEST(WindowLifecycle, OpensCoreContextWithoutJoystick) {
+    LogCapture log;
+    ASSERT_EQ(Window::initialize(), 0) << log.text();
+    EXPECT_TRUE(log.containsExact("No Joystick found!")) << log.text();
+
+    // The stored size was used for the window and read back.
+    int w = 0, h = 0;
+    SDL_GetWindowSize(SDL_GL_GetCurrentWindow(), &w, &h);
+    EXPECT_EQ(glm::ivec2(w, h), glm::ivec2(400, 300));
+    EXPECT_EQ(Window::getSize(), glm::ivec2(400, 300));
+
+    GLint major = 0, minor = 0, profile = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
+    EXPECT_GE(major * 10 + minor, 33);
+    EXPECT_TRUE(profile & GL_CONTEXT_CORE_PROFILE_BIT);
+
+    // The framebuffer format asked for: 8-bit RGBA, 24-bit depth, double
+    // buffered, 4x multisampled.
+    const struct {
+        SDL_GLattr attribute;
+        int value;
+        const char* name;
+    } format[] = {
+        {SDL_GL_RED_SIZE, 8, "red"},
+        {SDL_GL_GREEN_SIZE, 8, "green"},
+        {SDL_GL_BLUE_SIZE, 8, "blue"},
+        {SDL_GL_ALPHA_SIZE, 8, "alpha"},
+        {SDL_GL_DOUBLEBUFFER, 1, "double buffer"},
+        {SDL_GL_MULTISAMPLEBUFFERS, 1, "multisample buffers"},
+        {SDL_GL_MULTISAMPLESAMPLES, 4, "samples"},
+    };
+    bool offscreen = std::string(SDL_GetCurrentVideoDriver()) == "offscreen";
+    for (const auto& f : format) {
+        int value = -1;
+        ASSERT_EQ(SDL_GL_GetAttribute(f.attribute, &value), 0) << SDL_GetError();
+        // The offscreen driver draws into a single-buffered surface.
+        if (offscreen && (f.attribute == SDL_GL_DOUBLEBUFFER))
+            continue;
+        EXPECT_EQ(value, f.value) << f.name;
+    }
+    // SDL's sizes are minimums: GLX picks the deepest depth buffer that meets
+    // them, which under Xvfb is 32 bits.
+    int depth = 0;
+    SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
+    EXPECT_GE(depth, 24);
+
+    Window::shutdown();
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
+    Window::shutdown(); // a second call does nothing
+}
+
+TEST(WindowLifecycle, OpensFirstCompatibleController) {
+    // Two virtual devices before the window starts: a plain joystick, then a
+    // game controller.
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+    ASSERT_GE(SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 2, 2, 0), 0) << SDL_GetError();
+    ASSERT_GE(SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0), 0)
+        << SDL_GetError();
+
+    LogCapture log;
+    ASSERT_EQ(Window::initialize(), 0) << log.text();
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK); // our own reference only
+
+    EXPECT_FALSE(log.contains("No Joystick found!"));
+    EXPECT_TRUE(log.contains(" is no compatible controller!", LOG_WARNING)) << log.text();
+    EXPECT_TRUE(log.contains("Using controller \"", LOG_INFO)) << log.text();
+    const std::vector<LogEntry> entries = log.entries();
+    unsigned long warning = entries.size(), using_ = entries.size();
+    for (unsigned long i = 0; i < entries.size(); i++) {
+        if (entries[i].text.find("no compatible controller") != std::string::npos)
+            warning = i;
+        if (entries[i].text.find("Using controller \"") == 0)
+            using_ = i;
+    }
+    EXPECT_LT(warning, using_) << log.text();
+    // The window stays open for the event tests below.
+}
+
+// ---------------------------------------------------------------------------
+// Events: pushed into SDL's queue, delivered through Window::eventHandling.
+
+class WindowEvents : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(SDL_GL_GetCurrentContext(), nullptr) << "window not open";
+        drainEvents();
+    }
+};
+
+TEST_F(WindowEvents, EmptyQueueStillFinishesOnce) {
+    Window::eventHandling();
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(eventsFinishedCount, 1);
+}
+
+TEST_F(WindowEvents, KeysTextAndMouseReachTheirHandlersInOrder) {
+    push(keyEvent(SDL_KEYDOWN, SDLK_ESCAPE));
+    push(keyEvent(SDL_KEYUP, SDLK_ESCAPE));
+    push(keyEvent(SDL_KEYDOWN, SDLK_PRINTSCREEN));
+    push(keyEvent(SDL_KEYDOWN, SDLK_RETURN2));
+
+    SDL_Event text = {};
+    text.type = SDL_TEXTINPUT;
+    SDL_strlcpy(text.text.text, "\xc3\xa4x", sizeof(text.text.text));
+    push(text);
+    SDL_Event edit = {};
+    edit.type = SDL_TEXTEDITING;
+    SDL_strlcpy(edit.edit.text, "ka", sizeof(edit.edit.text));
+    push(edit);
+
+    SDL_Event motion = {};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.xrel = -3;
+    motion.motion.yrel = 4;
+    motion.motion.x = 10;
+    motion.motion.y = 20;
+    push(motion);
+
+    push(mouseButtonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 5, 6));
+    push(mouseButtonEvent(SDL_MOUSEBUTTONUP, SDL_BUTTON_X2, 7, 8));
+    push(mouseButtonEvent(SDL_MOUSEBUTTONDOWN, 6, 1, 1)); // no code: dropped
+    push(wheelEvent(0, 0));                                // no amount: dropped
+    push(wheelEvent(0, -1));
+
+    Window::eventHandling();
+
+    const std::vector<Call> expected = {
+        {"key", KeyEscape, 1, 0, 0, 0.0f, ""},
+        {"key", KeyEscape, 0, 0, 0, 0.0f, ""},
+        {"key", KeyUnknown, 1, 0, 0, 0.0f, ""},
+        {"key", KeyEnter, 1, 0, 0, 0.0f, ""},
+        {"text", 0, 0, 0, 0, 0.0f, "\xc3\xa4x"},
+        {"text", 1, 0, 0, 0, 0.0f, "ka"},
+        {"motion", -3, 4, 10, 20, 0.0f, ""},
+        {"click", 5, 6, KeyLeftMouse, 0, 0.0f, ""},
+        {"click", 7, 8, KeyFifthMouse, 1, 0.0f, ""},
+        {"scroll", 0, -1, 0, 0, 0.0f, ""},
+    };
+    ASSERT_EQ(calls.size(), expected.size());
+    for (unsigned long i = 0; i < expected.size(); i++) {
+        EXPECT_EQ(calls[i].handler, expected[i].handler) << "call " << i;
+        EXPECT_EQ(calls[i].a, expected[i].a) << "call " << i;
+        EXPECT_EQ(calls[i].b, expected[i].b) << "call " << i;
+        EXPECT_EQ(calls[i].c, expected[i].c) << "call " << i;
+        EXPECT_EQ(calls[i].d, expected[i].d) << "call " << i;
+        EXPECT_EQ(calls[i].text, expected[i].text) << "call " << i;
+    }
+    EXPECT_EQ(eventsFinishedCount, 1);
+}
+
+TEST_F(WindowEvents, ControllerAxesAndButtons) {
+    push(axisEvent(SDL_CONTROLLER_AXIS_LEFTX, -32768));
+    push(axisEvent(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 16384));
+    push(axisEvent(6, 100)); // no such axis: dropped
+    push(controllerButtonEvent(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_START));
+    push(controllerButtonEvent(SDL_CONTROLLERBUTTONUP, SDL_CONTROLLER_BUTTON_GUIDE));
+    push(controllerButtonEvent(SDL_CONTROLLERBUTTONDOWN, 15)); // dropped
+
+    Window::eventHandling();
+
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[0].handler, "axis");
+    EXPECT_EQ(calls[0].a, KeyControllerLeftX);
+    EXPECT_FLOAT_EQ(calls[0].value, -1.0f);
+    EXPECT_EQ(calls[1].a, KeyControllerRightTrigger);
+    EXPECT_FLOAT_EQ(calls[1].value, 0.5f);
+    EXPECT_EQ(calls[2].handler, "button");
+    EXPECT_EQ(calls[2].a, KeyControllerStart);
+    EXPECT_EQ(calls[2].b, 0); // pressed: not released
+    EXPECT_EQ(calls[3].a, KeyControllerGuide);
+    EXPECT_EQ(calls[3].b, 1);
+}
+
+TEST_F(WindowEvents, RealControllerInputArrives) {
+    // The opened virtual controller reports through SDL's own controller events.
+    SDL_Joystick* joystick = nullptr;
+    for (int i = 0; i < SDL_NumJoysticks(); i++)
+        if (SDL_JoystickIsVirtual(i) && SDL_IsGameController(i))
+            joystick = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(i));
+    ASSERT_NE(joystick, nullptr);
+    // Without a focused window (offscreen driver) SDL would hold input back.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+
+    ASSERT_EQ(SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_A, SDL_PRESSED), 0);
+    ASSERT_EQ(SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTY, -32768), 0);
+    SDL_JoystickUpdate();
+    Window::eventHandling();
+
+    bool button = false, axis = false;
+    for (const Call& c : calls) {
+        if ((c.handler == "button") && (c.a == KeyControllerA) && (c.b == 0))
+            button = true;
+        if ((c.handler == "axis") && (c.a == KeyControllerLeftY) && (c.value == -1.0f))
+            axis = true;
+    }
+    EXPECT_TRUE(button);
+    EXPECT_TRUE(axis);
+}
+
+TEST_F(WindowEvents, ResizeFollowsWithoutResizingAgain) {
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+
+    SDL_Event resize = {};
+    resize.type = SDL_WINDOWEVENT;
+    resize.window.event = SDL_WINDOWEVENT_RESIZED;
+    resize.window.windowID = SDL_GetWindowID(window);
+    resize.window.data1 = 800;
+    resize.window.data2 = 600;
+    push(resize);
+    SDL_Event moved = resize;
+    moved.window.event = SDL_WINDOWEVENT_MOVED;
+    moved.window.data1 = 3;
+    push(moved); // ignored
+
+    Window::eventHandling();
+
+    EXPECT_EQ(Window::getSize(), glm::ivec2(800, 600));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].handler, "uisize");
+    EXPECT_EQ(calls[0].a, 800);
+    EXPECT_EQ(calls[0].b, 600);
+
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 800);
+    EXPECT_EQ(viewport[3], 600);
+
+    glm::mat4 p = Camera::getProjectionMatrix();
+    EXPECT_NEAR(p[1][1] / p[0][0], 800.0f / 600.0f, 1e-4f);
+
+    // SDL itself was not asked to resize: its own idea of the size is unchanged.
+    int w2 = 0, h2 = 0;
+    SDL_GetWindowSize(window, &w2, &h2);
+    EXPECT_EQ(glm::ivec2(w2, h2), glm::ivec2(w, h));
+}
+
+TEST_F(WindowEvents, QuitClearsTheRunningFlag) {
+    RunTime::setRunning(true);
+    SDL_Event quit = {};
+    quit.type = SDL_QUIT;
+    push(quit);
+    Window::eventHandling();
+    EXPECT_FALSE(RunTime::isRunning());
+    EXPECT_EQ(eventsFinishedCount, 1);
+}
+
+TEST_F(WindowEvents, FlagsAndClipboard) {
+    Window::setTextInput(true);
+    EXPECT_TRUE(Window::getTextInput());
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    Window::setTextInput(false);
+    EXPECT_FALSE(SDL_IsTextInputActive());
+
+    Window::setMousegrab(true);
+    EXPECT_TRUE(Window::getMousegrab());
+    Window::setMousegrab(false);
+    EXPECT_FALSE(SDL_GetRelativeMouseMode());
+    EXPECT_EQ(SDL_ShowCursor(-1), 1);
+
+    Window::inputPositionCallback(10, 20);
+
+    // Every paste hands out a copy; SDL's own string is released each time
+    // (the sanitizer build checks for leaks).
+    Window::setClipboard("first");
+    for (int i = 0; i < 20; i++) {
+        const char* text = Window::getClipboard();
+        ASSERT_NE(text, nullptr);
+        EXPECT_STREQ(text, "first");
+    }
+    Window::setClipboard("second");
+    EXPECT_STREQ(Window::getClipboard(), "second");
+}
+
+TEST_F(WindowEvents, SetSizeAsksSDLOnlyWhenChanged) {
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    Window::setSize(glm::ivec2(320, 200));
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    EXPECT_EQ(glm::ivec2(w, h), glm::ivec2(320, 200));
+    EXPECT_EQ(Window::getSize(), glm::ivec2(320, 200));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].handler, "uisize");
+}
