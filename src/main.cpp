@@ -31,7 +31,8 @@
 #include "utils/time.h"
 
 static std::string configFileToUse;
-// The world is built inline here, so every level object type is complete above.
+// Sole owner of the one world. Its members are destroyed inline, which is why
+// every level object type is included above.
 static std::shared_ptr<World> gWorld;
 
 static void terminateHandler();

@@ -88,8 +88,8 @@ TEST(Commander, UsageListsEveryOptionWithItsDescription) {
     command_free(&cmd);
 
     EXPECT_NE(std::string::npos, usage.find("quillmoor [options]")) << usage;
-    for (const char* line : {"-V, --version", "output program version", "-h, --help",
-                             "output help information", "-c, --config <file>",
-                             "select config file to use"})
+    for (const char* line :
+         {"-V, --version", "output program version", "-h, --help", "output help information",
+          "-c, --config <file>", "select config file to use"})
         EXPECT_NE(std::string::npos, usage.find(line)) << line << "\n" << usage;
 }

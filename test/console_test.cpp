@@ -9,7 +9,6 @@
 
 #include "Console.h"
 #include "RunTime.h"
-#include "World.h"
 #include "commands/Command.h"
 #include "global/global.h"
 #include "imgui.h"
@@ -17,10 +16,6 @@
 #include "support/LogCapture.h"
 
 namespace {
-
-// The engine library takes getWorld() from the test support library, which is
-// linked before it; naming it here pulls it in.
-[[maybe_unused]] World& (*const worldOfTests)() = &getWorld;
 
 class ConsoleTest : public testing::Test {
 protected:
@@ -140,8 +135,8 @@ TEST_F(ConsoleTest, HistoryBrowsing) {
     type("x");
     // Each step: the key pressed, then the line expected.
     const std::vector<std::pair<KeyboardButton, std::string>> steps = {
-        {KeyUp, "b"},   {KeyUp, "a"},   {KeyUp, "a"},  {KeyDown, "b"},
-        {KeyDown, "x"}, {KeyDown, "x"}, {KeyUp, "b"},  {KeyDown, "x"},
+        {KeyUp, "b"},   {KeyUp, "a"},   {KeyUp, "a"}, {KeyDown, "b"},
+        {KeyDown, "x"}, {KeyDown, "x"}, {KeyUp, "b"}, {KeyDown, "x"},
     };
     int n = 0;
     for (const auto& step : steps) {
@@ -195,9 +190,9 @@ TEST_F(ConsoleTest, TabCompletesTheCommandWord) {
     const Case cases[] = {
         {"lo", "load"},
         {"qu", "quit"},
-        {"s", "s"},              // set and sshot: candidates listed, line kept
-        {"load x", "load x"},    // arguments: nothing to complete
-        {"nothing", "nothing"},  // no candidate
+        {"s", "s"},             // set and sshot: candidates listed, line kept
+        {"load x", "load x"},   // arguments: nothing to complete
+        {"nothing", "nothing"}, // no candidate
     };
     for (const Case& c : cases) {
         clearLine();

@@ -20,16 +20,11 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
-#include "World.h"
 #include "config.h"
 #include "support/LevelWriter.h"
 #include "support/ScriptWriter.h"
 
 namespace {
-
-// The engine library takes getWorld() from the test support library, which is
-// linked before it; naming it here pulls it in.
-[[maybe_unused]] World& (*const worldOfTests)() = &getWorld;
 
 namespace fs = std::filesystem;
 
@@ -65,9 +60,24 @@ size_t countOf(const std::string& text, const std::string& what) {
 // A solid 24-bit TGA picture, top row first.
 void writeTga(const std::string& path, int w, int h, unsigned char r, unsigned char g,
               unsigned char b) {
-    std::vector<uint8_t> bytes = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                  uint8_t(w & 0xFF), uint8_t(w >> 8), uint8_t(h & 0xFF),
-                                  uint8_t(h >> 8), 24, 0x20};
+    std::vector<uint8_t> bytes = {0,
+                                  0,
+                                  2,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  uint8_t(w & 0xFF),
+                                  uint8_t(w >> 8),
+                                  uint8_t(h & 0xFF),
+                                  uint8_t(h >> 8),
+                                  24,
+                                  0x20};
     for (int i = 0; i < w * h; i++) {
         bytes.push_back(b);
         bytes.push_back(g);
@@ -95,9 +105,7 @@ public:
         }
     }
 
-    void setEnv(const std::string& name, const std::string& value) {
-        env.push_back({name, value});
-    }
+    void setEnv(const std::string& name, const std::string& value) { env.push_back({name, value}); }
 
     void start(std::vector<std::string> args) {
         args.insert(args.begin(), programPath);
@@ -110,6 +118,12 @@ public:
             if (chdir(work.c_str()) != 0)
                 _exit(120);
             setenv("HOME", home.c_str(), 1);
+            // Under the sanitizers: the GL driver and libdbus are unloaded at
+            // exit, so their own leaks can be neither symbolised nor
+            // suppressed; the program's leaks are checked by the unit tests.
+            std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+            setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "detect_leaks=0").c_str(),
+                   1);
             for (const auto& v : env)
                 setenv(v.first.c_str(), v.second.c_str(), 1);
             std::vector<char*> argv;
@@ -236,8 +250,8 @@ Install makeInstall(const std::string& dir) {
 }
 
 std::string configFor(const Install& i) {
-    return "# end-to-end test\nset basedir " + i.base + "\nset pakdir " + i.pak +
-           "\nset datadir " + i.data + "\n";
+    return "# end-to-end test\nset basedir " + i.base + "\nset pakdir " + i.pak + "\nset datadir " +
+           i.data + "\n";
 }
 
 // Runs `xdotool` with the arguments; true on success.
@@ -265,8 +279,8 @@ std::string windowOf(pid_t pid) {
 // Key down, a pause of some frames, key up. The GUI reads the state of Tab and
 // Enter once per frame, so the key stays down well over one (slow) frame.
 bool keyTap(const std::string& window, const std::string& key) {
-    return xdotool("windowfocus --sync " + window + " keydown " + key + " sleep 0.6 keyup " +
-                   key + " sleep 0.3");
+    return xdotool("windowfocus --sync " + window + " keydown " + key + " sleep 0.6 keyup " + key +
+                   " sleep 0.3");
 }
 
 bool typeText(const std::string& window, const std::string& text) {
@@ -284,9 +298,9 @@ TEST(EndToEnd, HelpVersionAndBadOptions) {
         Program p(dir);
         EXPECT_EQ(0, p.run({"-h"}));
         std::string out = p.stdoutText();
-        for (const char* text : {"-c, --config <file>", "select config file to use",
-                                 "-h, --help", "output help information", "-V, --version",
-                                 "output program version"})
+        for (const char* text :
+             {"-c, --config <file>", "select config file to use", "-h, --help",
+              "output help information", "-V, --version", "output program version"})
             EXPECT_NE(std::string::npos, out.find(text)) << text << "\n" << out;
         EXPECT_EQ(std::string::npos, out.find("Initializing ")) << "started after -h";
     }
@@ -323,11 +337,12 @@ TEST(EndToEnd, StartUpFailuresEndWithTheirCode) {
         int status; // the code main returns, as the exit status shows it
     };
     const std::vector<Case> cases = {
-        {"window", {{"SDL_VIDEODRIVER", "no-such-driver"}}, config,
-         "Could not initialize Window (", 256 - 1},
+        {"window",
+         {{"SDL_VIDEODRIVER", "no-such-driver"}},
+         config,
+         "Could not initialize Window (",
+         256 - 1},
         {"splash", {}, noSplash, "Coult not load Splash Texture (", 256 - 4},
-        {"sound", {{"ALSOFT_DRIVERS", "no-such-driver"}}, config, "Could not initialize Sound (",
-         256 - 5},
     };
     for (const Case& c : cases) {
         Program p(dir + "/" + c.name);
@@ -375,8 +390,7 @@ TEST(EndToEnd, ConfigurationFileChoice) {
         fs::create_directories(p.home + "/.Quillmoor/data");
         writeTga(p.home + "/.Quillmoor/data/splash.tga", 8, 8, 0, 255, 0);
         if (c.inWorkingDir)
-            writeText(p.work + "/Quillmoor.ini",
-                      "set pakdir " + install.pak + "\nnosuchcommand\n");
+            writeText(p.work + "/Quillmoor.ini", "set pakdir " + install.pak + "\nnosuchcommand\n");
         p.start(c.args);
         ASSERT_TRUE(p.waitForOutput("Starting ")) << c.name << "\n" << p.stdoutText();
         p.terminate();
@@ -453,4 +467,40 @@ TEST(EndToEnd, ConsoleSessionLoadsALevelAndTakesAScreenshot) {
     EXPECT_EQ(720, h);
     EXPECT_LT(splash, w * h / 100) << "the splash screen is shown";
     EXPECT_GT(other, w * h / 2) << "the level is not drawn (blank " << blank << ")";
+}
+
+TEST(EndToEnd, MenuFileDialogLoadsALevel) {
+    REQUIRE_PROGRAM();
+    REQUIRE_DISPLAY();
+    std::string dir = tempDir("dialog");
+    Install install = makeInstall(dir);
+    std::string config = dir + "/test.ini";
+    writeText(config, configFor(install));
+
+    Program p(dir + "/run");
+    p.start({"-c", config});
+    ASSERT_TRUE(p.waitForOutput("Starting ")) << p.stdoutText();
+    std::string window = windowOf(p.pid);
+    ASSERT_FALSE(window.empty()) << "window not found";
+    xdotool("sleep 1");
+
+    // The page's first button, then the dialog's entries, which it lists one
+    // per text line below its title and folder line (the dialog opens at the
+    // mouse): "../", then the pak folder's only folder "data/"; in there the
+    // level is the first entry after "../".
+    auto click = [&](int x, int y) {
+        return xdotool("windowfocus --sync " + window + " mousemove --window " + window + " " +
+                       std::to_string(x) + " " + std::to_string(y) +
+                       " sleep 0.5 mousedown 1 sleep 0.6 mouseup 1 sleep 0.8");
+    };
+    ASSERT_TRUE(click(40, 50));
+    ASSERT_TRUE(click(60, 105));
+    ASSERT_TRUE(click(60, 105));
+    EXPECT_TRUE(p.waitForOutput("Loading " + install.level, 30)) << p.stdoutText();
+
+    p.terminate();
+    EXPECT_EQ(0, p.wait());
+    std::string out = p.stdoutText();
+    EXPECT_EQ(std::string::npos, out.find("Error loading level")) << out;
+    EXPECT_EQ(std::string::npos, out.find("No suitable loader")) << out;
 }

@@ -76,10 +76,11 @@ TEST_F(GameState, FailedLoadsLeaveNoLevelAndKeepTheMenu) {
         Menu::setVisible(true);
         LogCapture log;
         EXPECT_EQ(Game::loadLevel(c.first), c.second) << c.first;
-        if (c.second == -1)
+        if (c.second == -1) {
             EXPECT_TRUE(log.contains("No suitable loader for this level!", LOG_ERROR));
-        else
+        } else {
             EXPECT_TRUE(log.contains("Error loading level (3)...", LOG_ERROR));
+        }
         EXPECT_FALSE(Game::isLoaded());
         EXPECT_TRUE(Menu::isVisible());
         EXPECT_EQ(getWorld().sizeRoom() + getWorld().sizeEntity() + getWorld().sizeMesh(), 0u);

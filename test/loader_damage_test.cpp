@@ -136,6 +136,45 @@ TEST_P(Damaged, CountsBeyondTheFileFailWithoutAllocatingThem) {
     }
 }
 
+TEST_P(Damaged, RecordsNamedOverAndOverCannotMultiplyTheFile) {
+    LevelGame game = GetParam();
+    struct Case {
+        const char* name;
+        std::function<void(LevelDescription&)> damage;
+    };
+    const Case cases[] = {
+        {"one large mesh behind every pointer",
+         [](LevelDescription& d) {
+             d.meshes[0].vertices.resize(5000);
+             d.extraMeshPointers.assign(20000, 0);
+         }},
+        {"many moveables copying a long mesh-tree list",
+         [](LevelDescription& d) {
+             d.meshTrees.resize(20000);
+             d.moveables.resize(4000, d.moveables[0]);
+         }},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LevelDescription d = smallLevel(game);
+        c.damage(d);
+        LogCapture log;
+        EXPECT_EQ(Game::loadLevel(writeTestLevel(d)), -2);
+        EXPECT_TRUE(log.containsExact("Error loading level (4)...")) << log.text();
+        expectEmpty(c.name);
+    }
+    if (game == LevelGame::TR1) {
+        // One large sample named by every offset.
+        LevelDescription d = smallLevel(game);
+        d.samples = {makeWave(11025, 200000)};
+        d.sampleOffsets.assign(100, 0);
+        LogCapture log;
+        EXPECT_EQ(Game::loadLevel(writeTestLevel(d)), -2);
+        EXPECT_TRUE(log.containsExact("Error loading level (4)...")) << log.text();
+        expectEmpty("samples");
+    }
+}
+
 // One damaged reference: how to make it, the LOG_DEBUG text that reports it
 // (empty: none expected), and what must hold in the loaded level.
 struct BadReference {
@@ -252,6 +291,10 @@ std::vector<BadReference> badReferences() {
          },
          "AnimatedTextures name 3 ranges",
          [] { EXPECT_EQ(TextureManager::numAnimatedTiles(), 1); }},
+        {"words left over after the animated texture ranges",
+         [](LevelDescription& d, const WrittenLevel&) { d.animatedTextures = {2, 0, 1, 0, 0, 1}; },
+         "LoaderTR2: Extra bytes at end of AnimatedTextures?!",
+         [] { EXPECT_EQ(TextureManager::numAnimatedTiles(), 2); }},
         {"animated texture range running past the words",
          [](LevelDescription& d, const WrittenLevel&) {
              d.animatedTextures = {1, 5, 6, 7};
@@ -286,10 +329,11 @@ TEST_P(Damaged, BadReferencesAreDroppedAndTheLevelStillLoads) {
 
         LogCapture log;
         ASSERT_EQ(Game::loadLevel(path), 0) << log.text();
-        if (std::string(bad.debugText).empty())
+        if (std::string(bad.debugText).empty()) {
             EXPECT_TRUE(log.entries(LOG_DEBUG).empty()) << log.text();
-        else
+        } else {
             EXPECT_TRUE(log.contains(bad.debugText, LOG_DEBUG)) << log.text();
+        }
         bad.check();
         Game::destroy();
     }

@@ -269,10 +269,11 @@ TEST_P(Levels, CountsInTheSummaryLinesAreTheCountsAsRead) {
           std::string("LoaderTR2: Found 2 SoundDetails")}) {
         EXPECT_TRUE(log.containsExact(line)) << line << "\n" << log.text();
     }
-    if (game == LevelGame::TR1)
+    if (game == LevelGame::TR1) {
         EXPECT_TRUE(log.containsExact("LoaderTR1: Found 2 SoundSamples")) << log.text();
-    else
+    } else {
         EXPECT_TRUE(log.containsExact("LoaderTR2: Found 2 SampleIndices")) << log.text();
+    }
 }
 
 TEST_P(Levels, RoomAndItemFieldsDecodeAsTheirGameSays) {
@@ -335,6 +336,56 @@ TEST_P(Levels, RoomAndItemFieldsDecodeAsTheirGameSays) {
     }
     // The last item of object id 0 is Lara.
     EXPECT_EQ(Game::getLara(), w.getEntity(7));
+}
+
+TEST_P(Levels, BytesAfterTheLastSectionAreIgnored) {
+    LevelGame game = GetParam();
+    for (bool paletteAfterSprites : {false, true}) {
+        if (paletteAfterSprites && (game != LevelGame::TR1))
+            continue;
+        LevelDescription d = smallLevel(game);
+        d.paletteAfterSprites = paletteAfterSprites;
+        d.palette[7] = {1, 2, 3};
+        std::vector<uint8_t> bytes = writeLevel(d).bytes;
+
+        std::vector<std::string> plain;
+        {
+            LogCapture log;
+            ASSERT_EQ(readLevel(writeTestBytes(bytes, "plain" + levelEnding(game))), 0);
+            plain = infoLines(log);
+            Game::destroy();
+        }
+
+        bytes.insert(bytes.end(), 100, 0x55);
+        LogCapture padded;
+        ASSERT_EQ(readLevel(writeTestBytes(bytes, "plain" + levelEnding(game))), 0);
+        EXPECT_EQ(infoLines(padded), plain);
+        EXPECT_EQ(padded.entries(LOG_DEBUG).size(), 0u) << padded.text();
+        float scale = (game == LevelGame::TR1) ? 4.0f : 1.0f;
+        EXPECT_EQ(TextureManager::getPalette(7),
+                  glm::vec4(1 * scale / 255, 2 * scale / 255, 3 * scale / 255, 1.0f));
+        EXPECT_EQ(getWorld().sizeRoom(), 2u);
+        Game::destroy();
+    }
+}
+
+TEST_P(Levels, TexturePagesTakeTheGameSlotsInFileOrder) {
+    LevelGame game = GetParam();
+    LevelDescription d;
+    d.game = game;
+    d.texturePages = 2;
+    d.items = {{0, 0, 1, 2, 3, 0}};
+    std::string path = writeTestLevel(d);
+    LogCapture log;
+    ASSERT_EQ(readLevel(path), 0) << log.text();
+    EXPECT_TRUE(log.containsExact(
+        std::string((game == LevelGame::TR1) ? "LoaderTR1" : "LoaderTR2") + ": Found 2 Textures!"));
+    // The sections after the pages are still found.
+    EXPECT_EQ(getWorld().sizeEntity(), 1u);
+    // TR1's 8-bit pages wait for the palette.
+    if (game == LevelGame::TR1)
+        TextureManager::prepare();
+    EXPECT_EQ(TextureManager::numTextures(TextureStorage::GAME), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, Levels,

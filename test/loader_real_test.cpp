@@ -46,14 +46,27 @@ TEST_P(RealLevelTest, LoadsPreparesAndFindsLara) {
 
     EXPECT_EQ(Loader::checkFile(path), l.version);
 
-    LogCapture log;
+    // The reader alone, then the whole load with its preparation.
     auto start = std::chrono::steady_clock::now();
+    {
+        auto loader = Loader::createLoader(path);
+        ASSERT_NE(loader, nullptr);
+        EXPECT_EQ(loader->load(path), Loader::loadOk);
+    }
+    auto readMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - start)
+                      .count();
+    Game::destroy();
+
+    LogCapture log;
+    start = std::chrono::steady_clock::now();
     int result = Game::loadLevel(path);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                   std::chrono::steady_clock::now() - start)
                   .count();
     ASSERT_EQ(result, 0) << log.text();
-    std::cout << l.path << ": loaded and prepared in " << ms << " ms\n";
+    std::cout << l.path << ": read in " << readMs << " ms, loaded and prepared in " << ms
+              << " ms\n";
 
     EXPECT_TRUE(Game::isLoaded());
     EXPECT_FALSE(log.contains("Can't find Lara entity in level?!")) << log.text();
@@ -76,8 +89,9 @@ TEST_P(RealLevelTest, LoadsPreparesAndFindsLara) {
     EXPECT_EQ(TextureManager::numTextures(TextureStorage::GAME), l.pages);
     EXPECT_TRUE(log.contains("Found " + std::to_string(l.rooms) + " Rooms!", LOG_INFO));
     EXPECT_TRUE(log.contains("Found " + std::to_string(l.items) + " Items!", LOG_INFO));
-    if (!l.paletteLine.empty())
+    if (!l.paletteLine.empty()) {
         EXPECT_TRUE(log.contains(l.paletteLine, LOG_INFO)) << log.text();
+    }
 
     // Nothing but the emitters without samples (no MAIN.SFX in the test data)
     // may complain.

@@ -92,8 +92,9 @@ TEST_F(Samples, MainSfxBesideTheLevelGivesItsBuffersInOrder) {
         EXPECT_EQ(Game::loadLevel(level), 0) << log.text();
         EXPECT_EQ(Sound::numBuffers(), c.buffers);
         EXPECT_TRUE(log.containsExact("LoaderTR2: Loading \"" + testLevelDir() + "/MAIN.SFX\""));
-        if (c.info != nullptr)
+        if (c.info != nullptr) {
             EXPECT_TRUE(log.containsExact(c.info)) << log.text();
+        }
         if (c.debug != nullptr) {
             EXPECT_TRUE(log.contains(c.debug, LOG_DEBUG)) << log.text();
             EXPECT_TRUE(log.contains("LoaderTR2: Error loading SoundSamples!", LOG_ERROR));

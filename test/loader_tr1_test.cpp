@@ -52,10 +52,11 @@ TEST_F(Tr1, PaletteIsFoundWhereverTheFileKeepsIt) {
         LogCapture log;
         ASSERT_EQ(Game::loadLevel(path), 0) << log.text();
         EXPECT_EQ(log.containsExact("LoaderTR1: Detected Unfinished Business level!"), c.detected);
-        if (c.layout != nullptr)
+        if (c.layout != nullptr) {
             EXPECT_TRUE(log.contains(c.layout, LOG_INFO)) << log.text();
-        else
+        } else {
             EXPECT_FALSE(log.contains("LoaderTR1: Palette found")) << log.text();
+        }
 
         // 6-bit values times 4, kept to 8 bits.
         EXPECT_EQ(TextureManager::getPalette(200), glm::vec4(252 / 255.0f, 128 / 255.0f, 0, 1));

@@ -4,14 +4,15 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Menu.h"
 #include "RunTime.h"
-#include "World.h"
 #include "imgui.h"
 #include "imgui_internal.h"
+#include "imguifilesystem.h"
 #include "support/LevelWriter.h"
 #include "support/LogCapture.h"
 #include "support/ScriptWriter.h"
@@ -19,10 +20,6 @@
 #include "utils/Folder.h"
 
 namespace {
-
-// The engine library takes getWorld() from the test support library, which is
-// linked before it; naming it here pulls it in.
-[[maybe_unused]] World& (*const worldOfTests)() = &getWorld;
 
 // A fresh empty folder below the build tree for one test's files.
 std::string tempDir(const std::string& name) {
@@ -128,10 +125,11 @@ TEST_F(MenuPage, ListsReadableScriptsAndSkipsBrokenOnes) {
     EXPECT_TRUE(cap.contains("a/TOMBPC.DAT\"!", LOG_ERROR)) << cap.text();
 
     std::string text = page();
-    for (const char* expected : {"Description: Synthetic game", "2 Levels", "First Level",
-                                 "DATA\\ONE.TR2", "Second Level", "0 Cut-Scenes", "0 Videos",
-                                 "1 Pictures", "pix/title.pcx", "1 Titles", "Real Gameplay not yet implemented!",
-                                 "Select Level File", "Toggle Console", "Toggle Debug Window"})
+    for (const char* expected :
+         {"Description: Synthetic game", "2 Levels", "First Level", "DATA\\ONE.TR2", "Second Level",
+          "0 Cut-Scenes", "0 Videos", "1 Pictures", "pix/title.pcx", "1 Titles",
+          "Real Gameplay not yet implemented!", "Select Level File", "Toggle Console",
+          "Toggle Debug Window"})
         EXPECT_NE(std::string::npos, text.find(expected)) << expected << "\n" << text;
     EXPECT_EQ(std::string::npos, text.find("could not find any suitable")) << text;
 
@@ -170,4 +168,58 @@ TEST_F(MenuPage, ListsTheRealGameScripts) {
     std::string text = page();
     for (const char* expected : {"The Great Wall", "Jungle", "Levels", "Language: "})
         EXPECT_NE(std::string::npos, text.find(expected)) << expected << "\n" << text;
+}
+
+TEST(MenuFileDialog, FilterEndings) {
+    EXPECT_EQ((std::vector<std::string>{".phd", ".psx", ".tub", ".tr2"}),
+              ImGuiFs::Dialog::parseFilter(".phd;.PSX;.tub;;.tr2;"));
+    EXPECT_TRUE(ImGuiFs::Dialog::parseFilter(nullptr).empty());
+
+    const std::vector<std::string> endings = ImGuiFs::Dialog::parseFilter(".phd;.tr2");
+    struct Case {
+        const char* name;
+        bool shown;
+    };
+    const Case cases[] = {{"LEVEL1.PHD", true}, {"wall.tr2", true},   {"wall.TR2", true},
+                          {"tr2", false},       {"notes.txt", false}, {"a.tr2.bak", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.shown, ImGuiFs::Dialog::matchesFilter(c.name, endings)) << c.name;
+    EXPECT_TRUE(ImGuiFs::Dialog::matchesFilter("anything", {}));
+}
+
+TEST_F(MenuPage, FileDialogBrowsesFoldersAndChoosesAFile) {
+    std::string dir = tempDir("menu-dialog");
+    for (const char* f : {"b.tr2", "A.PHD", "readme.txt", ".hidden.tr2", "sub/c.tub"})
+        touch(dir + "/" + f);
+    std::filesystem::create_directories(dir + "/.dotfolder");
+
+    ImGuiFs::Dialog dialog;
+    EXPECT_FALSE(dialog.isOpen());
+    EXPECT_STREQ("", dialog.getChosenPath());
+
+    ImGui::NewFrame();
+    dialog.chooseFileDialog(true, dir.c_str(), ".phd;.psx;.tub;.tr2", nullptr, ImVec2(400, 300),
+                            ImVec2(0, 0), 0.875f);
+    ImGui::Render();
+    EXPECT_TRUE(dialog.isOpen());
+    EXPECT_EQ(std::filesystem::path(dir).lexically_normal().string(), dialog.getCurrentFolder());
+    EXPECT_EQ((std::vector<std::string>{"sub"}), dialog.getFolders());
+    EXPECT_EQ((std::vector<std::string>{"A.PHD", "b.tr2"}), dialog.getFiles());
+
+    ASSERT_TRUE(dialog.openFolder(dir + "/sub"));
+    EXPECT_EQ((std::vector<std::string>{"c.tub"}), dialog.getFiles());
+    EXPECT_FALSE(dialog.openFolder(dir + "/missing"));
+    EXPECT_EQ((std::vector<std::string>{"c.tub"}), dialog.getFiles()) << "listing kept";
+
+    dialog.choose("c.tub");
+    EXPECT_FALSE(dialog.isOpen());
+    EXPECT_EQ(std::filesystem::path(dir + "/sub/c.tub").lexically_normal().string(),
+              std::string(dialog.getChosenPath()));
+
+    // Opening again forgets the last choice.
+    ImGui::NewFrame();
+    dialog.chooseFileDialog(true, (dir + "/missing").c_str(), ".tr2");
+    ImGui::Render();
+    EXPECT_TRUE(dialog.isOpen());
+    EXPECT_STREQ("", dialog.getChosenPath());
 }

@@ -14,8 +14,12 @@ namespace {
 unsigned long fakeNow = 0;
 } // namespace
 
-unsigned long systemTimerGet() { return fakeNow; }
-void systemTimerReset() { fakeNow = 0; }
+unsigned long systemTimerGet() {
+    return fakeNow;
+}
+void systemTimerReset() {
+    fakeNow = 0;
+}
 
 namespace {
 
@@ -53,8 +57,8 @@ TEST(RunTime, DefaultsFromTheHomeDirectory) {
     EXPECT_FALSE(RunTime::isRunning());
 
     const KeyboardButton defaults[ActionEventCount] = {
-        KeyEscape,  KeyQ,       KeyBackquote, KeyW,       KeyS,       KeyA,
-        KeyD,       KeyUnknown, KeyUnknown,   KeyUnknown, KeyUnknown, KeyUnknown,
+        KeyEscape, KeyQ,       KeyBackquote, KeyW,       KeyS,       KeyA,
+        KeyD,      KeyUnknown, KeyUnknown,   KeyUnknown, KeyUnknown, KeyUnknown,
     };
     for (int a = 0; a < ActionEventCount; a++)
         EXPECT_EQ(RunTime::getKeyBinding(static_cast<ActionEvents>(a)), defaults[a])

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/LogCapture.h"
+#include "support/TestData.h"
 #include "system/Sound.h"
 
 namespace {
@@ -71,6 +72,23 @@ std::vector<unsigned char> wave(unsigned int samples, long dataSize = -1) {
     return b;
 }
 
+// A Sun AU image: 8-bit linear mono, `dataSize` as written in the header.
+std::vector<unsigned char> au(unsigned int samples, long dataSize = -1) {
+    std::vector<unsigned char> b = {'.', 's', 'n', 'd'};
+    auto be32 = [&b](unsigned int v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            b.push_back((v >> shift) & 0xFF);
+    };
+    be32(24);
+    be32((dataSize < 0) ? samples : static_cast<unsigned int>(dataSize));
+    be32(2); // 8-bit linear PCM
+    be32(8000);
+    be32(1);
+    for (unsigned int i = 0; i < samples; i++)
+        b.push_back(static_cast<unsigned char>(i * 13));
+    return b;
+}
+
 int loadWave(std::vector<unsigned char> bytes) {
     return Sound::loadBuffer(bytes.data(), static_cast<unsigned int>(bytes.size()));
 }
@@ -104,7 +122,9 @@ float peak(long from, long to) {
     return best;
 }
 
-void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void sleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 } // namespace
 
@@ -116,7 +136,8 @@ TEST(SoundDeathTest, NoDeviceMeansSoundOffNotFailure) {
             LogCapture log;
             bool ok = (Sound::initialize() == 0);
             ok = ok && !Sound::getEnabled();
-            ok = ok && (loadWave(wave(100)) == -1) && (Sound::addSource(0, 1.0f, true, false) == -1);
+            ok =
+                ok && (loadWave(wave(100)) == -1) && (Sound::addSource(0, 1.0f, true, false) == -1);
             Sound::play(0, true);
             Sound::listenAt(glm::vec3(1.0f), glm::vec3(0, 0, -1), glm::vec3(0, 1, 0));
             Sound::clear();
@@ -189,15 +210,22 @@ TEST_F(SoundOpen, BuffersDecodeFromMemory) {
     EXPECT_GT(name, 0);
     EXPECT_EQ(Sound::numBuffers(), 1);
 
+    EXPECT_GT(loadWave(au(400)), 0);
+    EXPECT_EQ(Sound::numBuffers(), 2);
+
     // Broken and truncated images fail one by one and add nothing.
-    std::vector<unsigned char> good = wave(800);
+    std::vector<unsigned char> good = wave(800), goodAU = au(100);
     std::vector<std::vector<unsigned char>> broken = {
         {},
         {'R', 'I', 'F', 'F'},
         std::vector<unsigned char>(64, 0xAB),
         std::vector<unsigned char>(good.begin(), good.begin() + 20),
         std::vector<unsigned char>(good.begin(), good.begin() + 43),
+        std::vector<unsigned char>(good.begin(), good.end() - 1), // one data byte short
         wave(10, 0x7FFFFFF0), // data chunk far longer than the image
+        std::vector<unsigned char>(goodAU.begin(), goodAU.begin() + 10),
+        std::vector<unsigned char>(goodAU.begin(), goodAU.end() - 1),
+        au(10, 0x7FFFFFF0),
     };
     for (unsigned long i = 0; i < broken.size(); i++) {
         LogCapture log;
@@ -208,7 +236,29 @@ TEST_F(SoundOpen, BuffersDecodeFromMemory) {
             << "image " << i;
         EXPECT_TRUE(log.contains("SoundAL Error: ", LOG_ERROR)) << "image " << i;
     }
-    EXPECT_EQ(Sound::numBuffers(), 1);
+    EXPECT_EQ(Sound::numBuffers(), 2);
+}
+
+// The samples embedded in a real TR1 level, each image taken by its own RIFF
+// length, all decode.
+TEST_F(SoundOpen, RealLevelSamplesDecode) {
+    QUILLMOOR_REQUIRE_TEST_DATA(path, "tr1/LEVEL2_DEMO.PHD");
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+    int decoded = 0;
+    for (size_t o = 0; o + 12 <= file.size(); o++) {
+        if ((std::memcmp(&file[o], "RIFF", 4) != 0) || (std::memcmp(&file[o + 8], "WAVE", 4) != 0))
+            continue;
+        unsigned long size = file[o + 4] | (file[o + 5] << 8) | (file[o + 6] << 16) |
+                             (static_cast<unsigned long>(file[o + 7]) << 24);
+        if (o + 8 + size > file.size())
+            continue; // "RIFF" inside some sample's data
+        std::vector<unsigned char> image(file.begin() + o, file.begin() + o + 8 + size);
+        EXPECT_GT(loadWave(image), 0) << "sample at " << o;
+        decoded++;
+    }
+    EXPECT_GT(decoded, 50);
 }
 
 TEST_F(SoundOpen, SourcesInTwoListsWithTheirParameters) {

@@ -200,8 +200,8 @@ TEST_F(Textures, SystemStorageAfterInitialize) {
 TEST_F(Textures, SlotsAreFilledWithoutHoles) {
     unsigned char px[4] = {1, 2, 3, 4};
     int system = TextureManager::numTextures(TextureStorage::SYSTEM);
-    EXPECT_EQ(TextureManager::loadBufferSlot(px, 1, 1, ColorMode::RGBA, 32,
-                                             TextureStorage::SYSTEM, -1, false),
+    EXPECT_EQ(TextureManager::loadBufferSlot(px, 1, 1, ColorMode::RGBA, 32, TextureStorage::SYSTEM,
+                                             -1, false),
               system);
     // Any storage value but 0 is the system storage.
     EXPECT_EQ(TextureManager::loadBufferSlot(px, 1, 1, ColorMode::RGBA, 32,
@@ -214,8 +214,8 @@ TEST_F(Textures, SlotsAreFilledWithoutHoles) {
     EXPECT_EQ(TextureManager::loadBufferSlot(px, 1, 1, ColorMode::RGBA, 32, TextureStorage::GAME,
                                              -1, true),
               1);
-    EXPECT_EQ(TextureManager::loadBufferSlot(px, 1, 1, ColorMode::RGBA, 32, TextureStorage::GAME,
-                                             5, true),
+    EXPECT_EQ(TextureManager::loadBufferSlot(px, 1, 1, ColorMode::RGBA, 32, TextureStorage::GAME, 5,
+                                             true),
               5);
     EXPECT_EQ(TextureManager::numTextures(TextureStorage::GAME), 6);
     std::set<unsigned int> names;
@@ -245,10 +245,8 @@ TEST_F(Textures, PixelLayoutsBecomeRGBA) {
         unsigned int bpp;
         std::vector<unsigned char> in;
     } table[] = {
-        {ColorMode::RGB, 24, {10, 20, 30}},
-        {ColorMode::BGR, 24, {30, 20, 10}},
-        {ColorMode::RGBA, 32, {10, 20, 30, 40}},
-        {ColorMode::BGRA, 32, {30, 20, 10, 40}},
+        {ColorMode::RGB, 24, {10, 20, 30}},      {ColorMode::BGR, 24, {30, 20, 10}},
+        {ColorMode::RGBA, 32, {10, 20, 30, 40}}, {ColorMode::BGRA, 32, {30, 20, 10, 40}},
         {ColorMode::ARGB, 32, {40, 10, 20, 30}},
     };
     for (const auto& row : table) {
@@ -263,8 +261,8 @@ TEST_F(Textures, PixelLayoutsBecomeRGBA) {
 
     // The caller's ARGB buffer is RGBA afterwards; a null one is left alone.
     std::vector<unsigned char> argb = {40, 10, 20, 30};
-    TextureManager::loadBufferSlot(argb.data(), 1, 1, ColorMode::ARGB, 32, TextureStorage::GAME,
-                                   -1, false);
+    TextureManager::loadBufferSlot(argb.data(), 1, 1, ColorMode::ARGB, 32, TextureStorage::GAME, -1,
+                                   false);
     EXPECT_EQ(argb, (std::vector<unsigned char>{10, 20, 30, 40}));
     int slot = TextureManager::loadBufferSlot(nullptr, 4, 4, ColorMode::ARGB, 32,
                                               TextureStorage::GAME, -1, false);
@@ -274,10 +272,10 @@ TEST_F(Textures, PixelLayoutsBecomeRGBA) {
 TEST_F(Textures, UnitsStartAtZeroAfterClear) {
     TextureManager::clear();
     unsigned char px[4] = {0, 0, 0, 255};
-    int a = TextureManager::loadBufferSlot(px, 1, 1, ColorMode::RGBA, 32, TextureStorage::GAME,
-                                           -1, false);
-    int b = TextureManager::loadBufferSlot(px, 1, 1, ColorMode::RGBA, 32, TextureStorage::GAME,
-                                           -1, false);
+    int a = TextureManager::loadBufferSlot(px, 1, 1, ColorMode::RGBA, 32, TextureStorage::GAME, -1,
+                                           false);
+    int b = TextureManager::loadBufferSlot(px, 1, 1, ColorMode::RGBA, 32, TextureStorage::GAME, -1,
+                                           false);
     EXPECT_EQ(TextureManager::bindTexture(a, TextureStorage::GAME), 0);
     EXPECT_EQ(TextureManager::bindTexture(b, TextureStorage::GAME), 1);
     EXPECT_EQ(TextureManager::bindTexture(a, TextureStorage::GAME), 0);
@@ -476,9 +474,9 @@ TEST_F(Textures, SplashIsChosenFromThePakFolderOrFallsBack) {
     for (const auto& row : table) {
         TempDir pak, data;
         for (const char* entry : row.pak) {
-            std::string spec(entry);
-            bool good = spec.rfind("good:", 0) == 0;
-            std::string path = pak.file(spec.substr(spec.find(':') + 1));
+            std::string item(entry);
+            bool good = item.rfind("good:", 0) == 0;
+            std::string path = pak.file(item.substr(item.find(':') + 1));
             fs::create_directories(fs::path(path).parent_path());
             if (!good)
                 writeBytes(path, {1, 2, 3, 4});
@@ -501,8 +499,7 @@ TEST_F(Textures, SplashIsChosenFromThePakFolderOrFallsBack) {
 
         LogCapture log;
         int before = TextureManager::numTextures(TextureStorage::SYSTEM);
-        EXPECT_EQ(TextureManager::initializeSplash(), row.result) << row.name << "\n"
-                                                                    << log.text();
+        EXPECT_EQ(TextureManager::initializeSplash(), row.result) << row.name << "\n" << log.text();
         EXPECT_EQ(TextureManager::numTextures(TextureStorage::SYSTEM), before) << row.name;
         int width = textureSize(1, TextureStorage::SYSTEM).x;
         if (row.result == 0)

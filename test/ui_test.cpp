@@ -16,8 +16,8 @@
 #include "RunTime.h"
 #include "TextureManager.h"
 #include "UI.h"
-#include "World.h"
 #include "imgui.h"
+#include "imgui_internal.h"
 #include "system/Shader.h"
 #include "system/Sound.h"
 #include "system/Window.h"
@@ -26,10 +26,6 @@
 #include "support/LogCapture.h"
 
 namespace {
-
-// The engine library takes getWorld() from the test support library, which is
-// linked before it; naming it here pulls it in.
-[[maybe_unused]] World& (*const worldOfTests)() = &getWorld;
 
 // A fresh empty folder below the build tree for one test's files.
 std::string tempDir(const std::string& name) {
@@ -141,9 +137,8 @@ TEST_F(UITest, RendererClipsToTheScissorRectangleInTheWindow) {
         bool white;
     };
     const Probe probes[] = {
-        {10, 40, true},  {9, 40, false},  {109, 40, true}, {110, 40, false},
-        {50, 21, true},  {50, 20, false},
-        {50, 70, true},  {50, 71, false},
+        {10, 40, true}, {9, 40, false},  {109, 40, true}, {110, 40, false},
+        {50, 21, true}, {50, 20, false}, {50, 70, true},  {50, 71, false},
     };
     for (const Probe& p : probes) {
         glm::vec4 c = GLTestContext::pixelTopLeft(p.x, p.y, size.y);
@@ -171,25 +166,18 @@ TEST_F(UITest, InputRoutingByLayer) {
     struct Case {
         Layer layer;
         Event event;
-        bool camera;             // the camera moves or turns
-        KeyboardButton guiKey;   // a key the GUI sees held, KeyUnknown for none
+        bool camera;           // the camera moves or turns
+        KeyboardButton guiKey; // a key the GUI sees held, KeyUnknown for none
     };
     const Case cases[] = {
-        {None, KeyForward, true, KeyW},
-        {MenuShown, KeyForward, false, KeyW},
-        {ConsoleShown, KeyForward, false, KeyW},
-        {DebugShown, KeyForward, false, KeyW},
+        {None, KeyForward, true, KeyW},          {MenuShown, KeyForward, false, KeyW},
+        {ConsoleShown, KeyForward, false, KeyW}, {DebugShown, KeyForward, false, KeyW},
         {None, KeyUnmapped, false, KeyUnknown}, // unmapped keys start no action
-        {None, Motion, true, KeyUnknown},
-        {MenuShown, Motion, false, KeyUnknown},
-        {DebugShown, Motion, false, KeyUnknown},
-        {None, PadUp, true, KeyUnknown},
-        {MenuShown, PadUp, false, KeyUp},
-        {ConsoleShown, PadUp, false, KeyUnknown},
-        {MenuShown, PadA, false, KeyEnter},
-        {None, PadA, true, KeyUnknown}, // jump
-        {MenuShown, Axis, true, KeyUnknown},
-        {ConsoleShown, Axis, true, KeyUnknown},
+        {None, Motion, true, KeyUnknown},        {MenuShown, Motion, false, KeyUnknown},
+        {DebugShown, Motion, false, KeyUnknown}, {None, PadUp, true, KeyUnknown},
+        {MenuShown, PadUp, false, KeyUp},        {ConsoleShown, PadUp, false, KeyUnknown},
+        {MenuShown, PadA, false, KeyEnter},      {None, PadA, true, KeyUnknown}, // jump
+        {MenuShown, Axis, true, KeyUnknown},     {ConsoleShown, Axis, true, KeyUnknown},
     };
 
     ImGuiIO& io = ImGui::GetIO();
@@ -303,7 +291,10 @@ TEST_F(UITest, ToggleKeys) {
         {"release only", {{KeyEscape, false}}, false, false, false},
         {"twice in a frame", {{KeyQ, true}, {KeyQ, false}, {KeyQ, true}}, false, false, false},
         {"auto-repeat", {{KeyQ, true}, {KeyQ, true}, {KeyQ, true}}, false, false, true},
-        {"system key held", {{KeyLeftGui, true}, {KeyEscape, true}, {KeyQ, true}}, false, false,
+        {"system key held",
+         {{KeyLeftGui, true}, {KeyEscape, true}, {KeyQ, true}},
+         false,
+         false,
          false},
         {"unmapped", {{KeyUnknown, true}}, false, false, false},
     };
@@ -430,4 +421,25 @@ TEST_F(UITest, EngineWindowDrawsItsSections) {
     frame();
     EXPECT_TRUE(UI::isVisible());
     EXPECT_FALSE(cap.contains("assertion")) << cap.text();
+}
+
+TEST_F(UITest, FrameRateOverlaySitsAtTheLowerLeftUnlessTheMenuIsShown) {
+    RunTime::setShowFPS(true);
+    glm::ivec2 size = Window::getSize();
+    for (int i = 0; i < 3; i++)
+        frame();
+    ImGuiWindow* overlay = ImGui::FindWindowByName("Debug Overlay");
+    ASSERT_NE(nullptr, overlay);
+    EXPECT_TRUE(overlay->Active);
+    EXPECT_FLOAT_EQ(10.0f, overlay->Pos.x);
+    EXPECT_FLOAT_EQ(static_cast<float>(size.y) - 10.0f, overlay->Pos.y + overlay->Size.y);
+
+    Menu::setVisible(true);
+    frame();
+    EXPECT_FALSE(overlay->Active);
+
+    RunTime::setShowFPS(false);
+    hideLayers();
+    frame();
+    EXPECT_FALSE(overlay->Active);
 }

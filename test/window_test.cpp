@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Camera.h"
+#include "support/GLTestContext.h"
 #include "support/LogCapture.h"
 #include "RunTime.h"
 #include "UI.h"
@@ -37,23 +38,33 @@ void record(const std::string& handler, int a = 0, int b = 0, int c = 0, int d =
 
 } // namespace
 
-void UI::handleKeyboard(KeyboardButton key, bool pressed) { record("key", key, pressed); }
-void UI::handleText(char* text, bool editing) { record("text", editing, 0, 0, 0, 0.0f, text); }
+void UI::handleKeyboard(KeyboardButton key, bool pressed) {
+    record("key", key, pressed);
+}
+void UI::handleText(char* text, bool editing) {
+    record("text", editing, 0, 0, 0, 0.0f, text);
+}
 void UI::handleMouseClick(unsigned int x, unsigned int y, KeyboardButton button, bool released) {
     record("click", static_cast<int>(x), static_cast<int>(y), button, released);
 }
 void UI::handleMouseMotion(int xrel, int yrel, int xabs, int yabs) {
     record("motion", xrel, yrel, xabs, yabs);
 }
-void UI::handleMouseScroll(int xrel, int yrel) { record("scroll", xrel, yrel); }
+void UI::handleMouseScroll(int xrel, int yrel) {
+    record("scroll", xrel, yrel);
+}
 void UI::handleControllerAxis(float value, KeyboardButton axis) {
     record("axis", axis, 0, 0, 0, value);
 }
 void UI::handleControllerButton(KeyboardButton button, bool released) {
     record("button", button, released);
 }
-void UI::setSize(glm::ivec2 size) { record("uisize", size.x, size.y); }
-void UI::eventsFinished() { eventsFinishedCount++; }
+void UI::setSize(glm::ivec2 size) {
+    record("uisize", size.x, size.y);
+}
+void UI::eventsFinished() {
+    eventsFinishedCount++;
+}
 
 namespace {
 
@@ -64,7 +75,9 @@ void drainEvents() {
     eventsFinishedCount = 0;
 }
 
-void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+void push(SDL_Event e) {
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
 
 SDL_Event keyEvent(Uint32 type, SDL_Keycode key) {
     SDL_Event e = {};
@@ -193,7 +206,7 @@ TEST(WindowKeys, EverySDLKeyMapsToItsCode) {
 }
 
 TEST(WindowKeys, MouseControllerButtonsAndAxes) {
-    const KeyboardButton mouse[] = {KeyUnknown,     KeyLeftMouse,   KeyMiddleMouse, KeyRightMouse,
+    const KeyboardButton mouse[] = {KeyUnknown,     KeyLeftMouse,  KeyMiddleMouse, KeyRightMouse,
                                     KeyFourthMouse, KeyFifthMouse, KeyUnknown};
     for (int b = 0; b < 7; b++)
         EXPECT_EQ(WindowSDL::mouseButtonFromSDL(b), mouse[b]) << "mouse button " << b;
@@ -242,8 +255,12 @@ TEST(WindowLifecycle, BeforeInitializeOnlyStores) {
     EXPECT_FALSE(Window::getMousegrab());
     EXPECT_FALSE(Window::getTextInput());
 
-    WindowSDL::setSize(glm::ivec2(400, 300));
+    // Only stored (and passed on); no GL context is touched yet.
+    Window::setSize(glm::ivec2(400, 300));
     EXPECT_EQ(Window::getSize(), glm::ivec2(400, 300));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].handler, "uisize");
+    calls.clear();
     Window::shutdown(); // nothing to release
 }
 
@@ -311,6 +328,7 @@ TEST(WindowLifecycle, OpensCoreContextWithoutJoystick) {
     SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
     EXPECT_GE(depth, 24);
 
+    GLTestContext::keepLoadedLibraries(); // for the leak checker
     Window::shutdown();
     EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
     Window::shutdown(); // a second call does nothing
@@ -386,22 +404,17 @@ TEST_F(WindowEvents, KeysTextAndMouseReachTheirHandlersInOrder) {
     push(mouseButtonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 5, 6));
     push(mouseButtonEvent(SDL_MOUSEBUTTONUP, SDL_BUTTON_X2, 7, 8));
     push(mouseButtonEvent(SDL_MOUSEBUTTONDOWN, 6, 1, 1)); // no code: dropped
-    push(wheelEvent(0, 0));                                // no amount: dropped
+    push(wheelEvent(0, 0));                               // no amount: dropped
     push(wheelEvent(0, -1));
 
     Window::eventHandling();
 
     const std::vector<Call> expected = {
-        {"key", KeyEscape, 1, 0, 0, 0.0f, ""},
-        {"key", KeyEscape, 0, 0, 0, 0.0f, ""},
-        {"key", KeyUnknown, 1, 0, 0, 0.0f, ""},
-        {"key", KeyEnter, 1, 0, 0, 0.0f, ""},
-        {"text", 0, 0, 0, 0, 0.0f, "\xc3\xa4x"},
-        {"text", 1, 0, 0, 0, 0.0f, "ka"},
-        {"motion", -3, 4, 10, 20, 0.0f, ""},
-        {"click", 5, 6, KeyLeftMouse, 0, 0.0f, ""},
-        {"click", 7, 8, KeyFifthMouse, 1, 0.0f, ""},
-        {"scroll", 0, -1, 0, 0, 0.0f, ""},
+        {"key", KeyEscape, 1, 0, 0, 0.0f, ""},       {"key", KeyEscape, 0, 0, 0, 0.0f, ""},
+        {"key", KeyUnknown, 1, 0, 0, 0.0f, ""},      {"key", KeyEnter, 1, 0, 0, 0.0f, ""},
+        {"text", 0, 0, 0, 0, 0.0f, "\xc3\xa4x"},     {"text", 1, 0, 0, 0, 0.0f, "ka"},
+        {"motion", -3, 4, 10, 20, 0.0f, ""},         {"click", 5, 6, KeyLeftMouse, 0, 0.0f, ""},
+        {"click", 7, 8, KeyFifthMouse, 1, 0.0f, ""}, {"scroll", 0, -1, 0, 0, 0.0f, ""},
     };
     ASSERT_EQ(calls.size(), expected.size());
     for (unsigned long i = 0; i < expected.size(); i++) {

@@ -25,6 +25,9 @@ public:
     static constexpr int loadWrongVersion = 2;
     // The file ends before its sections do (or a count promises more data than is left).
     static constexpr int loadFileEnded = 3;
+    // Its records point at the same data so often that decoding them would
+    // build far more than the file holds.
+    static constexpr int loadDamaged = 4;
 
     // Reads the whole level into the world, the texture manager and the sound manager.
     virtual int load(std::string f) = 0;

@@ -24,9 +24,10 @@ public:
     virtual void loadSoundSamples();
 
 private:
-    // Whether the rest of the file, from `start`, walks to its exact end with
-    // the palette first (the "Unfinished Business" layout) or after the items.
-    bool restFits(long long start, bool paletteFirst);
+    // Where the rest of the file, read from `start` with the palette first
+    // (the "Unfinished Business" layout) or after the items, would end; -1
+    // when it would run past the end of the file. Reads counts only.
+    long long restEnd(long long start, bool paletteFirst);
 };
 
 #endif

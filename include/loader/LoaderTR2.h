@@ -122,6 +122,15 @@ protected:
     // Forward skip of a fixed or counted block, checked like require().
     void skip(uint64_t bytes);
 
+    // Thrown by spend(); load() turns it into loadDamaged.
+    struct FileDamaged {};
+
+    // Records decoded from memory (meshes, key frames, TR1 samples) may be
+    // named by many pointers. Every decode spends the bytes it read from one
+    // budget proportional to the file's size, so a few bytes of pointers
+    // cannot make the load build gigabytes.
+    void spend(uint64_t bytes);
+
     // The last pass of every load, before anything is prepared: drops or
     // neutralises the references the file made that name nothing.
     void validateLevel();
@@ -131,6 +140,7 @@ protected:
 
     // Per-level bookkeeping for the checks above, reset by openLevel().
     long long fileSize = 0;
+    uint64_t decodeBudget = 0;
     unsigned int texturePages = 0;
     struct PendingSprite {
         unsigned long room;

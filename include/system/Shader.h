@@ -105,8 +105,7 @@ public:
 
     // Textured form.
     static void drawGL(ShaderBuffer& vertices, ShaderBuffer& uvs, unsigned int texture,
-                       glm::mat4 MVP, TextureStorage store, ShaderTexture* target,
-                       Shader& shader);
+                       glm::mat4 MVP, TextureStorage store, ShaderTexture* target, Shader& shader);
 
     // Indexed textured form.
     static void drawGL(ShaderBuffer& vertices, ShaderBuffer& uvs, ShaderBuffer& indices,

@@ -58,18 +58,23 @@ int LoaderTR1::load(std::string f) {
         // The name's ending decides where the palette is, unless the file says
         // otherwise: some levels break the rule (the PC demo is ".PHD" with its
         // palette here, a renamed UB level the other way round).
-        bool paletteHere = unfinishedBusiness;
+        // A layout fits best when it walks to the file's exact end, less well
+        // when it stays inside the file (bytes may follow the last section).
         long long here = file.tell();
-        bool fits = restFits(here, true);
-        bool fitsLater = restFits(here, false);
-        if (unfinishedBusiness && !fits && fitsLater) {
-            paletteHere = false;
-            Log::get(LOG_INFO) << "LoaderTR1: Palette found after the items, not after the "
-                                  "sprites!\n";
-        } else if (!unfinishedBusiness && !fitsLater && fits) {
-            paletteHere = true;
-            Log::get(LOG_INFO) << "LoaderTR1: Palette found after the sprites, not after the "
-                                  "items!\n";
+        long long endHere = restEnd(here, true);
+        long long endLater = restEnd(here, false);
+        auto fit = [this](long long end) { return (end == fileSize) ? 2 : ((end >= 0) ? 1 : 0); };
+        bool paletteHere = unfinishedBusiness;
+        int preferred = fit(unfinishedBusiness ? endHere : endLater);
+        int other = fit(unfinishedBusiness ? endLater : endHere);
+        if (other > preferred) {
+            paletteHere = !unfinishedBusiness;
+            if (paletteHere)
+                Log::get(LOG_INFO) << "LoaderTR1: Palette found after the sprites, not after "
+                                      "the items!\n";
+            else
+                Log::get(LOG_INFO) << "LoaderTR1: Palette found after the items, not after the "
+                                      "sprites!\n";
         }
 
         if (paletteHere)
@@ -92,15 +97,16 @@ int LoaderTR1::load(std::string f) {
         loadSoundSamples();
     } catch (FileEnded&) {
         return loadFileEnded;
+    } catch (FileDamaged&) {
+        return loadDamaged;
     }
 
     validateLevel();
     return loadOk;
 }
 
-bool LoaderTR1::restFits(long long start, bool paletteFirst) {
+long long LoaderTR1::restEnd(long long start, bool paletteFirst) {
     // Walks the counts of the remaining sections without building anything.
-    // The layout fits when the walk ends exactly at the end of the file.
     uint64_t pos = static_cast<uint64_t>(start);
     uint64_t size = static_cast<uint64_t>(fileSize);
     bool ok = true;
@@ -150,7 +156,7 @@ bool LoaderTR1::restFits(long long start, bool paletteFirst) {
     advance(count32() * 4);  // sample offsets
 
     file.seek(start);
-    return ok && (pos == size);
+    return ok ? static_cast<long long>(pos) : -1;
 }
 
 void LoaderTR1::loadPalette() {
@@ -335,7 +341,9 @@ void LoaderTR1::loadSoundSamples() {
         int buffer = -1;
         if (offset < blockSize) {
             BinaryMemory sample(block.data() + offset, static_cast<long long>(blockSize - offset));
-            if (loadSoundFiles(sample, 1) == 1)
+            int loaded = loadSoundFiles(sample, 1);
+            spend(uint64_t(sample.tell()));
+            if (loaded == 1)
                 buffer = Sound::numBuffers() - 1;
             else
                 Log::get(LOG_DEBUG) << "LoaderTR1: SoundSample " << i << " did not load!\n";

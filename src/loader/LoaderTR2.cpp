@@ -90,6 +90,8 @@ int LoaderTR2::openLevel(const std::string& f, bool (*versionOk)(uint32_t)) {
 
     auto size = std::filesystem::file_size(f, ec);
     fileSize = ec ? 0 : static_cast<long long>(size);
+    // Real levels decode each of these records about once; allow twice the file.
+    decodeBudget = 2 * uint64_t(fileSize) + (1 << 20);
     texturePages = 0;
     dropPendingRoomSprites();
     pendingAnimations.clear();
@@ -116,6 +118,15 @@ void LoaderTR2::require(uint64_t bytes) {
                             << " bytes needed at offset " << pos << ", " << left << " left!\n";
         throw FileEnded();
     }
+}
+
+void LoaderTR2::spend(uint64_t bytes) {
+    if (bytes > decodeBudget) {
+        Log::get(LOG_ERROR) << logPrefix
+                            << "Level records repeat more data than the file holds, giving up!\n";
+        throw FileDamaged();
+    }
+    decodeBudget -= bytes;
 }
 
 void LoaderTR2::skip(uint64_t bytes) {
@@ -155,6 +166,8 @@ int LoaderTR2::load(std::string f) {
         loadSampleIndices();
     } catch (FileEnded&) {
         return loadFileEnded;
+    } catch (FileDamaged&) {
+        return loadDamaged;
     }
 
     validateLevel();
@@ -371,6 +384,7 @@ void LoaderTR2::loadRooms() {
     std::vector<RoomVertexTR2> vertices;
     std::vector<IndexedRectangle> rectangles;
     std::vector<IndexedRectangle> triangles;
+    std::vector<std::unique_ptr<Portal>> portals;
 
     for (unsigned int i = 0; i < numRooms; i++) {
         require(5 * 4);
@@ -445,7 +459,7 @@ void LoaderTR2::loadRooms() {
         require(2);
         uint16_t numPortals = file.readU16();
         require(uint64_t(numPortals) * 32);
-        std::vector<std::unique_ptr<Portal>> portals;
+        portals.clear();
         portals.reserve(numPortals);
         for (unsigned int p = 0; p < numPortals; p++) {
             uint16_t adjoiningRoom = file.readU16();
@@ -567,10 +581,10 @@ void LoaderTR2::loadMeshes() {
 
         if (valid) {
             unsigned long droppedFaces = 0;
+            MemoryRecord m(buffer.data() + meshPointer,
+                           static_cast<long long>(buffer.size()) - meshPointer);
+            BinaryMemory& mem = m.reader;
             try {
-                MemoryRecord m(buffer.data() + meshPointer,
-                               static_cast<long long>(buffer.size()) - meshPointer);
-                BinaryMemory& mem = m.reader;
                 auto need = [&m](int64_t bytes) {
                     if (!m.has(bytes))
                         throw RecordEnded();
@@ -656,6 +670,7 @@ void LoaderTR2::loadMeshes() {
                                     << " runs past the mesh data, left empty!\n";
                 valid = false;
             }
+            spend(uint64_t(mem.tell()));
             if (valid && (droppedFaces > 0))
                 Log::get(LOG_DEBUG)
                     << "LoaderTR2: Mesh " << i << ": dropped " << droppedFaces
@@ -875,12 +890,19 @@ void LoaderTR2::loadMoveables() {
         if (uint64_t(frameOffset) >= frames.size())
             continue;
 
+        // Each key frame gets its own copy of the mesh trees.
+        spend(uint64_t(numMeshTrees) * 4);
         std::unique_ptr<BoneFrame> bf;
+        BinaryMemory mem(frames.data() + frameOffset,
+                         static_cast<long long>(frames.size() - frameOffset));
+        bool ended = false;
         try {
-            BinaryMemory mem(frames.data() + frameOffset,
-                             static_cast<long long>(frames.size() - frameOffset));
             bf.reset(loadFrame(mem, numMeshes, startingMesh, meshTree, numMeshTrees, meshTrees));
         } catch (RecordEnded&) {
+            ended = true;
+        }
+        spend(uint64_t(mem.tell()));
+        if (ended) {
             Log::get(LOG_DEBUG) << "LoaderTR2: Moveable " << objectID
                                 << ": key frame or mesh tree past its data, skipped!\n";
             continue;

@@ -43,6 +43,8 @@ int LoaderTR3::load(std::string f) {
         loadSampleIndices();
     } catch (FileEnded&) {
         return loadFileEnded;
+    } catch (FileDamaged&) {
+        return loadDamaged;
     }
 
     validateLevel();

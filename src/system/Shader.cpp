@@ -12,7 +12,9 @@ namespace {
 
 // Buffers, programs and targets may outlive the GL context (static objects are
 // destroyed at process exit, after the window is gone): no GL call then.
-bool contextCurrent() { return SDL_GL_GetCurrentContext() != nullptr; }
+bool contextCurrent() {
+    return SDL_GL_GetCurrentContext() != nullptr;
+}
 
 const char* glText(GLenum name) {
     const GLubyte* text = glGetString(name);
@@ -97,8 +99,8 @@ ShaderTexture::ShaderTexture(int w, int h) : width(w), height(h), framebuffer(0)
     bind();
 
     texture = TextureManager::loadBufferSlot(nullptr, static_cast<unsigned int>(width),
-                                             static_cast<unsigned int>(height), ColorMode::RGBA,
-                                             32, TextureStorage::SYSTEM, -1, false);
+                                             static_cast<unsigned int>(height), ColorMode::RGBA, 32,
+                                             TextureStorage::SYSTEM, -1, false);
 
     glGenRenderbuffers(1, &depth);
     glBindRenderbuffer(GL_RENDERBUFFER, depth);
@@ -117,12 +119,6 @@ ShaderTexture::ShaderTexture(int w, int h) : width(w), height(h), framebuffer(0)
 ShaderTexture::~ShaderTexture() {
     if (!contextCurrent())
         return;
-
-    // Never leave a deleted framebuffer bound: later draws go to the window.
-    GLint bound = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-    if (static_cast<unsigned int>(bound) == framebuffer)
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
     glDeleteRenderbuffers(1, &depth);
     glDeleteFramebuffers(1, &framebuffer);
@@ -260,7 +256,9 @@ int Shader::getUniform(int n) {
     return static_cast<int>(uniforms.at(n));
 }
 
-void Shader::loadUniform(int uni, glm::vec2 xy) { glUniform2f(getUniform(uni), xy.x, xy.y); }
+void Shader::loadUniform(int uni, glm::vec2 xy) {
+    glUniform2f(getUniform(uni), xy.x, xy.y);
+}
 
 void Shader::loadUniform(int uni, glm::vec4 vec) {
     glUniform4f(getUniform(uni), vec.r, vec.g, vec.b, vec.a);
@@ -373,8 +371,8 @@ void Shader::drawGL(ShaderBuffer& vertices, ShaderBuffer& uvs, glm::vec4 color,
     uvs.unbind(1);
 }
 
-void Shader::drawGL(ShaderBuffer& vertices, ShaderBuffer& uvs, unsigned int texture,
-                    glm::mat4 MVP, TextureStorage store, ShaderTexture* target, Shader& shader) {
+void Shader::drawGL(ShaderBuffer& vertices, ShaderBuffer& uvs, unsigned int texture, glm::mat4 MVP,
+                    TextureStorage store, ShaderTexture* target, Shader& shader) {
     assertEqual(vertices.getSize(), uvs.getSize());
     assertEqual((vertices.getSize() % 3), 0);
 
@@ -428,8 +426,8 @@ void Shader::drawGL(ShaderBuffer& vertices, ShaderBuffer& uvs, ShaderBuffer& ind
     uvs.unbind(1);
 }
 
-void Shader::drawGL(ShaderBuffer& vertices, ShaderBuffer& colors, glm::mat4 MVP,
-                    unsigned int mode, ShaderTexture* target, Shader& shader) {
+void Shader::drawGL(ShaderBuffer& vertices, ShaderBuffer& colors, glm::mat4 MVP, unsigned int mode,
+                    ShaderTexture* target, Shader& shader) {
     assertEqual(vertices.getSize(), colors.getSize());
     if (mode == GL_TRIANGLES)
         assertEqual((vertices.getSize() % 3), 0);

@@ -4,6 +4,8 @@
 #include <AL/alc.h>
 #include <AL/alut.h>
 
+#include <cstring>
+
 #include "Log.h"
 
 bool SoundAL::init = false;
@@ -14,6 +16,64 @@ std::vector<unsigned int> SoundAL::sources;
 std::vector<unsigned int> SoundAL::listenerSources;
 glm::vec3 SoundAL::lastPosition(0.0f, 0.0f, 0.0f);
 bool SoundAL::unavailable = false;
+
+namespace {
+
+unsigned long le32(const unsigned char* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<unsigned long>(p[3]) << 24);
+}
+
+unsigned long be32(const unsigned char* p) {
+    return (static_cast<unsigned long>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+}
+
+// ALUT reads sample images without bounding its reads by the image length: a
+// truncated header or a data chunk longer than the image makes it read past
+// the end. So the structure is checked here first: a RIFF WAVE image needs a
+// complete format chunk and a data chunk that fits; an AU image a complete
+// header and data that fits. Returns an ALUT error code.
+ALenum checkSampleImage(const unsigned char* data, unsigned long length) {
+    if ((data == nullptr) || (length < 4))
+        return ALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA;
+
+    if (std::memcmp(data, "RIFF", 4) == 0) {
+        if ((length < 12) || (std::memcmp(data + 8, "WAVE", 4) != 0))
+            return ALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA;
+        bool format = false;
+        unsigned long offset = 12;
+        while ((offset + 8) <= length) {
+            const unsigned char* chunk = data + offset;
+            unsigned long size = le32(chunk + 4);
+            if (size > (length - offset - 8))
+                return ALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA;
+            if (std::memcmp(chunk, "fmt ", 4) == 0) {
+                if (size < 16)
+                    return ALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA;
+                format = true;
+            } else if (std::memcmp(chunk, "data", 4) == 0) {
+                return format ? ALUT_ERROR_NO_ERROR : ALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA;
+            }
+            // Chunks of odd size could be read with or without a pad byte.
+            if ((size % 2) != 0)
+                return ALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA;
+            offset += 8 + size;
+        }
+        return ALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA;
+    }
+
+    if (std::memcmp(data, ".snd", 4) == 0) {
+        if (length < 24)
+            return ALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA;
+        unsigned long offset = be32(data + 4), size = be32(data + 8);
+        if ((offset < 24) || (offset > length) || (size > (length - offset)))
+            return ALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA;
+        return ALUT_ERROR_NO_ERROR;
+    }
+
+    return ALUT_ERROR_UNSUPPORTED_FILE_TYPE;
+}
+
+} // namespace
 
 int SoundAL::initialize() {
     if (init) {
@@ -100,7 +160,9 @@ void SoundAL::clear() {
     listenAt(lastPosition, glm::vec3(0.0f, 0.0f, -1.0f), glm::vec3(0.0f, 1.0f, 0.0f));
 }
 
-int SoundAL::numBuffers() { return static_cast<int>(buffers.size()); }
+int SoundAL::numBuffers() {
+    return static_cast<int>(buffers.size());
+}
 
 int SoundAL::loadBuffer(unsigned char* buffer, unsigned int length) {
     if (!init) {
@@ -110,6 +172,13 @@ int SoundAL::loadBuffer(unsigned char* buffer, unsigned int length) {
     }
 
     alGetError();
+    ALenum check = (length > 0x7FFFFFFFu) ? ALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA
+                                          : checkSampleImage(buffer, length);
+    if (check != ALUT_ERROR_NO_ERROR) {
+        Log::get(LOG_ERROR) << "SoundAL Error: " << alutGetErrorString(check) << '\n';
+        return -2;
+    }
+
     ALuint id = alutCreateBufferFromFileImage(buffer, static_cast<ALsizei>(length));
     if (id == AL_NONE) {
         Log::get(LOG_ERROR) << "SoundAL Error: " << alutGetErrorString(alutGetError()) << '\n';
@@ -234,9 +303,13 @@ void SoundAL::stopAll() {
         alSourceStopv(static_cast<ALsizei>(listenerSources.size()), listenerSources.data());
 }
 
-void SoundAL::setEnabled(bool on) { enabled = on; }
+void SoundAL::setEnabled(bool on) {
+    enabled = on;
+}
 
-bool SoundAL::getEnabled() { return enabled; }
+bool SoundAL::getEnabled() {
+    return enabled;
+}
 
 void SoundAL::setVolume(float vol) {
     volume = vol;
@@ -244,4 +317,6 @@ void SoundAL::setVolume(float vol) {
         alListenerf(AL_GAIN, volume);
 }
 
-float SoundAL::getVolume() { return volume; }
+float SoundAL::getVolume() {
+    return volume;
+}

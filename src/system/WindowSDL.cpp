@@ -35,7 +35,9 @@ const char* mappingTwinJoystick =
     "rightx:a6,righty:a4,lefttrigger:b8,righttrigger:b10";
 
 // SDL may give no name at all.
-const char* nameOrEmpty(const char* name) { return (name != nullptr) ? name : ""; }
+const char* nameOrEmpty(const char* name) {
+    return (name != nullptr) ? name : "";
+}
 
 } // namespace
 
@@ -104,9 +106,9 @@ int WindowSDL::initialize() {
         if (SDL_IsGameController(i)) {
             controller = SDL_GameControllerOpen(i);
             if (controller != nullptr) {
-                Log::get(LOG_INFO) << "Using controller \""
-                                   << nameOrEmpty(SDL_GameControllerName(controller)) << "\"..."
-                                   << '\n';
+                Log::get(LOG_INFO)
+                    << "Using controller \"" << nameOrEmpty(SDL_GameControllerName(controller))
+                    << "\"..." << '\n';
                 break;
             }
             Log::get(LOG_WARNING) << "Couldn't open controller \""
@@ -377,7 +379,9 @@ void WindowSDL::eventHandling() {
     UI::eventsFinished();
 }
 
-void WindowSDL::swapBuffers() { SDL_GL_SwapWindow(window); }
+void WindowSDL::swapBuffers() {
+    SDL_GL_SwapWindow(window);
+}
 
 void WindowSDL::shutdown() {
     if (context != nullptr) {
@@ -405,7 +409,9 @@ void WindowSDL::setSize(glm::ivec2 s) {
     size = s;
 }
 
-glm::ivec2 WindowSDL::getSize() { return size; }
+glm::ivec2 WindowSDL::getSize() {
+    return size;
+}
 
 void WindowSDL::setFullscreen(bool f) {
     fullscreen = f;
@@ -413,7 +419,9 @@ void WindowSDL::setFullscreen(bool f) {
         SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
-bool WindowSDL::getFullscreen() { return fullscreen; }
+bool WindowSDL::getFullscreen() {
+    return fullscreen;
+}
 
 void WindowSDL::setMousegrab(bool g) {
     mousegrab = g;
@@ -427,7 +435,9 @@ void WindowSDL::setMousegrab(bool g) {
     }
 }
 
-bool WindowSDL::getMousegrab() { return mousegrab; }
+bool WindowSDL::getMousegrab() {
+    return mousegrab;
+}
 
 void WindowSDL::setTextInput(bool t) {
     textinput = t;
@@ -437,7 +447,9 @@ void WindowSDL::setTextInput(bool t) {
         SDL_StopTextInput();
 }
 
-bool WindowSDL::getTextInput() { return textinput; }
+bool WindowSDL::getTextInput() {
+    return textinput;
+}
 
 void WindowSDL::setClipboard(const char* text) {
     if (window == nullptr)

@@ -1,7 +1,9 @@
 #include "support/GLTestContext.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <epoxy/gl.h>
+#include <link.h>
 
 #include "TextureManager.h"
 #include "system/Shader.h"
@@ -44,12 +46,27 @@ bool GLTestContext::open(glm::ivec2 size) {
     return true;
 }
 
-bool GLTestContext::isOpen() { return state == State::Open; }
+bool GLTestContext::isOpen() {
+    return state == State::Open;
+}
 
-const std::string& GLTestContext::error() { return failure; }
+const std::string& GLTestContext::error() {
+    return failure;
+}
+
+void GLTestContext::keepLoadedLibraries() {
+    dl_iterate_phdr(
+        [](struct dl_phdr_info* info, size_t, void*) -> int {
+            if ((info->dlpi_name != nullptr) && (info->dlpi_name[0] != '\0'))
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD); // one more reference
+            return 0;
+        },
+        nullptr);
+}
 
 void GLTestContext::close() {
     if (state == State::Open) {
+        keepLoadedLibraries();
         Shader::shutdown();
         Window::shutdown();
     }

@@ -24,6 +24,12 @@ public:
     // Shader::shutdown and Window::shutdown; open() may not be called again.
     static void close();
 
+    // Keeps every shared library loaded now in memory for the rest of the
+    // process. Call before Window::shutdown: SDL then unloads the GL driver,
+    // whose leftovers the leak checker could no longer attribute (and so not
+    // match against the suppressions of the GL driver). close() does it itself.
+    static void keepLoadedLibraries();
+
     // Name of SDL's video driver in use ("x11", "offscreen", ...).
     static std::string videoDriver();
 

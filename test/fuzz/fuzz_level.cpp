@@ -1,0 +1,38 @@
+// Level files: the input is written to a file and loaded the way the program
+// does it, with whichever reader its version word picks. A level that loads
+// is drawn once, so the portal walk and the mesh lists see the data too.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "FuzzSupport.h"
+#include "Game.h"
+#include "Render.h"
+#include "support/GLTestContext.h"
+#include "system/Sound.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    (void)argc;
+    (void)argv;
+    fuzzHeadlessEnvironment();
+    if (!GLTestContext::open(glm::ivec2(64, 48))) {
+        fprintf(stderr, "fuzz_level: no GL context: %s\n", GLTestContext::error().c_str());
+        abort();
+    }
+    // Without audio the TR1 readers still parse their samples; with it they
+    // also reach the sample upload.
+    if (Sound::initialize() != 0)
+        fprintf(stderr, "fuzz_level: no audio device, samples are not uploaded\n");
+    fuzzDir();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string path = fuzzWrite("level.fuzz", data, size);
+    if (path.empty())
+        return 0;
+    if (Game::loadLevel(path) == 0)
+        Render::display();
+    Game::destroy();
+    return 0;
+}

@@ -1,0 +1,228 @@
+// Writes the seed corpora of the fuzz targets into FOLDER/<target>/, from the
+// synthetic writers, plus the real game files below QUILLMOOR_TEST_DATA when
+// that is set. Usage: fuzz_seeds FOLDER
+// With --damaged-levels, writes FOLDER/fuzz_level_damaged/ instead.
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "support/FontWriter.h"
+#include "support/LevelWriter.h"
+#include "support/ScriptWriter.h"
+#include "support/TestData.h"
+
+namespace {
+
+std::string root;
+int failures = 0;
+
+void seed(const std::string& target, const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::error_code ec;
+    std::filesystem::create_directories(root + "/" + target, ec);
+    if (!writeFile(root + "/" + target + "/" + name, bytes)) {
+        fprintf(stderr, "fuzz_seeds: cannot write %s/%s\n", target.c_str(), name.c_str());
+        failures++;
+    }
+}
+
+void seedText(const std::string& target, const std::string& name, const std::string& text) {
+    seed(target, name, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+// A real file, copied into the corpus folder only (never into the sources).
+void seedReal(const std::string& target, const std::string& name, const std::string& relative) {
+    std::string path = testDataPath(relative);
+    if (path.empty())
+        return;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    seed(target, name, bytes);
+}
+
+void levelSeeds() {
+    const LevelGame games[] = {LevelGame::TR1, LevelGame::TR2, LevelGame::TR3};
+    const char* names[] = {"tr1", "tr2", "tr3"};
+    for (int g = 0; g < 3; g++) {
+        LevelDescription empty;
+        empty.game = games[g];
+        seed("fuzz_level", std::string(names[g]) + "-empty", writeLevel(empty).bytes);
+
+        LevelDescription d = smallLevel(games[g]);
+        seed("fuzz_level", std::string(names[g]) + "-small", writeLevel(d).bytes);
+
+        // One texture page and some extra mesh pointers reach the page and
+        // mesh readers with data.
+        d.texturePages = 1;
+        seed("fuzz_level", std::string(names[g]) + "-page", writeLevel(d).bytes);
+    }
+    LevelDescription ub = smallLevel(LevelGame::TR1);
+    ub.paletteAfterSprites = true;
+    seed("fuzz_level", "tr1-palette-after-sprites", writeLevel(ub).bytes);
+
+    seedReal("fuzz_level", "real-tr1", "tr1/LEVEL2_DEMO.PHD");
+    seedReal("fuzz_level", "real-tr2", "tr2/WALL.TR2");
+    seedReal("fuzz_level", "real-tr3", "tr3/JUNGLE.TR2");
+}
+
+// Every section count of the small levels patched to edge values, and the
+// files cut at every section start: a sweep of the damage the readers must
+// refuse, for a one-off run (it is too large to seed every short run with).
+void damagedLevels() {
+    const LevelGame games[] = {LevelGame::TR1, LevelGame::TR2, LevelGame::TR3};
+    const char* names[] = {"tr1", "tr2", "tr3"};
+    const uint32_t values[] = {0, 1, 2, 0xFF, 0xFFFF, 0x10000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
+    for (int g = 0; g < 3; g++) {
+        WrittenLevel w = writeLevel(smallLevel(games[g]));
+        for (auto& section : w.sections) {
+            if (section.first == "end")
+                continue;
+            std::string base = std::string(names[g]) + "-" + section.first;
+            for (uint32_t v : values) {
+                if (section.second + 4 > w.bytes.size())
+                    break;
+                std::vector<uint8_t> b = w.bytes;
+                patchU32(b, section.second, v);
+                seed("fuzz_level_damaged", base + "-u32-" + std::to_string(v), b);
+                b = w.bytes;
+                patchU16(b, section.second, static_cast<uint16_t>(v));
+                seed("fuzz_level_damaged", base + "-u16-" + std::to_string(v & 0xFFFF), b);
+            }
+            for (size_t cut : {size_t(0), size_t(1), size_t(3)}) {
+                if (section.second + cut >= w.bytes.size())
+                    continue;
+                std::vector<uint8_t> b(w.bytes.begin(), w.bytes.begin() + section.second + cut);
+                seed("fuzz_level_damaged", base + "-cut-" + std::to_string(cut), b);
+            }
+        }
+    }
+}
+
+void scriptSeeds() {
+    ScriptWriter w =
+        ScriptWriter::withLevels({{"First", "data/first.tr2"}, {"Second", "data/second.tr2"}});
+    w.fmvFilenames = {"fmv/intro.rpl"};
+    w.cutsceneFilenames = {"data/cut1.tr2"};
+    seed("fuzz_script", "plain", w.bytes());
+
+    ScriptWriter x = w;
+    x.flags = 0x100;
+    x.cypherCode = 0xA5;
+    seed("fuzz_script", "cyphered", x.bytes());
+
+    for (uint16_t variant : {864, 817}) {
+        ScriptWriter v = w;
+        v.variant = variant;
+        v.pcStrings.clear();
+        for (int i = 0; i < 80; i++)
+            v.pcStrings.push_back("PC " + std::to_string(i));
+        seed("fuzz_script", "variant-" + std::to_string(variant), v.bytes());
+    }
+
+    ScriptWriter ops = ScriptWriter::withLevels({{"Ops", "data/ops.tr2"}});
+    ops.scripts[1] = {1, 13, 14, 11, 16, 0x4000, 17, 12, 19, 7, 18, 3, 20, 5, 15, 6, 9};
+    ops.scriptTail = {21, 22, 23};
+    seed("fuzz_script", "opcodes", ops.bytes());
+
+    seedReal("fuzz_script", "real-tr2", "tr2/TOMBPC.DAT");
+    seedReal("fuzz_script", "real-tr3", "tr3/TOMBPC.DAT");
+}
+
+// A PCX image of w x h pixels, 1 plane with a 256-colour palette or 3 planes.
+std::vector<uint8_t> pcx(unsigned int w, unsigned int h, unsigned int planes, bool runs) {
+    std::vector<uint8_t> b(128, 0);
+    b[0] = 0x0A;
+    b[1] = 5;
+    b[2] = 1;
+    b[3] = 8;
+    b[8] = static_cast<uint8_t>(w - 1);
+    b[10] = static_cast<uint8_t>(h - 1);
+    b[65] = static_cast<uint8_t>(planes);
+    b[66] = static_cast<uint8_t>(w);
+    for (unsigned int y = 0; y < h; y++) {
+        for (unsigned int p = 0; p < planes; p++) {
+            if (runs) {
+                b.push_back(static_cast<uint8_t>(0xC0 | w));
+                b.push_back(static_cast<uint8_t>(0xC1 + y));
+            } else {
+                for (unsigned int x = 0; x < w; x++)
+                    b.push_back(static_cast<uint8_t>((x * 16 + y * 4 + p) & 0x3F));
+            }
+        }
+    }
+    if (planes == 1) {
+        b.push_back(0x0C);
+        for (int i = 0; i < 768; i++)
+            b.push_back(static_cast<uint8_t>(i));
+    }
+    return b;
+}
+
+void pcxSeeds() {
+    seed("fuzz_pcx", "indexed", pcx(4, 3, 1, false));
+    seed("fuzz_pcx", "indexed-runs", pcx(6, 2, 1, true));
+    seed("fuzz_pcx", "rgb", pcx(4, 3, 3, false));
+    seed("fuzz_pcx", "rgb-runs", pcx(5, 4, 3, true));
+    seedReal("fuzz_pcx", "real-title", "pcx/TITLEH.PCX");
+}
+
+void lpsSeeds() {
+    seedText("fuzz_lps", "empty", "");
+    seedText("fuzz_lps", "few",
+             lpsLine(33, 0, 0, 10, 12, -10) + lpsLine(65, 12, 0, 9, 12, -10) +
+                 lpsLine(138, 200, 240, 16, 16, 0));
+    std::string all = "; glyph table\r\n";
+    for (int i = 33; i < 33 + 106; i++)
+        all += lpsLine(i, (i * 7) % 240, (i * 13) % 240, 8, 10, -2);
+    seedText("fuzz_lps", "full", all);
+}
+
+void commandSeeds() {
+    const char* lines[] = {
+        "help",
+        "help set\nhelp load\nhelp nothing",
+        "set volume 0.5\nget volume",
+        "set size 80 60\nget size\nset size -1 5",
+        "set fullscreen true\nset fullscreen false\nget fullscreen",
+        "set audio false\nset audio true\nget audio",
+        "set mouse_x 0.5\nset mouse_y 90\nget mouse_x\nget mouse_y",
+        "set fps true\nget fps # comment",
+        "set basedir \"$(pakdir)x\"\nget basedir\nset datadir '$(basedir)'\nget datadir",
+        "set pakdir $(audiodir)\nget pakdir\nset audiodir $(datadir)\nget audiodir",
+        "set font $(datadir)font.pc\nget font\nset font font.ttf\nset font x.bmp",
+        "bind forward w\nbind menu escape\nbind jump space\nbind nothing x",
+        "load $(pakdir)level.tr2\nload",
+        "sshot\nquit",
+        "unknown word\n\n   \t set",
+    };
+    int n = 0;
+    for (const char* text : lines)
+        seedText("fuzz_command", "lines-" + std::to_string(n++), text);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bool damaged = (argc == 3) && (std::string(argv[1]) == "--damaged-levels");
+    if ((argc != 2) && !damaged) {
+        fprintf(stderr, "usage: fuzz_seeds [--damaged-levels] FOLDER\n");
+        return 2;
+    }
+    root = argv[argc - 1];
+    if (damaged) {
+        damagedLevels();
+        return failures == 0 ? 0 : 1;
+    }
+    levelSeeds();
+    scriptSeeds();
+    pcxSeeds();
+    lpsSeeds();
+    commandSeeds();
+    return failures == 0 ? 0 : 1;
+}

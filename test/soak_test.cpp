@@ -1,0 +1,126 @@
+// Many level loads in one process with a real GL context: nothing of a level
+// may stay behind once the next one replaces it, neither heap memory nor GL
+// textures and buffers.
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
+
+#include "../bench/GLHooks.h"
+#include "Game.h"
+#include "Log.h"
+#include "World.h"
+#include "support/GLTestContext.h"
+#include "support/LevelWriter.h"
+#include "support/TestData.h"
+#include "system/Sound.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// Three real levels take a few seconds each under the sanitizers; the leaks
+// this test looks for show after a handful of rounds as well.
+constexpr int rounds = 8;
+size_t heapInUse() { return __sanitizer_get_current_allocated_bytes(); }
+#else
+constexpr int rounds = 50;
+size_t heapInUse() {
+    struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+#endif
+
+// The level of every game: the real file, or the writer's small level when
+// the real one is absent.
+std::vector<std::string> soakLevels(const std::string& dir) {
+    struct Candidate {
+        const char* relative;
+        LevelGame game;
+        const char* name;
+    };
+    const Candidate candidates[] = {
+        {"tr1/LEVEL2_DEMO.PHD", LevelGame::TR1, "soak.phd"},
+        {"tr2/WALL.TR2", LevelGame::TR2, "soak.tr2"},
+        {"tr3/JUNGLE.TR2", LevelGame::TR3, "soak3.tr2"},
+    };
+    std::vector<std::string> paths;
+    for (const Candidate& c : candidates) {
+        std::string path = testDataPath(c.relative);
+        if (path.empty()) {
+            LevelDescription d = smallLevel(c.game);
+            d.items.push_back({0, 0, 512, 0, 512, 0});
+            path = dir + "/" + c.name;
+            if (!writeFile(path, writeLevel(d).bytes))
+                return {};
+        }
+        paths.push_back(path);
+    }
+    return paths;
+}
+
+// Bytes the log may grow by for the lines written in between: the log keeps
+// every line for the console, by design.
+size_t logBytesSince(unsigned long first) {
+    size_t bytes = 0;
+    for (unsigned long i = first; i < Log::size(); i++)
+        bytes += sizeof(LogEntry) + Log::getEntry(i).text.capacity() + 32;
+    return bytes;
+}
+
+TEST(Soak, RepeatedLoadsLeaveNoMemoryOrGLObjectsBehind) {
+    QUILLMOOR_REQUIRE_GL();
+    ASSERT_TRUE(GLHooks::install());
+    Sound::initialize(); // silent device in the test environment; the loads work without it
+
+    char dir[] = "/tmp/quillmoor-soak-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::vector<std::string> levels = soakLevels(dir);
+    ASSERT_EQ(levels.size(), 3u);
+
+    Game::destroy();
+    const size_t textures = GLHooks::liveTextures();
+    const size_t buffers = GLHooks::liveBuffers();
+
+    size_t heapFirst = 0;
+    unsigned long logFirst = 0;
+    for (int round = 0; round < rounds; round++) {
+        for (size_t l = 0; l < levels.size(); l++) {
+            ASSERT_EQ(Game::loadLevel(levels[l]), 0) << levels[l];
+            ASSERT_GT(GLHooks::liveTextures(), textures) << "the level made no textures?";
+            ASSERT_GT(GLHooks::liveBuffers(), buffers) << "the level made no buffers?";
+            ASSERT_GT(getWorld().sizeRoom(), 0u);
+
+            if ((round == 0) && (l + 1 == levels.size())) {
+                heapFirst = heapInUse();
+                logFirst = Log::size();
+            }
+            if ((round == rounds - 1) && (l + 1 == levels.size())) {
+                size_t heapLast = heapInUse();
+                size_t margin = (1u << 20) + logBytesSince(logFirst);
+                EXPECT_LE(heapLast, heapFirst + margin)
+                    << "heap in use after the first load of " << levels[l] << ": " << heapFirst
+                    << " bytes, after the last: " << heapLast;
+            }
+
+            Game::destroy();
+            ASSERT_EQ(GLHooks::liveTextures(), textures)
+                << "round " << round << ", after " << levels[l];
+            ASSERT_EQ(GLHooks::liveBuffers(), buffers)
+                << "round " << round << ", after " << levels[l];
+        }
+    }
+
+    for (const char* name : {"soak.phd", "soak.tr2", "soak3.tr2"})
+        std::remove((std::string(dir) + "/" + name).c_str());
+    rmdir(dir);
+}
+
+} // namespace
