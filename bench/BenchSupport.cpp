@@ -34,8 +34,12 @@ static void* countedAllocation(std::size_t size) {
     return p;
 }
 
-void* operator new(std::size_t size) { return countedAllocation(size); }
-void* operator new[](std::size_t size) { return countedAllocation(size); }
+void* operator new(std::size_t size) {
+    return countedAllocation(size);
+}
+void* operator new[](std::size_t size) {
+    return countedAllocation(size);
+}
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     if (countingAllocations.load(std::memory_order_relaxed))
         allocationCounter.fetch_add(1, std::memory_order_relaxed);
@@ -44,10 +48,18 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
 void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept {
     return operator new(size, t);
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 void startCountingAllocations() {
     allocationCounter.store(0);
@@ -71,8 +83,12 @@ static long statusKiB(const char* key) {
     return -1;
 }
 
-long residentKiB() { return statusKiB("VmRSS:"); }
-long peakResidentKiB() { return statusKiB("VmHWM:"); }
+long residentKiB() {
+    return statusKiB("VmRSS:");
+}
+long peakResidentKiB() {
+    return statusKiB("VmHWM:");
+}
 
 void resetPeakMemory() {
     // "5" resets the peak resident size to the current one (Linux 4.0 and later).
@@ -94,8 +110,12 @@ static double clockSeconds(clockid_t id) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-double threadSeconds() { return clockSeconds(CLOCK_THREAD_CPUTIME_ID); }
-double wallSeconds() { return clockSeconds(CLOCK_MONOTONIC); }
+double threadSeconds() {
+    return clockSeconds(CLOCK_THREAD_CPUTIME_ID);
+}
+double wallSeconds() {
+    return clockSeconds(CLOCK_MONOTONIC);
+}
 
 // ---------------------------------------------------------------------------
 

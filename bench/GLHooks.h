@@ -18,14 +18,14 @@
 
 struct GLCounts {
     uint64_t drawCalls = 0;
-    uint64_t triangles = 0;      // of GL_TRIANGLES draws
+    uint64_t triangles = 0;       // of GL_TRIANGLES draws
     uint64_t otherPrimitives = 0; // vertices of lines, points and strips
-    uint64_t objectsCreated = 0; // buffers, textures, framebuffers, renderbuffers,
-                                 // vertex arrays, shaders and programs
-    uint64_t textureUploads = 0; // glTexImage2D calls
-    uint64_t bufferUploads = 0;  // glBufferData calls
-    uint64_t uploadBytes = 0;    // bytes of both
-    double uploadSeconds = 0.0;  // wall time inside uploads and mipmap generation
+    uint64_t objectsCreated = 0;  // buffers, textures, framebuffers, renderbuffers,
+                                  // vertex arrays, shaders and programs
+    uint64_t textureUploads = 0;  // glTexImage2D calls
+    uint64_t bufferUploads = 0;   // glBufferData calls
+    uint64_t uploadBytes = 0;     // bytes of both
+    double uploadSeconds = 0.0;   // wall time inside uploads and mipmap generation
 };
 
 class GLHooks {
@@ -165,8 +165,7 @@ private:
         UploadTimer timer;
         current.textureUploads++;
         current.uploadBytes += static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4;
-        realTexImage2D(target, level, internalformat, width, height, border, format, type,
-                       pixels);
+        realTexImage2D(target, level, internalformat, width, height, border, format, type, pixels);
     }
     static void GLAPIENTRY generateMipmap(GLenum target) {
         UploadTimer timer;

@@ -124,8 +124,7 @@ RoomBudget checkRoomBudgets(const std::set<Room*>& rooms) {
         room->display(VP);
         long all = static_cast<long>(GLHooks::counts().drawCalls);
 
-        long budget =
-            static_cast<long>(pages.size() + room->sizeModels() + room->sizeSprites());
+        long budget = static_cast<long>(pages.size() + room->sizeModels() + room->sizeSprites());
         b.rooms++;
         b.geometryRuns += geometry;
         b.geometryPages += static_cast<long>(pages.size());

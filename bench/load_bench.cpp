@@ -27,10 +27,10 @@ namespace {
 int loadsPerLevel = 15;
 
 struct LoadTimes {
-    double read = 0.0;       // reader, wall, without the GL uploads it makes
-    double readUpload = 0.0; // GL uploads made by the reader (TR2/TR3 texture pages)
-    double readCpu = 0.0;    // reader, CPU time of this thread, uploads included
-    double prepare = 0.0;    // mesh, room, sound and texture preparation, wall
+    double read = 0.0;          // reader, wall, without the GL uploads it makes
+    double readUpload = 0.0;    // GL uploads made by the reader (TR2/TR3 texture pages)
+    double readCpu = 0.0;       // reader, CPU time of this thread, uploads included
+    double prepare = 0.0;       // mesh, room, sound and texture preparation, wall
     double prepareUpload = 0.0; // GL uploads and mipmaps within prepare
     uint64_t objects = 0;       // GL objects made by the whole load
     uint64_t bufferUploads = 0;

@@ -75,7 +75,8 @@ struct IndexRun {
 std::vector<IndexRun> findTextureRuns(const std::vector<unsigned short>& indices,
                                       const std::vector<unsigned int>& textures);
 
-// One run of a prepared mesh with its own index buffer, uploaded once.
+// The triangles of one texture page of a prepared mesh, in their own index
+// buffer, uploaded once.
 struct TextureRunBuffer {
     unsigned int texture;
     unsigned long count;
@@ -87,7 +88,8 @@ struct TextureRunBuffer {
     ~TextureRunBuffer();
 };
 
-// Uploads every run of `indices` into its own buffer.
+// Uploads the runs of `indices`, one buffer per texture page: the runs of a
+// page are joined in list order, pages ordered by their first run.
 std::vector<TextureRunBuffer> uploadTextureRuns(const std::vector<unsigned short>& indices,
                                                 const std::vector<unsigned int>& textures);
 

@@ -90,13 +90,30 @@ TextureRunBuffer::TextureRunBuffer(TextureRunBuffer&&) noexcept = default;
 TextureRunBuffer& TextureRunBuffer::operator=(TextureRunBuffer&&) noexcept = default;
 TextureRunBuffer::~TextureRunBuffer() = default;
 
+// Runs of one page are joined into one buffer, pages in the order they first
+// appear and each page's triangles in list order: a mesh whose polygons
+// alternate between pages would otherwise cost a draw call (and a buffer) per
+// polygon. The depth test makes the order of opaque triangles irrelevant.
 std::vector<TextureRunBuffer> uploadTextureRuns(const std::vector<unsigned short>& indices,
                                                 const std::vector<unsigned int>& textures) {
-    std::vector<TextureRunBuffer> buffers;
+    std::vector<unsigned int> pages;
+    std::vector<std::vector<unsigned short>> pageIndices;
     for (const IndexRun& run : findTextureRuns(indices, textures)) {
-        buffers.emplace_back(run.texture, run.count);
-        buffers.back().indices->bufferData(std::vector<unsigned short>(
-            indices.begin() + run.start, indices.begin() + run.start + run.count));
+        size_t p =
+            static_cast<size_t>(std::find(pages.begin(), pages.end(), run.texture) - pages.begin());
+        if (p == pages.size()) {
+            pages.push_back(run.texture);
+            pageIndices.emplace_back();
+        }
+        pageIndices[p].insert(pageIndices[p].end(), indices.begin() + run.start,
+                              indices.begin() + run.start + run.count);
+    }
+
+    std::vector<TextureRunBuffer> buffers;
+    buffers.reserve(pages.size());
+    for (size_t p = 0; p < pages.size(); p++) {
+        buffers.emplace_back(pages[p], pageIndices[p].size());
+        buffers.back().indices->bufferData(std::move(pageIndices[p]));
     }
     return buffers;
 }

@@ -29,7 +29,9 @@ namespace {
 // Three real levels take a few seconds each under the sanitizers; the leaks
 // this test looks for show after a handful of rounds as well.
 constexpr int rounds = 8;
-size_t heapInUse() { return __sanitizer_get_current_allocated_bytes(); }
+size_t heapInUse() {
+    return __sanitizer_get_current_allocated_bytes();
+}
 #else
 constexpr int rounds = 50;
 size_t heapInUse() {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds Quillmoor twice (plain, then with AddressSanitizer and UndefinedBehaviorSanitizer)
-# and runs every test of each build under a private Xvfb server.
+# Builds Quillmoor twice (plain, then with AddressSanitizer and UndefinedBehaviorSanitizer),
+# fuzzes every file reader for a short fixed time, and runs every test of both builds under a
+# private Xvfb server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -16,9 +17,16 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLMOOR_SANITIZE=
     -DQUILLMOOR_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
 
+# Every file reader under libFuzzer (clang, ASan+UBSan) for a short fixed time.
+if [ "${QUILLMOOR_FUZZ_SECONDS:-30}" != "0" ]; then
+    echo "== fuzzing"
+    QUILLMOOR_FUZZ_PARALLEL="${QUILLMOOR_FUZZ_PARALLEL:-5}" QUILLMOOR_FUZZ_BUILD_JOBS="$jobs" \
+        bash tools/fuzz.sh "${QUILLMOOR_FUZZ_SECONDS:-30}"
+fi
+
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-echo "== plain build"
-bash tools/with-xvfb.sh ctest --test-dir build -j"$jobs" --output-on-failure
 echo "== sanitizer build"
 bash tools/with-xvfb.sh ctest --test-dir build-asan -j"$jobs" --output-on-failure
+echo "== plain build"
+bash tools/with-xvfb.sh ctest --test-dir build -j"$jobs" --output-on-failure

@@ -1,5 +1,7 @@
 #include "loader/LoaderTR1.h"
 
+#include <algorithm>
+
 #include <memory>
 #include <vector>
 
@@ -178,8 +180,7 @@ void LoaderTR1::loadTextures() {
 
     std::vector<unsigned char> page(65536);
     for (uint32_t i = 0; i < n; i++) {
-        for (auto& c : page)
-            c = file.readU8();
+        file.read(reinterpret_cast<char*>(page.data()), static_cast<int>(page.size()));
         TextureManager::addIndexedTexture(page.data(), 256, 256);
     }
 
@@ -328,8 +329,12 @@ void LoaderTR1::loadSoundSamples() {
     uint32_t blockSize = file.readU32();
     require(blockSize);
     std::vector<char> block(blockSize);
-    for (auto& c : block)
-        c = static_cast<char>(file.readU8());
+    // In pieces an int can count, though require() has bounded it by the file.
+    for (size_t done = 0; done < block.size();) {
+        size_t piece = std::min<size_t>(block.size() - done, size_t(1) << 30);
+        file.read(block.data() + done, static_cast<int>(piece));
+        done += piece;
+    }
 
     require(4);
     uint32_t n = file.readU32();

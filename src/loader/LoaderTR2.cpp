@@ -201,8 +201,8 @@ void LoaderTR2::loadTextures() {
 
     std::vector<unsigned char> page(131072);
     for (uint32_t i = 0; i < n; i++) {
-        for (auto& c : page)
-            c = file.readU8();
+        // One read for the whole page: byte by byte it was a third of the read time.
+        file.read(reinterpret_cast<char*>(page.data()), static_cast<int>(page.size()));
         std::unique_ptr<unsigned char[]> pixels(argb16to32(page.data(), 256, 256));
         int r = TextureManager::loadBufferSlot(pixels.get(), 256, 256, ColorMode::ARGB, 32,
                                                TextureStorage::GAME, static_cast<int>(i), true);

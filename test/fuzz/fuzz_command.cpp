@@ -1,5 +1,5 @@
 // Console command lines. The input is split into lines and each is run as if
-// typed into the console. Safety: the process works in a private folder, the
+// typed into the console. Safety: each input runs in a private folder, the
 // RunTime folders point into it before every line, and inputs holding a path
 // separator, "~" or ".." are skipped, so no line can name a file elsewhere;
 // "sshot" runs with the program marked as not running, so it writes nothing.
@@ -22,6 +22,10 @@
 namespace {
 
 const size_t maxLines = 32;
+
+// The fuzzer's own folder: it names corpus and crash files relative to it, so
+// the private folder is entered for each input only.
+char startDir[4096];
 
 std::string firstWord(std::string line) {
     size_t comment = line.find('#');
@@ -47,8 +51,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
         fprintf(stderr, "fuzz_command: no audio device\n");
     RunTime::initialize();
     Command::fillCommandList();
-    if (chdir(fuzzDir().c_str()) != 0) {
-        perror("chdir");
+    if (getcwd(startDir, sizeof(startDir)) == nullptr) {
+        perror("getcwd");
         abort();
     }
     return 0;
@@ -59,6 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if ((text.find_first_of("/\\~") != std::string::npos) || (text.find("..") != std::string::npos))
         return 0;
 
+    if (chdir(fuzzDir().c_str()) != 0) {
+        perror("chdir");
+        abort();
+    }
     std::istringstream lines(text);
     std::string line;
     for (size_t n = 0; (n < maxLines) && std::getline(lines, line); n++) {
@@ -71,5 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     RunTime::setRunning(false);
     Game::destroy();
+    if (chdir(startDir) != 0) {
+        perror("chdir");
+        abort();
+    }
     return 0;
 }

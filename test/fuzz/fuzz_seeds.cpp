@@ -104,6 +104,14 @@ void damagedLevels() {
     }
 }
 
+void sampleSeeds() {
+    seed("fuzz_sfx", "two", makeMainSfx({makeWave(), makeWave(22050, 10)}));
+    seed("fuzz_sfx", "one", makeMainSfx({makeWave(8000, 1)}));
+    std::vector<uint8_t> cut = makeMainSfx({makeWave(), makeWave()});
+    cut.resize(cut.size() - 7);
+    seed("fuzz_sfx", "cut", cut);
+}
+
 void scriptSeeds() {
     ScriptWriter w =
         ScriptWriter::withLevels({{"First", "data/first.tr2"}, {"Second", "data/second.tr2"}});
@@ -220,6 +228,7 @@ int main(int argc, char** argv) {
         return failures == 0 ? 0 : 1;
     }
     levelSeeds();
+    sampleSeeds();
     scriptSeeds();
     pcxSeeds();
     lpsSeeds();
