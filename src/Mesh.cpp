@@ -59,8 +59,11 @@ Mesh::~Mesh() = default;
 void Mesh::prepare() {
     TexturedTriangles t = buildTexturedTriangles(faceIndices, faceCorners, faceTextures);
     faceIndices = std::move(t.indices);
-    gpuVertices->bufferData(t.vertices);
-    gpuUVs->bufferData(t.uvs);
+    // Most meshes have only one of the two parts; an empty part gets no GL buffers.
+    if (!t.vertices.empty()) {
+        gpuVertices->bufferData(t.vertices);
+        gpuUVs->bufferData(t.uvs);
+    }
     faceTextures = std::move(t.textures);
     runs = uploadTextureRuns(faceIndices, faceTextures);
 
@@ -97,9 +100,11 @@ void Mesh::prepare() {
     assertEqual(indCol.size() % 3, 0);
     assertEqual(vertCol.size(), cols.size());
 
-    gpuColorIndices->bufferData(indCol);
-    gpuColorVertices->bufferData(vertCol);
-    gpuColors->bufferData(cols);
+    if (!indCol.empty()) {
+        gpuColorIndices->bufferData(indCol);
+        gpuColorVertices->bufferData(vertCol);
+        gpuColors->bufferData(cols);
+    }
 
     if (skipped > 0)
         Log::get(LOG_DEBUG) << "Mesh: " << skipped

@@ -111,17 +111,22 @@ void TextureManager::releaseUnits() {
 }
 
 void TextureManager::prepare() {
+    // The palette turned into bytes once, instead of once per pixel.
+    unsigned char table[COLOR_PALETTE_SIZE][4];
+    for (int i = 0; i < COLOR_PALETTE_SIZE; i++) {
+        glm::vec4 c = getPalette(i);
+        table[i][0] = static_cast<unsigned char>(static_cast<int>(c.r * 255.0f));
+        table[i][1] = static_cast<unsigned char>(static_cast<int>(c.g * 255.0f));
+        table[i][2] = static_cast<unsigned char>(static_cast<int>(c.b * 255.0f));
+        table[i][3] = static_cast<unsigned char>(static_cast<int>(c.a * 255.0f));
+    }
+
     for (unsigned long i = 0; i < indexedTextures.size(); i++) {
         IndexedTexture& t = indexedTextures.at(i);
         unsigned long pixels = static_cast<unsigned long>(t.width) * t.height;
         unsigned char* rgba = new unsigned char[pixels * 4];
-        for (unsigned long p = 0; p < pixels; p++) {
-            glm::vec4 c = getPalette(t.pixels[p]);
-            rgba[(p * 4) + 0] = static_cast<unsigned char>(static_cast<int>(c.r * 255.0f));
-            rgba[(p * 4) + 1] = static_cast<unsigned char>(static_cast<int>(c.g * 255.0f));
-            rgba[(p * 4) + 2] = static_cast<unsigned char>(static_cast<int>(c.b * 255.0f));
-            rgba[(p * 4) + 3] = static_cast<unsigned char>(static_cast<int>(c.a * 255.0f));
-        }
+        for (unsigned long p = 0; p < pixels; p++)
+            std::memcpy(rgba + (p * 4), table[t.pixels[p]], 4);
         t.pixels.reset();
 
         loadBufferSlot(rgba, t.width, t.height, ColorMode::RGBA, 32, TextureStorage::GAME,

@@ -1,14 +1,19 @@
 // Level files: the input is written to a file and loaded the way the program
 // does it, with whichever reader its version word picks. A level that loads
 // is drawn once, so the portal walk and the mesh lists see the data too.
+// A good MAIN.SFX lies beside it (the sample file itself has fuzz_sfx).
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include "FuzzSupport.h"
 #include "Game.h"
 #include "Render.h"
 #include "support/GLTestContext.h"
+#include "support/LevelWriter.h"
 #include "system/Sound.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -23,7 +28,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     // also reach the sample upload.
     if (Sound::initialize() != 0)
         fprintf(stderr, "fuzz_level: no audio device, samples are not uploaded\n");
-    fuzzDir();
+    // TR2 and TR3 levels take their samples from MAIN.SFX beside them: two
+    // good ones, so the level's sample indices meet real buffers.
+    std::vector<uint8_t> sfx = makeMainSfx({makeWave(), makeWave(22050, 16)});
+    if (fuzzWrite("MAIN.SFX", sfx.data(), sfx.size()).empty())
+        abort();
     return 0;
 }
 
