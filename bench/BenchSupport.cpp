@@ -119,6 +119,18 @@ double wallSeconds() {
 
 // ---------------------------------------------------------------------------
 
+// Removes the synthetic level files when the program ends.
+struct SyntheticFiles {
+    std::vector<std::string> files, dirs;
+    ~SyntheticFiles() {
+        for (const std::string& f : files)
+            std::remove(f.c_str());
+        for (const std::string& d : dirs)
+            rmdir(d.c_str());
+    }
+};
+static SyntheticFiles syntheticFiles;
+
 // A stand-in level of some size: the writer's small level with its rooms
 // repeated along x, each joined to its neighbours, and Lara in the first.
 static std::string writeSyntheticLevel(LevelGame game, const std::string& name) {
@@ -145,6 +157,8 @@ static std::string writeSyntheticLevel(LevelGame game, const std::string& name) 
     if (mkdtemp(dir) == nullptr)
         return "";
     std::string path = std::string(dir) + "/" + name;
+    syntheticFiles.dirs.push_back(dir);
+    syntheticFiles.files.push_back(path);
     if (!writeFile(path, writeLevel(d).bytes))
         return "";
     return path;

@@ -141,6 +141,49 @@ int TextureManager::numTextures(TextureStorage s) {
     return static_cast<int>(getIds(s).size());
 }
 
+namespace {
+bool powerOfTwo(unsigned int n) {
+    return (n > 0) && ((n & (n - 1)) == 0);
+}
+
+// Box-filtered mipmaps of a power-of-two, four-channel image, made here and
+// uploaded level by level: a software GL driver takes several milliseconds
+// per level page for glGenerateMipmap, which made up most of a level's load.
+// Other images are left to the driver (false).
+// Uploads levels 1 and up of the bound texture.
+bool uploadMipmaps(const unsigned char* image, unsigned int width, unsigned int height,
+                   GLenum format) {
+    if (!powerOfTwo(width) || !powerOfTwo(height) || ((format != GL_RGBA) && (format != GL_BGRA)))
+        return false;
+
+    std::vector<unsigned char> previous(image, image + size_t(width) * height * 4);
+    std::vector<unsigned char> next;
+    for (int level = 1; (width > 1) || (height > 1); level++) {
+        unsigned int w = std::max(1u, width / 2), h = std::max(1u, height / 2);
+        // Along an axis already at 1 the same texel is taken twice.
+        unsigned int dx = (width > 1) ? 1 : 0, dy = (height > 1) ? 1 : 0;
+        next.resize(size_t(w) * h * 4);
+        for (unsigned int y = 0; y < h; y++) {
+            const unsigned char* row0 = previous.data() + size_t(y * 2) * width * 4;
+            const unsigned char* row1 = previous.data() + size_t(y * 2 + dy) * width * 4;
+            unsigned char* out = next.data() + size_t(y) * w * 4;
+            for (unsigned int x = 0; x < w; x++) {
+                const size_t a = size_t(x * 2) * 4, b = size_t(x * 2 + dx) * 4;
+                for (int c = 0; c < 4; c++)
+                    out[x * 4 + c] = static_cast<unsigned char>(
+                        (row0[a + c] + row0[b + c] + row1[a + c] + row1[b + c] + 2) / 4);
+            }
+        }
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, static_cast<GLsizei>(w),
+                     static_cast<GLsizei>(h), 0, format, GL_UNSIGNED_BYTE, next.data());
+        previous.swap(next);
+        width = w;
+        height = h;
+    }
+    return true;
+}
+} // namespace
+
 int TextureManager::loadBufferSlot(unsigned char* image, unsigned int width, unsigned int height,
                                    ColorMode mode, unsigned int bpp, TextureStorage s, int slot,
                                    bool filter) {
@@ -191,7 +234,8 @@ int TextureManager::loadBufferSlot(unsigned char* image, unsigned int width, uns
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-        glGenerateMipmap(GL_TEXTURE_2D);
+        if ((image == nullptr) || (bpp != 32) || !uploadMipmaps(image, width, height, glcMode))
+            glGenerateMipmap(GL_TEXTURE_2D);
     } else {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);

@@ -2,6 +2,7 @@
 // may stay behind once the next one replaces it, neither heap memory nor GL
 // textures and buffers.
 
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -9,7 +10,8 @@
 #include <gtest/gtest.h>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// From the sanitizer runtime (its header does not come with every compiler).
+extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #else
 #include <malloc.h>
 #endif
@@ -25,15 +27,13 @@
 
 namespace {
 
+constexpr int rounds = 50; // about 20 s plain, 45 s under the sanitizers
+
 #if defined(__SANITIZE_ADDRESS__)
-// Three real levels take a few seconds each under the sanitizers; the leaks
-// this test looks for show after a handful of rounds as well.
-constexpr int rounds = 8;
 size_t heapInUse() {
     return __sanitizer_get_current_allocated_bytes();
 }
 #else
-constexpr int rounds = 50;
 size_t heapInUse() {
     struct mallinfo2 m = mallinfo2();
     return m.uordblks + m.hblkhd;

@@ -269,6 +269,32 @@ TEST_F(Textures, PixelLayoutsBecomeRGBA) {
     EXPECT_EQ(textureSize(slot, TextureStorage::GAME), glm::ivec2(4, 4));
 }
 
+// Filtered uploads carry a full chain of box-filtered mipmap levels, also for
+// a non-square page and an image whose size is not a power of two.
+TEST_F(Textures, FilteredUploadsHaveEveryMipmapLevel) {
+    std::vector<unsigned char> image = {
+        0, 0,  0,  0,  4,  8,  12, 16, 100, 100, 100, 100, 200, 200, 200, 200, // row 0
+        8, 16, 24, 32, 12, 24, 36, 48, 100, 100, 100, 100, 200, 200, 200, 200, // row 1
+    };
+    int slot = TextureManager::loadBufferSlot(image.data(), 4, 2, ColorMode::RGBA, 32,
+                                              TextureStorage::GAME, -1, true);
+    texels(slot, TextureStorage::GAME); // binds it
+    auto level = [](int n, int w, int h) {
+        std::vector<unsigned char> data(static_cast<size_t>(w) * h * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, n, GL_RGBA, GL_UNSIGNED_BYTE, data.data());
+        return data;
+    };
+    EXPECT_EQ(level(1, 2, 1), (std::vector<unsigned char>{6, 12, 18, 24, 150, 150, 150, 150}));
+    EXPECT_EQ(level(2, 1, 1), (std::vector<unsigned char>{78, 81, 84, 87}));
+
+    std::vector<unsigned char> odd(3 * 3 * 4, 90);
+    slot = TextureManager::loadBufferSlot(odd.data(), 3, 3, ColorMode::RGBA, 32,
+                                          TextureStorage::GAME, -1, true);
+    texels(slot, TextureStorage::GAME);
+    EXPECT_EQ(level(1, 1, 1), (std::vector<unsigned char>{90, 90, 90, 90}));
+}
+
 TEST_F(Textures, UnitsStartAtZeroAfterClear) {
     TextureManager::clear();
     unsigned char px[4] = {0, 0, 0, 255};

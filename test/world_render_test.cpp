@@ -128,6 +128,31 @@ TEST_F(WorldRenderTest, RoomMeshDrawsItsRunsAndCullsBackFaces) {
     EXPECT_TRUE(colourAt(0, -90, background));
 }
 
+// Polygons alternating between two pages cost one draw call per page, not one
+// per polygon, and every polygon is still drawn with its own page.
+TEST_F(WorldRenderTest, RoomMeshJoinsTheRunsOfEachPage) {
+    std::vector<glm::vec3> v;
+    for (float x0 : {-90.0f, -40.0f, 10.0f, 60.0f})
+        for (const glm::vec3& p : frontQuad(x0, -20, x0 + 30, 20))
+            v.push_back(p);
+    RoomMesh mesh(roomVertices(v),
+                  {IndexedRectangle(0, 0, 1, 2, 3), IndexedRectangle(1, 4, 5, 6, 7),
+                   IndexedRectangle(0, 8, 9, 10, 11), IndexedRectangle(1, 12, 13, 14, 15)},
+                  {});
+    mesh.prepare();
+    ASSERT_EQ(mesh.getRuns().size(), 2u);
+    EXPECT_EQ(mesh.getRuns()[0].texture, 0u);
+    EXPECT_EQ(mesh.getRuns()[0].count, 12u);
+    EXPECT_EQ(mesh.getRuns()[1].texture, 1u);
+    EXPECT_EQ(mesh.getRuns()[1].count, 12u);
+
+    mesh.display(VP);
+    EXPECT_TRUE(colourAt(-75, 0, red));
+    EXPECT_TRUE(colourAt(-25, 0, green));
+    EXPECT_TRUE(colourAt(25, 0, red));
+    EXPECT_TRUE(colourAt(75, 0, green));
+}
+
 TEST_F(WorldRenderTest, MeshDrawsTexturedThenColouredAndSkipsMissingPages) {
     std::vector<glm::vec3> v = frontQuad(10, -40, 80, 40);
     for (const glm::vec3& p : frontQuad(-80, -40, -10, 40))

@@ -15,6 +15,9 @@
 #include "support/GLTestContext.h"
 #include "support/LevelWriter.h"
 #include "system/Sound.h"
+#include "system/Window.h"
+
+#include <epoxy/gl.h>
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     (void)argc;
@@ -40,8 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string path = fuzzWrite("level.fuzz", data, size);
     if (path.empty())
         return 0;
-    if (Game::loadLevel(path) == 0)
+    if (Game::loadLevel(path) == 0) {
         Render::display();
+        // Ends the frame. The offscreen driver's swap does not wait for the GPU,
+        // and the software driver keeps each buffer a queued draw used until it does.
+        Window::swapBuffers();
+        glFinish();
+    }
     Game::destroy();
     return 0;
 }

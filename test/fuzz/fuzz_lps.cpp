@@ -10,6 +10,9 @@
 #include "support/FontWriter.h"
 #include "support/GLTestContext.h"
 #include "system/FontTRLE.h"
+#include "system/Window.h"
+
+#include <epoxy/gl.h>
 
 namespace {
 std::string allCharacters;
@@ -48,5 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (unsigned int i = 0; i < FontTRLE::glyphCount; i++)
         FontTRLE::writeChar(i, 10, 10, 1.0f, vertices, uvs);
     FontTRLE::drawText(0, 0, 1.0f, glm::vec4(1.0f), allCharacters);
+    // Ends the frame. The offscreen driver's swap does not wait for the GPU,
+    // and the software driver keeps each buffer a queued draw used until it does.
+    Window::swapBuffers();
+    glFinish();
     return 0;
 }

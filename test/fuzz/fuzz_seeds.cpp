@@ -112,6 +112,77 @@ void sampleSeeds() {
     seed("fuzz_sfx", "cut", cut);
 }
 
+// Well-formed levels whose records point where nothing is: every index a
+// record holds set past the end of what it indexes (or negative).
+void badIndexLevels() {
+    typedef void (*Damage)(LevelDescription&, int32_t);
+    struct Case {
+        const char* name;
+        Damage damage;
+    };
+    const Case cases[] = {
+        {"portal-room", [](LevelDescription& d, int32_t v) { d.rooms[0].portals[0].room = v; }},
+        {"face-vertex",
+         [](LevelDescription& d, int32_t v) { d.rooms[0].faces[0].vertices[2] = v; }},
+        {"face-texture", [](LevelDescription& d, int32_t v) { d.rooms[1].faces[0].texture = v; }},
+        {"room-sprite-vertex",
+         [](LevelDescription& d, int32_t v) { d.rooms[0].sprites[0].vertex = v; }},
+        {"room-sprite", [](LevelDescription& d, int32_t v) { d.rooms[0].sprites[0].sprite = v; }},
+        {"room-static", [](LevelDescription& d, int32_t v) { d.rooms[0].statics[0].id = v; }},
+        {"alternate-room", [](LevelDescription& d, int32_t v) { d.rooms[1].alternateRoom = v; }},
+        {"mesh-face-vertex",
+         [](LevelDescription& d, int32_t v) { d.meshes[0].texturedFaces[0].vertices[1] = v; }},
+        {"mesh-face-texture",
+         [](LevelDescription& d, int32_t v) { d.meshes[1].texturedFaces[0].texture = v; }},
+        {"mesh-colour",
+         [](LevelDescription& d, int32_t v) { d.meshes[2].coloredFaces[0].texture = v; }},
+        {"mesh-pointer",
+         [](LevelDescription& d, int32_t v) { d.extraMeshPointers = {uint32_t(v)}; }},
+        {"moveable-meshes", [](LevelDescription& d, int32_t v) { d.moveables[0].numMeshes = v; }},
+        {"moveable-start", [](LevelDescription& d, int32_t v) { d.moveables[0].startingMesh = v; }},
+        {"moveable-tree", [](LevelDescription& d, int32_t v) { d.moveables[0].meshTree = v; }},
+        {"moveable-frame", [](LevelDescription& d, int32_t v) { d.moveables[0].frameOffset = v; }},
+        {"moveable-animation",
+         [](LevelDescription& d, int32_t v) { d.moveables[0].animation = v; }},
+        {"mesh-tree-stack", [](LevelDescription& d, int32_t v) { d.meshTrees[0] = v; }},
+        {"static-mesh", [](LevelDescription& d, int32_t v) { d.staticMeshes[0].mesh = v; }},
+        {"object-texture-page",
+         [](LevelDescription& d, int32_t v) { d.objectTextures[0].page = v; }},
+        {"sprite-texture-page",
+         [](LevelDescription& d, int32_t v) { d.spriteTextures[1].page = v; }},
+        {"sprite-sequence-offset",
+         [](LevelDescription& d, int32_t v) { d.spriteSequences[0].offset = v; }},
+        {"sprite-sequence-length",
+         [](LevelDescription& d, int32_t v) { d.spriteSequences[0].negativeLength = v; }},
+        {"sound-source", [](LevelDescription& d, int32_t v) { d.soundSources[0].id = v; }},
+        {"animated-range", [](LevelDescription& d, int32_t v) { d.animatedTextures[3] = v; }},
+        {"animated-count", [](LevelDescription& d, int32_t v) { d.animatedTextures[1] = v; }},
+        {"item-id", [](LevelDescription& d, int32_t v) { d.items[0].id = v; }},
+        {"item-room", [](LevelDescription& d, int32_t v) { d.items[1].room = v; }},
+        {"sound-map", [](LevelDescription& d, int32_t v) { d.soundMap[1] = v; }},
+        {"sound-detail", [](LevelDescription& d, int32_t v) { d.soundDetails[0].sample = v; }},
+        {"sample-index",
+         [](LevelDescription& d, int32_t v) {
+             d.sampleIndices = {0, uint32_t(v)};
+             d.sampleOffsets = {0, uint32_t(v)};
+         }},
+    };
+    const LevelGame games[] = {LevelGame::TR1, LevelGame::TR2, LevelGame::TR3};
+    const char* names[] = {"tr1", "tr2", "tr3"};
+    const int32_t values[] = {-1, 2, 3, 5, 0x7FFF, 0x8000, 0xFFFF, 0x7FFFFFFF};
+    for (int g = 0; g < 3; g++) {
+        for (const Case& c : cases) {
+            for (int32_t v : values) {
+                LevelDescription d = smallLevel(games[g]);
+                c.damage(d, v);
+                seed("fuzz_level_damaged",
+                     std::string(names[g]) + "-" + c.name + "-" + std::to_string(v),
+                     writeLevel(d).bytes);
+            }
+        }
+    }
+}
+
 void scriptSeeds() {
     ScriptWriter w =
         ScriptWriter::withLevels({{"First", "data/first.tr2"}, {"Second", "data/second.tr2"}});
@@ -225,6 +296,7 @@ int main(int argc, char** argv) {
     root = argv[argc - 1];
     if (damaged) {
         damagedLevels();
+        badIndexLevels();
         return failures == 0 ? 0 : 1;
     }
     levelSeeds();
