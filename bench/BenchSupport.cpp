@@ -11,7 +11,7 @@
 
 #include <time.h>
 
-#include "GLHooks.h"
+#include "support/GLHooks.h"
 #include "support/GLTestContext.h"
 #include "support/LevelWriter.h"
 #include "support/TestData.h"

@@ -28,7 +28,7 @@
 #include "BenchSupport.h"
 #include "Camera.h"
 #include "Entity.h"
-#include "GLHooks.h"
+#include "support/GLHooks.h"
 #include "Game.h"
 #include "Quiet.h"
 #include "Render.h"

@@ -11,7 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
-#include "GLHooks.h"
+#include "support/GLHooks.h"
 #include "Game.h"
 #include "Mesh.h"
 #include "Quiet.h"

@@ -16,7 +16,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #include <malloc.h>
 #endif
 
-#include "../bench/GLHooks.h"
+#include "support/GLHooks.h"
 #include "Game.h"
 #include "Log.h"
 #include "World.h"

@@ -1,11 +1,11 @@
-#ifndef QUILLMOOR_BENCH_GLHOOKS_H
-#define QUILLMOOR_BENCH_GLHOOKS_H
+#ifndef QUILLMOOR_TEST_SUPPORT_GLHOOKS_H
+#define QUILLMOOR_TEST_SUPPORT_GLHOOKS_H
 
 // Counts the GL work of the engine from outside it: libepoxy dispatches every
 // GL call through a global function pointer, so replacing a few of those
 // pointers with counting wrappers watches the engine's one draw path and its
 // object creation without touching (or slowing) the engine itself. Header
-// only, so the soak test can share it with the benchmarks.
+// only, shared by the soak test and the benchmarks.
 //
 // Install once, after the GL context is current (GLHooks::install()).
 
