@@ -131,6 +131,11 @@ protected:
     // cannot make the load build gigabytes.
     void spend(uint64_t bytes);
 
+    // Bodies of sections whose layout differs between the games only in
+    // record sizes: the passed-over navigation data and the items.
+    void skipBoxesOverlapsZones(uint64_t boxBytes, uint64_t zoneBytesPerBox);
+    void readItems(bool secondIntensity);
+
     // The last pass of every load, before anything is prepared: drops or
     // neutralises the references the file made that name nothing.
     void validateLevel();

@@ -229,52 +229,12 @@ void LoaderTR1::loadRoomVertex(RoomVertexTR2& vert) {
 }
 
 void LoaderTR1::loadBoxesOverlapsZones() {
-    require(4);
-    uint32_t numBoxes = file.readU32();
-    skip(uint64_t(numBoxes) * 20);
-
-    require(4);
-    uint32_t numOverlaps = file.readU32();
-    require(uint64_t(numOverlaps) * 2);
-    uint32_t lists = 0;
-    for (uint32_t i = 0; i < numOverlaps; i++) {
-        if ((file.readU16() & 0x8000) != 0)
-            lists++;
-    }
-
-    skip(uint64_t(numBoxes) * 6 * 2);
-
-    if ((numBoxes > 0) || (numOverlaps > 0))
-        Log::get(LOG_INFO) << "LoaderTR1: Found NPC NavigationHints (" << numBoxes << ", "
-                           << numOverlaps << ", " << lists << "), unimplemented!\n";
-    else
-        Log::get(LOG_INFO) << "LoaderTR1: No NPC NavigationHints in this level?!\n";
+    skipBoxesOverlapsZones(20, 6 * 2);
 }
 
+// TR1's item records have one intensity word, not two.
 void LoaderTR1::loadItems() {
-    require(4);
-    uint32_t n = file.readU32();
-    require(uint64_t(n) * 22);
-    for (uint32_t i = 0; i < n; i++) {
-        int16_t objectID = file.read16();
-        int16_t room = file.read16();
-        int32_t x = file.read32();
-        int32_t y = file.read32();
-        int32_t z = file.read32();
-        uint16_t angle = file.readU16();
-        file.read16();
-        file.readU16();
-
-        getWorld().addEntity(new Entity(objectID, room, glm::vec3(x, y, z),
-                                        glm::vec3(0.0f, quarterTurns(angle), 0.0f)));
-        if (objectID == 0)
-            Game::setLara(long(getWorld().sizeEntity()) - 1);
-    }
-
-    if (n > 0)
-        Log::get(LOG_INFO) << "LoaderTR1: Found " << n << " Items!\n";
-    else
-        Log::get(LOG_INFO) << "LoaderTR1: No Items in this level?!\n";
+    readItems(false);
 }
 
 void LoaderTR1::loadSoundMap() {

@@ -26,10 +26,6 @@
 
 namespace {
 
-// Records dropped for bad references: how many of one kind are named in the
-// log before the rest is only counted.
-const unsigned int namedDrops = 3;
-
 // Reads from a memory range that the caller cannot size: a short read leaves
 // the position at the end of the data, so the advance tells.
 // Returns false when the data ended.
@@ -447,26 +443,18 @@ void LoaderTR2::loadRooms() {
         require(2);
         uint16_t numSprites = file.readU16();
         require(uint64_t(numSprites) * 4);
-        // A few drops are named, the rest counted: one log entry per 4-byte
-        // record would let a damaged file fill the log.
-        unsigned int droppedSprites = 0;
         for (unsigned int s = 0; s < numSprites; s++) {
             uint16_t vertex = file.readU16();
             uint16_t sprite = file.readU16();
             if (vertex >= numVertices) {
-                if (droppedSprites++ < namedDrops)
-                    Log::get(LOG_DEBUG)
-                        << "LoaderTR2: Room " << i << ": sprite on vertex " << vertex
-                        << " past its " << numVertices << " vertices dropped!\n";
+                Log::get(LOG_DEBUG) << "LoaderTR2: Room " << i << ": sprite on vertex " << vertex
+                                    << " past its " << numVertices << " vertices dropped!\n";
                 continue;
             }
             const RoomVertexTR2& v = vertices[vertex];
             pendingRoomSprites.push_back(
                 {i, new RoomSprite(glm::vec3(v.x, v.y, v.z) + pos, sprite)});
         }
-        if (droppedSprites > namedDrops)
-            Log::get(LOG_DEBUG) << "LoaderTR2: Room " << i << ": " << droppedSprites - namedDrops
-                                << " more sprites past its vertices dropped!\n";
 
         require(2);
         uint16_t numPortals = file.readU16();
@@ -964,25 +952,19 @@ void LoaderTR2::loadSprites() {
     require(4);
     uint32_t numSpriteSequences = file.readU32();
     require(uint64_t(numSpriteSequences) * 8);
-    unsigned int droppedSequences = 0;
     for (uint32_t i = 0; i < numSpriteSequences; i++) {
         int32_t objectID = file.read32();
         int16_t negativeLength = file.read16();
         int16_t offset = file.read16();
         if ((negativeLength >= 0) || (offset < 0) ||
             (int64_t(offset) - negativeLength > int64_t(numSpriteTextures))) {
-            if (droppedSequences++ < namedDrops)
-                Log::get(LOG_DEBUG)
-                    << "LoaderTR2: SpriteSequence " << objectID << " (" << negativeLength << ", "
-                    << offset << ") names sprites past the " << numSpriteTextures << ", dropped!\n";
+            Log::get(LOG_DEBUG) << "LoaderTR2: SpriteSequence " << objectID << " ("
+                                << negativeLength << ", " << offset << ") names sprites past the "
+                                << numSpriteTextures << ", dropped!\n";
             continue;
         }
         getWorld().addSpriteSequence(new SpriteSequence(objectID, offset, -negativeLength));
     }
-    if (droppedSequences > namedDrops)
-        Log::get(LOG_DEBUG) << "LoaderTR2: " << droppedSequences - namedDrops
-                            << " more SpriteSequences naming sprites past the " << numSpriteTextures
-                            << " dropped!\n";
 
     if ((numSpriteTextures > 0) || (numSpriteSequences > 0))
         Log::get(LOG_INFO) << "LoaderTR2: Found " << numSpriteTextures << " Sprites in "
