@@ -26,6 +26,10 @@
 
 namespace {
 
+// Records dropped for bad references: how many of one kind are named in the
+// log before the rest is only counted.
+const unsigned int namedDrops = 3;
+
 // Reads from a memory range that the caller cannot size: a short read leaves
 // the position at the end of the data, so the advance tells.
 // Returns false when the data ended.
@@ -443,18 +447,26 @@ void LoaderTR2::loadRooms() {
         require(2);
         uint16_t numSprites = file.readU16();
         require(uint64_t(numSprites) * 4);
+        // A few drops are named, the rest counted: one log entry per 4-byte
+        // record would let a damaged file fill the log.
+        unsigned int droppedSprites = 0;
         for (unsigned int s = 0; s < numSprites; s++) {
             uint16_t vertex = file.readU16();
             uint16_t sprite = file.readU16();
             if (vertex >= numVertices) {
-                Log::get(LOG_DEBUG) << "LoaderTR2: Room " << i << ": sprite on vertex " << vertex
-                                    << " past its " << numVertices << " vertices dropped!\n";
+                if (droppedSprites++ < namedDrops)
+                    Log::get(LOG_DEBUG)
+                        << "LoaderTR2: Room " << i << ": sprite on vertex " << vertex
+                        << " past its " << numVertices << " vertices dropped!\n";
                 continue;
             }
             const RoomVertexTR2& v = vertices[vertex];
             pendingRoomSprites.push_back(
                 {i, new RoomSprite(glm::vec3(v.x, v.y, v.z) + pos, sprite)});
         }
+        if (droppedSprites > namedDrops)
+            Log::get(LOG_DEBUG) << "LoaderTR2: Room " << i << ": " << droppedSprites - namedDrops
+                                << " more sprites past its vertices dropped!\n";
 
         require(2);
         uint16_t numPortals = file.readU16();
@@ -952,19 +964,25 @@ void LoaderTR2::loadSprites() {
     require(4);
     uint32_t numSpriteSequences = file.readU32();
     require(uint64_t(numSpriteSequences) * 8);
+    unsigned int droppedSequences = 0;
     for (uint32_t i = 0; i < numSpriteSequences; i++) {
         int32_t objectID = file.read32();
         int16_t negativeLength = file.read16();
         int16_t offset = file.read16();
         if ((negativeLength >= 0) || (offset < 0) ||
             (int64_t(offset) - negativeLength > int64_t(numSpriteTextures))) {
-            Log::get(LOG_DEBUG) << "LoaderTR2: SpriteSequence " << objectID << " ("
-                                << negativeLength << ", " << offset << ") names sprites past the "
-                                << numSpriteTextures << ", dropped!\n";
+            if (droppedSequences++ < namedDrops)
+                Log::get(LOG_DEBUG)
+                    << "LoaderTR2: SpriteSequence " << objectID << " (" << negativeLength << ", "
+                    << offset << ") names sprites past the " << numSpriteTextures << ", dropped!\n";
             continue;
         }
         getWorld().addSpriteSequence(new SpriteSequence(objectID, offset, -negativeLength));
     }
+    if (droppedSequences > namedDrops)
+        Log::get(LOG_DEBUG) << "LoaderTR2: " << droppedSequences - namedDrops
+                            << " more SpriteSequences naming sprites past the " << numSpriteTextures
+                            << " dropped!\n";
 
     if ((numSpriteTextures > 0) || (numSpriteSequences > 0))
         Log::get(LOG_INFO) << "LoaderTR2: Found " << numSpriteTextures << " Sprites in "
@@ -990,9 +1008,13 @@ void LoaderTR2::loadCameras() {
 }
 
 void LoaderTR2::loadBoxesOverlapsZones() {
+    skipBoxesOverlapsZones(8, 10 * 2);
+}
+
+void LoaderTR2::skipBoxesOverlapsZones(uint64_t boxBytes, uint64_t zoneBytesPerBox) {
     require(4);
     uint32_t numBoxes = file.readU32();
-    skip(uint64_t(numBoxes) * 8);
+    skip(uint64_t(numBoxes) * boxBytes);
 
     require(4);
     uint32_t numOverlaps = file.readU32();
@@ -1003,19 +1025,24 @@ void LoaderTR2::loadBoxesOverlapsZones() {
             lists++;
     }
 
-    skip(uint64_t(numBoxes) * 10 * 2);
+    skip(uint64_t(numBoxes) * zoneBytesPerBox);
 
     if ((numBoxes > 0) || (numOverlaps > 0))
-        Log::get(LOG_INFO) << "LoaderTR2: Found NPC NavigationHints (" << numBoxes << ", "
+        Log::get(LOG_INFO) << logPrefix << "Found NPC NavigationHints (" << numBoxes << ", "
                            << numOverlaps << ", " << lists << "), unimplemented!\n";
     else
-        Log::get(LOG_INFO) << "LoaderTR2: No NPC NavigationHints in this level?!\n";
+        Log::get(LOG_INFO) << logPrefix << "No NPC NavigationHints in this level?!\n";
 }
 
 void LoaderTR2::loadItems() {
+    readItems(true);
+}
+
+void LoaderTR2::readItems(bool secondIntensity) {
+    const uint64_t recordBytes = secondIntensity ? 24 : 22;
     require(4);
     uint32_t n = file.readU32();
-    require(uint64_t(n) * 24);
+    require(uint64_t(n) * recordBytes);
     for (uint32_t i = 0; i < n; i++) {
         int16_t objectID = file.read16();
         int16_t room = file.read16();
@@ -1024,7 +1051,8 @@ void LoaderTR2::loadItems() {
         int32_t z = file.read32();
         uint16_t angle = file.readU16();
         file.read16();
-        file.read16();
+        if (secondIntensity)
+            file.read16();
         file.readU16();
 
         getWorld().addEntity(new Entity(objectID, room, glm::vec3(x, y, z),
@@ -1034,9 +1062,9 @@ void LoaderTR2::loadItems() {
     }
 
     if (n > 0)
-        Log::get(LOG_INFO) << "LoaderTR2: Found " << n << " Items!\n";
+        Log::get(LOG_INFO) << logPrefix << "Found " << n << " Items!\n";
     else
-        Log::get(LOG_INFO) << "LoaderTR2: No Items in this level?!\n";
+        Log::get(LOG_INFO) << logPrefix << "No Items in this level?!\n";
 }
 
 void LoaderTR2::loadCinematicFrames() {
