@@ -33,6 +33,8 @@ public:
     unsigned int size() const { return static_cast<unsigned int>(vertices.size()); }
 
     int getTexture() const { return static_cast<int>(texture); }
+    // The level's attribute word (blending mode), kept as read.
+    unsigned int getAttribute() const { return attribute; }
 
     // Texture coordinates of corner n on its 256 x 256 page.
     glm::vec2 getUV(unsigned int n) const;
