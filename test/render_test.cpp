@@ -41,21 +41,21 @@ const glm::ivec2 windowSize(1366, 300);
 const glm::ivec3 red(255, 0, 0), green(0, 255, 0), blue(0, 0, 255), yellow(255, 255, 0);
 const glm::ivec3 background(0, 0, 102);
 
-struct RoomSpec {
+struct RoomLayout {
     glm::vec3 min, max;
     std::vector<int> portals;
 };
 
 // Boxes for graphs seen from the origin looking along level +z.
-RoomSpec ahead(int i, std::vector<int> portals = {}) {
+RoomLayout ahead(int i, std::vector<int> portals = {}) {
     float z = 1000.0f + 100.0f * static_cast<float>(i);
     return {{-40.0f, -40.0f, z}, {40.0f, 40.0f, z + 40.0f}, portals};
 }
-RoomSpec behind(int i, std::vector<int> portals = {}) {
+RoomLayout behind(int i, std::vector<int> portals = {}) {
     float z = -1000.0f - 100.0f * static_cast<float>(i);
     return {{-40.0f, -40.0f, z}, {40.0f, 40.0f, z + 40.0f}, portals};
 }
-RoomSpec around(float half, std::vector<int> portals = {}) {
+RoomLayout around(float half, std::vector<int> portals = {}) {
     return {glm::vec3(-half), glm::vec3(half), portals};
 }
 
@@ -64,14 +64,14 @@ Portal* portalTo(int room) {
     return new Portal(room, zero, zero, zero, zero, zero);
 }
 
-void addRoom(const RoomSpec& spec, RoomMesh* mesh = nullptr) {
+void addRoom(const RoomLayout& layout, RoomMesh* mesh = nullptr) {
     World& world = getWorld();
     if (mesh == nullptr)
         mesh = new RoomMesh({}, {}, {});
     int index = static_cast<int>(world.sizeRoom());
     Room* room =
-        new Room(glm::vec3(0.0f), new BoundingBox(spec.min, spec.max), mesh, 0, -1, 0, 0, index);
-    for (int p : spec.portals)
+        new Room(glm::vec3(0.0f), new BoundingBox(layout.min, layout.max), mesh, 0, -1, 0, 0, index);
+    for (int p : layout.portals)
         room->addPortal(portalTo(p));
     world.addRoom(room);
 }
@@ -181,7 +181,7 @@ protected:
 
 struct WalkCase {
     const char* name;
-    std::vector<RoomSpec> rooms;
+    std::vector<RoomLayout> rooms;
     int start;
     int budget;
     std::vector<int> expected;
@@ -243,7 +243,7 @@ TEST_F(RenderTest, PortalWalkOverRoomGraphs) {
     };
     for (const WalkCase& c : cases) {
         empty();
-        for (const RoomSpec& r : c.rooms)
+        for (const RoomLayout& r : c.rooms)
             addRoom(r);
         Render::buildRoomList(c.start, c.budget);
         EXPECT_EQ(listedRooms(), c.expected) << c.name;
