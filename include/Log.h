@@ -4,7 +4,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
-#include <vector>
+#include <deque>
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
@@ -60,7 +60,9 @@ public:
 private:
     friend class LogLevel;
     static LogLevel logs[LOG_COUNT];
-    static std::vector<LogEntry> wholeLog;
+    // A deque: appending never moves the entries, so a long session (or a
+    // flood of data-defect lines) costs no growing copies.
+    static std::deque<LogEntry> wholeLog;
 };
 
 #endif

@@ -4,7 +4,7 @@
 
 // Defined before the level objects so the list exists before any commit made
 // during static initialisation.
-std::vector<LogEntry> Log::wholeLog;
+std::deque<LogEntry> Log::wholeLog;
 
 // Element i is the writer of level i; constructed in order before main runs.
 LogLevel Log::logs[LOG_COUNT] = {LogLevel(LOG_USER), LogLevel(LOG_ERROR), LogLevel(LOG_WARNING),
