@@ -24,18 +24,6 @@ std::vector<Folder> Menu::paths;
 std::vector<int> Menu::images;
 const glm::vec4 Menu::textColor(0.5f, 0.7f, 1.0f, 1.0f);
 
-namespace {
-
-std::string lowerAscii(std::string s) {
-    for (char& c : s) {
-        if ((c >= 'A') && (c <= 'Z'))
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return s;
-}
-
-} // namespace
-
 int Menu::initialize() {
     shutdown();
 

@@ -5,22 +5,11 @@
 #include <system_error>
 
 #include "imgui_internal.h"
+#include "utils/strings.h"
 
 namespace fs = std::filesystem;
 
 namespace ImGuiFs {
-
-namespace {
-
-std::string lowerAscii(std::string s) {
-    for (char& c : s) {
-        if ((c >= 'A') && (c <= 'Z'))
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return s;
-}
-
-} // namespace
 
 Dialog::Dialog() : open(false) {}
 

@@ -21,6 +21,9 @@ std::string convertPathDelimiter(std::string s);
 // A leading '~' replaced by the home directory.
 std::string expandHomeDirectory(std::string s);
 
+// s with 'A' to 'Z' folded to lower case; every other byte left alone.
+std::string lowerAscii(std::string s);
+
 bool stringEndsWith(std::string s, std::string ending, bool casesensitive = false);
 
 #endif

@@ -13,14 +13,6 @@
 
 namespace {
 
-// Folds 'A' to 'Z' only; names are folded, paths never.
-std::string lowerCase(std::string s) {
-    for (char& c : s)
-        if ((c >= 'A') && (c <= 'Z'))
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 // Position of the '/' before the last element, searching backwards from the
 // second-to-last character so that a trailing '/' is skipped.
 size_t lastElementDelimiter(const std::string& s) {
@@ -40,7 +32,7 @@ std::string lastElement(const std::string& s) {
 } // namespace
 
 File::File(std::string file) : path(file) {
-    name = lowerCase(lastElement(path));
+    name = lowerAscii(lastElement(path));
 }
 
 Folder::Folder(std::string folder, bool listDotFiles)
@@ -65,7 +57,7 @@ Folder::Folder(std::string folder, bool listDotFiles)
     name = lastElement(path);
     if (!name.empty() && (name.back() == '/'))
         name.pop_back();
-    name = lowerCase(name);
+    name = lowerAscii(name);
 
     if (path.empty() || (path.back() != '/'))
         path += '/';

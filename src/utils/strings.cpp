@@ -2,17 +2,12 @@
 
 #include "utils/filesystem.h"
 
-namespace {
-
-// Folds 'A' to 'Z' only; every other byte is left alone.
-std::string lowerCase(std::string s) {
+std::string lowerAscii(std::string s) {
     for (char& c : s)
         if ((c >= 'A') && (c <= 'Z'))
             c = static_cast<char>(c - 'A' + 'a');
     return s;
 }
-
-} // namespace
 
 std::string findAndReplace(std::string s, std::string find, std::string replace) {
     if (find.empty())
@@ -54,8 +49,8 @@ std::string expandHomeDirectory(std::string s) {
 
 bool stringEndsWith(std::string s, std::string ending, bool casesensitive) {
     if (!casesensitive) {
-        s = lowerCase(s);
-        ending = lowerCase(ending);
+        s = lowerAscii(s);
+        ending = lowerAscii(ending);
     }
     if (s.length() < ending.length())
         return false;
