@@ -181,8 +181,10 @@ protected:
 
     // The summary line of a section: prefix "Found " n `found` when n > 0,
     // else prefix `none` (nothing when `none` is null).
-    void logFound(uint64_t n, const char* found, const char* none,
-                  const char* prefix = "LoaderTR2: ");
+    void logSummary(uint64_t n, const char* found, const char* none,
+                    const char* prefix = "LoaderTR2: ");
+    // The usual one: "Found <n> <what>!" or "No <what> in this level?!".
+    void logFound(uint64_t n, const char* what, const char* prefix = "LoaderTR2: ");
 
     // Bodies of sections whose layout differs between the games only in
     // record sizes or in the number of words passed over.
@@ -191,10 +193,22 @@ protected:
     void readRoomLights(unsigned int headerWords, uint64_t lightBytes);
     void readRoomStaticMeshes(std::vector<StaticModel*>& staticModels, unsigned int droppedWords);
 
-    // Offset and flag of bone i > 0 from the moveable's mesh-tree node;
-    // throws RecordEnded when the node lies outside the list.
-    static void meshTreeNode(unsigned int i, unsigned int meshTree, unsigned int numMeshTrees,
-                             const std::vector<int>& meshTrees, glm::vec3& offset, char& flag);
+    // Where bone i of a moveable sits: its mesh, and for i > 0 the offset and
+    // flag of its mesh-tree node (bone 0: none, flag 2). Throws RecordEnded
+    // when the node lies outside the list.
+    struct BonePlace {
+        int mesh;
+        glm::vec3 offset;
+        char flag;
+    };
+    static BonePlace bonePlace(unsigned int i, unsigned short startingMesh, unsigned int meshTree,
+                               unsigned int numMeshTrees, const std::vector<int>& meshTrees);
+    // Adds the bone with its rotation in 1024ths of a turn about x, y and z.
+    static void addBone(BoneFrame* bf, const BonePlace& place, unsigned int x, unsigned int y,
+                        unsigned int z);
+
+    // A point of three i32.
+    glm::vec3 readPoint32();
 
     // `bytes` bytes of the file into `block`, checked like require().
     void readBlock(std::vector<char>& block, uint64_t bytes);

@@ -158,7 +158,7 @@ void LoaderTR1::loadTextures() {
         TextureManager::addIndexedTexture(page.data(), 256, 256);
     }
 
-    logFound(n, " Textures!", "No Textures in this level?!", logPrefix);
+    logFound(n, "Textures", logPrefix);
 }
 
 void LoaderTR1::loadRoomLights() {
@@ -204,19 +204,13 @@ void LoaderTR1::loadAngleSet(BoneFrame* bf, BinaryReader& frame, unsigned short 
     (void)numMeshes; // the key frame says how many bones it has
     uint16_t count = recordWord(frame);
     for (unsigned int i = 0; i < count; i++) {
-        int mesh = int(startingMesh) + int(i);
-        glm::vec3 offset(0.0f);
-        char flag = 2;
-        if (i > 0)
-            meshTreeNode(i, meshTree, numMeshTrees, meshTrees, offset, flag);
-
+        BonePlace place = bonePlace(i, startingMesh, meshTree, numMeshTrees, meshTrees);
         uint16_t low = recordWord(frame);
         uint16_t high = recordWord(frame);
         unsigned int x = (high >> 4) & 0x3FF;
         unsigned int y = ((high << 6) & 0x3FF) | (low >> 10);
         unsigned int z = low & 0x3FF;
-        bf->add(new BoneTag(mesh, offset, glm::vec3(angleUnits(x), angleUnits(y), angleUnits(z)),
-                            flag));
+        addBone(bf, place, x, y, z);
     }
 }
 
@@ -249,5 +243,5 @@ void LoaderTR1::loadSoundSamples() {
     });
     sampleDrops.more("LoaderTR1: ") << " more SoundSamples did not load!\n";
 
-    logFound(n, " SoundSamples", "No SoundSamples in this level?!", logPrefix);
+    logSummary(n, " SoundSamples", "No SoundSamples in this level?!", logPrefix);
 }

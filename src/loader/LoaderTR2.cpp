@@ -106,11 +106,25 @@ void LoaderTR2::skipFixedBlock() {
     skip(8192);
 }
 
-void LoaderTR2::logFound(uint64_t n, const char* found, const char* none, const char* prefix) {
+void LoaderTR2::logSummary(uint64_t n, const char* found, const char* none, const char* prefix) {
     if (n > 0)
         Log::get(LOG_INFO) << prefix << "Found " << n << found << "\n";
     else if (none != nullptr)
         Log::get(LOG_INFO) << prefix << none << "\n";
+}
+
+void LoaderTR2::logFound(uint64_t n, const char* what, const char* prefix) {
+    if (n > 0)
+        Log::get(LOG_INFO) << prefix << "Found " << n << " " << what << "!\n";
+    else
+        Log::get(LOG_INFO) << prefix << "No " << what << " in this level?!\n";
+}
+
+glm::vec3 LoaderTR2::readPoint32() {
+    int32_t x = file.read32();
+    int32_t y = file.read32();
+    int32_t z = file.read32();
+    return glm::vec3(x, y, z);
 }
 
 int LoaderTR2::readLevel(const std::string& f, bool (*versionOk)(uint32_t),
@@ -201,7 +215,7 @@ void LoaderTR2::loadTextures() {
         assertGreaterThanEqual(r, 0);
     }
 
-    logFound(n, " Textures!", "No Textures in this level?!");
+    logFound(n, "Textures");
 }
 
 void LoaderTR2::loadTextiles() {
@@ -227,7 +241,7 @@ void LoaderTR2::loadTextiles() {
         Log::get(LOG_DEBUG) << "LoaderTR2: " << oddMarkers
                             << " Textile corners with unknown markers!\n";
 
-    logFound(n, " Textiles!", "No Textiles in this level?!");
+    logFound(n, "Textiles");
 }
 void LoaderTR2::loadAnimatedTextures() {
     require(4);
@@ -282,18 +296,16 @@ void LoaderTR2::loadAnimatedTextures() {
 void LoaderTR2::loadFloorData() {
     uint32_t n = readCount<uint32_t>(0);
     skip(uint64_t(n) * 2);
-    logFound(n, " words FloorData, unimplemented!", "No FloorData in this level?!");
+    logSummary(n, " words FloorData, unimplemented!", "No FloorData in this level?!");
 }
 
 void LoaderTR2::loadCameras() {
     uint32_t n = readRecords<uint32_t>(16, [this](uint32_t) {
-        file.read32();
-        file.read32();
-        file.read32();
+        readPoint32();
         file.read16();
         file.seek(file.tell() + 2);
     });
-    logFound(n, " Cameras, unimplemented!", nullptr);
+    logSummary(n, " Cameras, unimplemented!", nullptr);
 }
 
 void LoaderTR2::loadCinematicFrames() {
@@ -301,12 +313,12 @@ void LoaderTR2::loadCinematicFrames() {
         for (int k = 0; k < 8; k++)
             file.read16();
     });
-    logFound(n, " CinematicFrames, unimplemented!", nullptr);
+    logSummary(n, " CinematicFrames, unimplemented!", nullptr);
 }
 
 void LoaderTR2::loadDemoData() {
     uint32_t n = readRecords<uint16_t>(1, [this](uint32_t) { file.readU8(); });
-    logFound(n, " bytes DemoData, unimplemented!", nullptr);
+    logSummary(n, " bytes DemoData, unimplemented!", nullptr);
 }
 
 void LoaderTR2::loadBoxesOverlapsZones() {
@@ -342,10 +354,8 @@ void LoaderTR2::loadSprites() {
         uint8_t y = file.readU8();
         uint16_t width = file.readU16();
         uint16_t height = file.readU16();
-        file.read16();
-        file.read16();
-        file.read16();
-        file.read16();
+        for (int k = 0; k < 4; k++) // the sprite's extent in the level: not used
+            file.read16();
         getWorld().addSprite(new Sprite(tile, x, y, width, height));
     });
 
@@ -381,21 +391,19 @@ void LoaderTR2::readItems(bool secondIntensity) {
     uint32_t n = readRecords<uint32_t>(secondIntensity ? 24 : 22, [&](uint32_t) {
         int16_t objectID = file.read16();
         int16_t room = file.read16();
-        int32_t x = file.read32();
-        int32_t y = file.read32();
-        int32_t z = file.read32();
+        glm::vec3 position = readPoint32();
         uint16_t angle = file.readU16();
         file.read16();
         if (secondIntensity)
             file.read16();
         file.readU16();
 
-        getWorld().addEntity(new Entity(objectID, room, glm::vec3(x, y, z),
-                                        glm::vec3(0.0f, quarterTurns(angle), 0.0f)));
+        getWorld().addEntity(
+            new Entity(objectID, room, position, glm::vec3(0.0f, quarterTurns(angle), 0.0f)));
         if (objectID == 0)
             Game::setLara(long(getWorld().sizeEntity()) - 1);
     });
-    logFound(n, " Items!", "No Items in this level?!", logPrefix);
+    logFound(n, "Items", logPrefix);
 }
 
 // ---------------------------------------------------------------------------

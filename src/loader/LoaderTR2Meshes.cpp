@@ -207,7 +207,7 @@ void LoaderTR2::loadMeshes() {
     pastData.more("LoaderTR2: ") << " more Meshes run past the mesh data, left empty!\n";
     badFaces.more("LoaderTR2: ") << " more Meshes dropped faces naming missing vertices!\n";
 
-    logFound(numMeshPointers, " Meshes!", "No Meshes in this level?!");
+    logFound(numMeshPointers, "Meshes");
 }
 
 void LoaderTR2::loadStaticMeshes() {
@@ -231,7 +231,7 @@ void LoaderTR2::loadStaticMeshes() {
     });
     drops.more("LoaderTR2: ") << " more StaticMeshes naming missing meshes dropped!\n";
 
-    logFound(n, " StaticMeshes!", "No StaticMeshes in this level?!");
+    logFound(n, "StaticMeshes");
 }
 
 // ---------------------------------------------------------------------------
@@ -246,25 +246,31 @@ uint16_t LoaderTR2::recordWord(BinaryReader& r) {
     return v;
 }
 
-void LoaderTR2::meshTreeNode(unsigned int i, unsigned int meshTree, unsigned int numMeshTrees,
-                             const std::vector<int>& meshTrees, glm::vec3& offset, char& flag) {
+LoaderTR2::BonePlace LoaderTR2::bonePlace(unsigned int i, unsigned short startingMesh,
+                                          unsigned int meshTree, unsigned int numMeshTrees,
+                                          const std::vector<int>& meshTrees) {
+    BonePlace place{int(startingMesh) + int(i), glm::vec3(0.0f), 2};
+    if (i == 0)
+        return place;
     uint64_t node = uint64_t(meshTree) + 4 * uint64_t(i - 1);
     if ((node + 4 > numMeshTrees) || (node + 4 > meshTrees.size()))
         throw RecordEnded();
-    flag = char(meshTrees[node] & 0xFF);
-    offset = glm::vec3(meshTrees[node + 1], meshTrees[node + 2], meshTrees[node + 3]);
+    place.flag = char(meshTrees[node] & 0xFF);
+    place.offset = glm::vec3(meshTrees[node + 1], meshTrees[node + 2], meshTrees[node + 3]);
+    return place;
+}
+
+void LoaderTR2::addBone(BoneFrame* bf, const BonePlace& place, unsigned int x, unsigned int y,
+                        unsigned int z) {
+    glm::vec3 angles(angleUnits(x), angleUnits(y), angleUnits(z));
+    bf->add(new BoneTag(place.mesh, place.offset, angles, place.flag));
 }
 
 void LoaderTR2::loadAngleSet(BoneFrame* bf, BinaryReader& frame, unsigned short numMeshes,
                              unsigned short startingMesh, unsigned int meshTree,
                              unsigned int numMeshTrees, std::vector<int> meshTrees) {
     for (unsigned int i = 0; i < numMeshes; i++) {
-        int mesh = int(startingMesh) + int(i);
-        glm::vec3 offset(0.0f);
-        char flag = 2;
-        if (i > 0)
-            meshTreeNode(i, meshTree, numMeshTrees, meshTrees, offset, flag);
-
+        BonePlace place = bonePlace(i, startingMesh, meshTree, numMeshTrees, meshTrees);
         uint16_t a = recordWord(frame);
         unsigned int x = 0, y = 0, z = 0;
         switch (a & 0xC000) {
@@ -285,8 +291,7 @@ void LoaderTR2::loadAngleSet(BoneFrame* bf, BinaryReader& frame, unsigned short 
             z = a & 0x03FF;
             break;
         }
-        bf->add(new BoneTag(mesh, offset, glm::vec3(angleUnits(x), angleUnits(y), angleUnits(z)),
-                            flag));
+        addBone(bf, place, x, y, z);
     }
 }
 
@@ -308,25 +313,20 @@ BoneFrame* LoaderTR2::loadFrame(BinaryReader& frame, unsigned short numMeshes,
 void LoaderTR2::loadMoveables() {
     // The animation tables are read and dropped.
     std::vector<Animation_t> animations;
-    logFound(readVector<uint32_t>(animations, 32, &readAnimation), " Animations!",
-             "No Animations in this level?!");
     std::vector<StateChange_t> stateChanges;
-    logFound(readVector<uint32_t>(stateChanges, 6, &readStateChange), " StateChanges!",
-             "No StateChanges in this level?!");
     std::vector<AnimDispatch_t> dispatches;
-    logFound(readVector<uint32_t>(dispatches, 8, &readDispatch), " AnimationDispatches!",
-             "No AnimationDispatches in this level?!");
     std::vector<int16_t> commands;
-    logFound(readVector<uint32_t>(commands, 2, &readCommand), " AnimationCommands!",
-             "No AnimationCommands in this level?!");
-
     std::vector<int> meshTrees;
+    logFound(readVector<uint32_t>(animations, 32, &readAnimation), "Animations");
+    logFound(readVector<uint32_t>(stateChanges, 6, &readStateChange), "StateChanges");
+    logFound(readVector<uint32_t>(dispatches, 8, &readDispatch), "AnimationDispatches");
+    logFound(readVector<uint32_t>(commands, 2, &readCommand), "AnimationCommands");
     uint32_t numMeshTrees = readVector<uint32_t>(meshTrees, 4, &readMeshTree);
-    logFound(numMeshTrees, " MeshTrees!", "No MeshTrees in this level?!");
+    logFound(numMeshTrees, "MeshTrees");
 
     std::vector<char> frames;
     readBlock(frames, uint64_t(readCount<uint32_t>(2)) * 2);
-    logFound(frames.size() / 2, " Frames!", "No Frames in this level?!");
+    logFound(frames.size() / 2, "Frames");
 
     DropLog pastData, missingMeshes;
     uint32_t numMoveables = readRecords<uint32_t>(18, [&](uint32_t) {
@@ -380,5 +380,5 @@ void LoaderTR2::loadMoveables() {
                                     "data skipped!\n";
     missingMeshes.more("LoaderTR2: ") << " more Moveables naming missing meshes skipped!\n";
 
-    logFound(numMoveables, " Moveables!", "No Moveables in this level?!");
+    logFound(numMoveables, "Moveables");
 }

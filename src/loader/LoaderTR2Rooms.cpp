@@ -46,14 +46,12 @@ void LoaderTR2::loadRoomStaticMeshes(std::vector<StaticModel*>& staticModels) {
 void LoaderTR2::readRoomStaticMeshes(std::vector<StaticModel*>& staticModels,
                                      unsigned int droppedWords) {
     readRecords<uint16_t>(16 + 2 * droppedWords, [&](uint32_t) {
-        int32_t x = file.read32();
-        int32_t y = file.read32();
-        int32_t z = file.read32();
+        glm::vec3 position = readPoint32();
         uint16_t rotation = file.readU16();
         for (unsigned int w = 0; w < droppedWords; w++)
             file.readU16();
         uint16_t id = file.readU16();
-        staticModels.push_back(new StaticModel(glm::vec3(x, y, z), quarterTurns(rotation), id));
+        staticModels.push_back(new StaticModel(position, quarterTurns(rotation), id));
     });
 }
 
@@ -223,5 +221,5 @@ void LoaderTR2::loadRooms() {
     drops.sprites.more("LoaderTR2: ") << " more room sprites on missing vertices dropped!\n";
     drops.portals.more("LoaderTR2: ") << " more portals into missing rooms dropped!\n";
 
-    logFound(numRooms, " Rooms!", "No Rooms in this Level?!");
+    logSummary(numRooms, " Rooms!", "No Rooms in this Level?!");
 }

@@ -14,14 +14,12 @@
 
 void LoaderTR2::loadSoundSources() {
     uint32_t n = readRecords<uint32_t>(16, [this](uint32_t) {
-        int32_t x = file.read32();
-        int32_t y = file.read32();
-        int32_t z = file.read32();
+        glm::vec3 position = readPoint32();
         uint16_t id = file.readU16();
         uint16_t flags = file.readU16();
-        SoundManager::addSoundSource(glm::vec3(x, y, z), id, flags);
+        SoundManager::addSoundSource(position, id, flags);
     });
-    logFound(n, " SoundSources", "No SoundSources in this level?!");
+    logSummary(n, " SoundSources", "No SoundSources in this level?!");
 }
 
 void LoaderTR2::loadSoundMap() {
@@ -38,13 +36,13 @@ void LoaderTR2::loadSoundDetails() {
         file.readU16();
         SoundManager::addSoundDetail(sample, volume / 32767.0f);
     });
-    logFound(n, " SoundDetails", "No SoundDetails in this level?!");
+    logSummary(n, " SoundDetails", "No SoundDetails in this level?!");
 }
 
 void LoaderTR2::loadSampleIndices() {
     uint32_t n = readRecords<uint32_t>(
         4, [this](uint32_t) { SoundManager::addSampleIndex(static_cast<int>(file.readU32())); });
-    logFound(n, " SampleIndices", "No SampleIndices in this level?!");
+    logSummary(n, " SampleIndices", "No SampleIndices in this level?!");
 }
 
 void LoaderTR2::loadExternalSoundFile(std::string f) {
