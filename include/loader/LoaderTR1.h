@@ -28,6 +28,15 @@ private:
     // (the "Unfinished Business" layout) or after the items, would end; -1
     // when it would run past the end of the file. Reads counts only.
     long long restEnd(long long start, bool paletteFirst);
+
+    // Sections of the TR1 order: the note on the level's kind, and the
+    // palette, which lies after the sprites or after the items.
+    void noteUnfinishedBusiness();
+    void loadPaletteAfterSprites();
+    void loadPaletteAfterItems();
+
+    bool unfinishedBusiness = false;
+    bool paletteRead = false;
 };
 
 #endif

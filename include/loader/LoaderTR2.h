@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <glm/vec3.hpp>
+
+#include "loader/DropLog.h"
 #include "loader/Loader.h"
 
 class BoneFrame;
@@ -131,10 +134,92 @@ protected:
     // cannot make the load build gigabytes.
     void spend(uint64_t bytes);
 
+    // The sections of a level, read in list order; a null entry is passed over.
+    using Section = void (LoaderTR2::*)();
+
+    // The frame of every load: opens the file, reads the sections, then
+    // checks the references (and, for TR2 and TR3, reads MAIN.SFX).
+    int readLevel(const std::string& f, bool (*versionOk)(uint32_t),
+                  const std::vector<Section>& sections, bool externalSamples);
+
+    // The TR2 section order; TR3 reads the object textures after the animated
+    // textures instead of after the static meshes.
+    static std::vector<Section> tr2Sections(bool objectTexturesLate);
+
+    void skipUnusedWord();
+    void skipFixedBlock();
+
+    // Reads the count of a counted section (a 16- or 32-bit word, as Count)
+    // and checks that the file holds that many records of `recordBytes`
+    // before anything is read or reserved for them.
+    template <typename Count> uint32_t readCount(uint64_t recordBytes) {
+        static_assert((sizeof(Count) == 2) || (sizeof(Count) == 4), "a 16- or 32-bit count");
+        require(sizeof(Count));
+        uint32_t n = (sizeof(Count) == 2) ? file.readU16() : file.readU32();
+        require(uint64_t(n) * recordBytes);
+        return n;
+    }
+
+    // A checked count, then `read(i)` for each record in file order.
+    template <typename Count, typename Read> uint32_t readRecords(uint64_t recordBytes, Read read) {
+        uint32_t n = readCount<Count>(recordBytes);
+        for (uint32_t i = 0; i < n; i++)
+            read(i);
+        return n;
+    }
+
+    // A checked count, then that many records appended to `list`.
+    template <typename Count, typename Record>
+    uint32_t readVector(std::vector<Record>& list, uint64_t recordBytes,
+                        Record (*read)(BinaryReader&)) {
+        uint32_t n = readCount<Count>(recordBytes);
+        list.reserve(list.size() + n);
+        for (uint32_t i = 0; i < n; i++)
+            list.push_back(read(file));
+        return n;
+    }
+
+    // The summary line of a section: prefix "Found " n `found` when n > 0,
+    // else prefix `none` (nothing when `none` is null).
+    void logSummary(uint64_t n, const char* found, const char* none,
+                    const char* prefix = "LoaderTR2: ");
+    // The usual one: "Found <n> <what>!" or "No <what> in this level?!".
+    void logFound(uint64_t n, const char* what, const char* prefix = "LoaderTR2: ");
+
     // Bodies of sections whose layout differs between the games only in
-    // record sizes: the passed-over navigation data and the items.
+    // record sizes or in the number of words passed over.
     void skipBoxesOverlapsZones(uint64_t boxBytes, uint64_t zoneBytesPerBox);
     void readItems(bool secondIntensity);
+    void readRoomLights(unsigned int headerWords, uint64_t lightBytes);
+    void readRoomStaticMeshes(std::vector<StaticModel*>& staticModels, unsigned int droppedWords);
+
+    // Where bone i of a moveable sits: its mesh, and for i > 0 the offset and
+    // flag of its mesh-tree node (bone 0: none, flag 2). Throws RecordEnded
+    // when the node lies outside the list.
+    struct BonePlace {
+        int mesh;
+        glm::vec3 offset;
+        char flag;
+    };
+    static BonePlace bonePlace(unsigned int i, unsigned short startingMesh, unsigned int meshTree,
+                               unsigned int numMeshTrees, const std::vector<int>& meshTrees);
+    // Adds the bone with its rotation in 1024ths of a turn about x, y and z.
+    static void addBone(BoneFrame* bf, const BonePlace& place, unsigned int x, unsigned int y,
+                        unsigned int z);
+
+    // A point of three i32.
+    glm::vec3 readPoint32();
+
+    // `bytes` bytes of the file into `block`, checked like require().
+    void readBlock(std::vector<char>& block, uint64_t bytes);
+
+    // A u16 from a record in memory; throws RecordEnded when its data ended.
+    static uint16_t recordWord(BinaryReader& r);
+
+    // Angles of the file: quarter turns in the top two bits, and 1024ths of
+    // a turn; both in radians.
+    static float quarterTurns(uint16_t angle);
+    static float angleUnits(unsigned int v);
 
     // The last pass of every load, before anything is prepared: drops or
     // neutralises the references the file made that name nothing.
@@ -155,6 +240,9 @@ protected:
     // textures that come later in the file; they wait for validateLevel().
     std::vector<PendingSprite> pendingRoomSprites;
     std::vector<std::vector<int>> pendingAnimations;
+    // Samples that did not load: loadSoundFiles names the reason, the TR1
+    // reader the sample.
+    DropLog sampleDrops;
 
 private:
     void dropPendingRoomSprites();

@@ -1,17 +1,8 @@
 #include "loader/LoaderTR1.h"
 
-#include <algorithm>
-
-#include <memory>
 #include <vector>
 
-#include <glm/gtc/constants.hpp>
-
-#include "Entity.h"
-#include "Game.h"
 #include "Log.h"
-#include "Room.h"
-#include "RoomData.h"
 #include "RoomMesh.h"
 #include "SkeletalModel.h"
 #include "SoundManager.h"
@@ -22,14 +13,6 @@
 
 namespace {
 
-float quarterTurns(uint16_t angle) {
-    return (angle >> 14) * glm::half_pi<float>();
-}
-
-float angleUnits(unsigned int v) {
-    return v * glm::two_pi<float>() / 1024.0f;
-}
-
 bool tr1Version(uint32_t v) {
     return v == 32;
 }
@@ -38,73 +21,73 @@ bool tr1Version(uint32_t v) {
 
 int LoaderTR1::load(std::string f) {
     logPrefix = "LoaderTR1: ";
-    int result = openLevel(f, tr1Version);
-    if (result != loadOk)
-        return result;
+    unfinishedBusiness = stringEndsWith(f, ".tub", false);
+    auto own = [](void (LoaderTR1::*s)()) { return static_cast<Section>(s); };
+    return readLevel(f, tr1Version,
+                     {own(&LoaderTR1::noteUnfinishedBusiness),
+                      &LoaderTR2::loadTextures,
+                      &LoaderTR1::skipUnusedWord,
+                      &LoaderTR2::loadRooms,
+                      &LoaderTR2::loadFloorData,
+                      &LoaderTR2::loadMeshes,
+                      &LoaderTR2::loadMoveables,
+                      &LoaderTR2::loadStaticMeshes,
+                      &LoaderTR2::loadTextiles,
+                      &LoaderTR2::loadSprites,
+                      own(&LoaderTR1::loadPaletteAfterSprites),
+                      &LoaderTR2::loadCameras,
+                      &LoaderTR2::loadSoundSources,
+                      &LoaderTR2::loadBoxesOverlapsZones,
+                      &LoaderTR2::loadAnimatedTextures,
+                      &LoaderTR2::loadItems,
+                      &LoaderTR1::skipFixedBlock,
+                      own(&LoaderTR1::loadPaletteAfterItems),
+                      &LoaderTR2::loadCinematicFrames,
+                      &LoaderTR2::loadDemoData,
+                      &LoaderTR2::loadSoundMap,
+                      &LoaderTR2::loadSoundDetails,
+                      own(&LoaderTR1::loadSoundSamples)},
+                     false);
+}
 
-    bool unfinishedBusiness = stringEndsWith(f, ".tub", false);
+void LoaderTR1::noteUnfinishedBusiness() {
+    paletteRead = false;
     if (unfinishedBusiness)
         Log::get(LOG_INFO) << "LoaderTR1: Detected Unfinished Business level!\n";
+}
 
-    try {
-        loadTextures();
-        skip(4);
-        loadRooms();
-        loadFloorData();
-        loadMeshes();
-        loadMoveables();
-        loadStaticMeshes();
-        loadTextiles();
-        loadSprites();
-
-        // The name's ending decides where the palette is, unless the file says
-        // otherwise: some levels break the rule (the PC demo is ".PHD" with its
-        // palette here, a renamed UB level the other way round).
-        // A layout fits best when it walks to the file's exact end, less well
-        // when it stays inside the file (bytes may follow the last section).
-        long long here = file.tell();
-        long long endHere = restEnd(here, true);
-        long long endLater = restEnd(here, false);
-        auto fit = [this](long long end) { return (end == fileSize) ? 2 : ((end >= 0) ? 1 : 0); };
-        bool paletteHere = unfinishedBusiness;
-        int preferred = fit(unfinishedBusiness ? endHere : endLater);
-        int other = fit(unfinishedBusiness ? endLater : endHere);
-        if (other > preferred) {
-            paletteHere = !unfinishedBusiness;
-            if (paletteHere)
-                Log::get(LOG_INFO) << "LoaderTR1: Palette found after the sprites, not after "
-                                      "the items!\n";
-            else
-                Log::get(LOG_INFO) << "LoaderTR1: Palette found after the items, not after the "
-                                      "sprites!\n";
-        }
-
+void LoaderTR1::loadPaletteAfterSprites() {
+    // The name's ending decides where the palette is, unless the file says
+    // otherwise: some levels break the rule (the PC demo is ".PHD" with its
+    // palette here, a renamed UB level the other way round).
+    // A layout fits best when it walks to the file's exact end, less well
+    // when it stays inside the file (bytes may follow the last section).
+    long long here = file.tell();
+    long long endHere = restEnd(here, true);
+    long long endLater = restEnd(here, false);
+    auto fit = [this](long long end) { return (end == fileSize) ? 2 : ((end >= 0) ? 1 : 0); };
+    bool paletteHere = unfinishedBusiness;
+    int preferred = fit(unfinishedBusiness ? endHere : endLater);
+    int other = fit(unfinishedBusiness ? endLater : endHere);
+    if (other > preferred) {
+        paletteHere = !unfinishedBusiness;
         if (paletteHere)
-            loadPalette();
-
-        loadCameras();
-        loadSoundSources();
-        loadBoxesOverlapsZones();
-        loadAnimatedTextures();
-        loadItems();
-        skip(8192);
-
-        if (!paletteHere)
-            loadPalette();
-
-        loadCinematicFrames();
-        loadDemoData();
-        loadSoundMap();
-        loadSoundDetails();
-        loadSoundSamples();
-    } catch (FileEnded&) {
-        return loadFileEnded;
-    } catch (FileDamaged&) {
-        return loadDamaged;
+            Log::get(LOG_INFO) << "LoaderTR1: Palette found after the sprites, not after "
+                                  "the items!\n";
+        else
+            Log::get(LOG_INFO) << "LoaderTR1: Palette found after the items, not after the "
+                                  "sprites!\n";
     }
 
-    validateLevel();
-    return loadOk;
+    if (paletteHere) {
+        loadPalette();
+        paletteRead = true;
+    }
+}
+
+void LoaderTR1::loadPaletteAfterItems() {
+    if (!paletteRead)
+        loadPalette();
 }
 
 long long LoaderTR1::restEnd(long long start, bool paletteFirst) {
@@ -118,24 +101,17 @@ long long LoaderTR1::restEnd(long long start, bool paletteFirst) {
         else
             ok = false;
     };
-    auto count32 = [&]() -> uint64_t {
-        if (!ok || (size - pos < 4)) {
+    auto count = [&](uint64_t width) -> uint64_t {
+        if (!ok || (size - pos < width)) {
             ok = false;
             return 0;
         }
         file.seek(static_cast<long long>(pos));
-        pos += 4;
-        return file.readU32();
+        pos += width;
+        return (width == 2) ? file.readU16() : file.readU32();
     };
-    auto count16 = [&]() -> uint64_t {
-        if (!ok || (size - pos < 2)) {
-            ok = false;
-            return 0;
-        }
-        file.seek(static_cast<long long>(pos));
-        pos += 2;
-        return file.readU16();
-    };
+    auto count32 = [&]() { return count(4); };
+    auto count16 = [&]() { return count(2); };
 
     if (paletteFirst)
         advance(768);
@@ -173,9 +149,7 @@ void LoaderTR1::loadPalette() {
 }
 
 void LoaderTR1::loadTextures() {
-    require(4);
-    uint32_t n = file.readU32();
-    require(uint64_t(n) * 65536);
+    uint32_t n = readCount<uint32_t>(65536);
     texturePages = n;
 
     std::vector<unsigned char> page(65536);
@@ -184,39 +158,15 @@ void LoaderTR1::loadTextures() {
         TextureManager::addIndexedTexture(page.data(), 256, 256);
     }
 
-    if (n > 0)
-        Log::get(LOG_INFO) << "LoaderTR1: Found " << n << " Textures!\n";
-    else
-        Log::get(LOG_INFO) << "LoaderTR1: No Textures in this level?!\n";
+    logFound(n, "Textures", logPrefix);
 }
 
 void LoaderTR1::loadRoomLights() {
-    require(2 + 2);
-    file.read16();
-    uint16_t n = file.readU16();
-    require(uint64_t(n) * 18);
-    for (unsigned int i = 0; i < n; i++) {
-        file.read32();
-        file.read32();
-        file.read32();
-        file.readU16();
-        file.readU32();
-    }
+    readRoomLights(1, 18);
 }
 
 void LoaderTR1::loadRoomStaticMeshes(std::vector<StaticModel*>& staticModels) {
-    require(2);
-    uint16_t n = file.readU16();
-    require(uint64_t(n) * 18);
-    for (unsigned int i = 0; i < n; i++) {
-        int32_t x = file.read32();
-        int32_t y = file.read32();
-        int32_t z = file.read32();
-        uint16_t rotation = file.readU16();
-        file.readU16();
-        uint16_t id = file.readU16();
-        staticModels.push_back(new StaticModel(glm::vec3(x, y, z), quarterTurns(rotation), id));
-    }
+    readRoomStaticMeshes(staticModels, 1);
 }
 
 void LoaderTR1::loadRoomVertex(RoomVertexTR2& vert) {
@@ -252,75 +202,46 @@ void LoaderTR1::loadAngleSet(BoneFrame* bf, BinaryReader& frame, unsigned short 
                              unsigned short startingMesh, unsigned int meshTree,
                              unsigned int numMeshTrees, std::vector<int> meshTrees) {
     (void)numMeshes; // the key frame says how many bones it has
-    auto word = [&frame]() {
-        long long before = frame.tell();
-        uint16_t v = frame.readU16();
-        if (frame.tell() - before != 2)
-            throw RecordEnded();
-        return v;
-    };
-    {
-        uint16_t count = word();
-        for (unsigned int i = 0; i < count; i++) {
-            int mesh = int(startingMesh) + int(i);
-            glm::vec3 offset(0.0f);
-            char flag = 2;
-            if (i > 0) {
-                uint64_t node = uint64_t(meshTree) + 4 * uint64_t(i - 1);
-                if ((node + 4 > numMeshTrees) || (node + 4 > meshTrees.size()))
-                    throw RecordEnded();
-                flag = char(meshTrees[node] & 0xFF);
-                offset = glm::vec3(meshTrees[node + 1], meshTrees[node + 2], meshTrees[node + 3]);
-            }
-
-            uint16_t low = word();
-            uint16_t high = word();
-            unsigned int x = (high >> 4) & 0x3FF;
-            unsigned int y = ((high << 6) & 0x3FF) | (low >> 10);
-            unsigned int z = low & 0x3FF;
-            bf->add(new BoneTag(mesh, offset,
-                                glm::vec3(angleUnits(x), angleUnits(y), angleUnits(z)), flag));
-        }
+    uint16_t count = recordWord(frame);
+    for (unsigned int i = 0; i < count; i++) {
+        BonePlace place = bonePlace(i, startingMesh, meshTree, numMeshTrees, meshTrees);
+        uint16_t low = recordWord(frame);
+        uint16_t high = recordWord(frame);
+        unsigned int x = (high >> 4) & 0x3FF;
+        unsigned int y = ((high << 6) & 0x3FF) | (low >> 10);
+        unsigned int z = low & 0x3FF;
+        addBone(bf, place, x, y, z);
     }
 }
 
 void LoaderTR1::loadSoundSamples() {
-    require(4);
-    uint32_t blockSize = file.readU32();
-    require(blockSize);
-    std::vector<char> block(blockSize);
-    // In pieces an int can count, though require() has bounded it by the file.
-    for (size_t done = 0; done < block.size();) {
-        size_t piece = std::min<size_t>(block.size() - done, size_t(1) << 30);
-        file.read(block.data() + done, static_cast<int>(piece));
-        done += piece;
-    }
+    std::vector<char> block;
+    readBlock(block, readCount<uint32_t>(0));
+    uint32_t blockSize = static_cast<uint32_t>(block.size());
 
-    require(4);
-    uint32_t n = file.readU32();
-    require(uint64_t(n) * 4);
-    for (uint32_t i = 0; i < n; i++) {
+    uint32_t n = readRecords<uint32_t>(4, [&](uint32_t i) {
         uint32_t offset = file.readU32();
         // Sample number i names the buffer of its own sample, or none: a
         // sample that does not load must not shift the later ones.
         int buffer = -1;
         if (offset < blockSize) {
             BinaryMemory sample(block.data() + offset, static_cast<long long>(blockSize - offset));
+            // loadSoundFiles names the reason as a dropped sample.
+            unsigned long named = sampleDrops.size();
             int loaded = loadSoundFiles(sample, 1);
             spend(uint64_t(sample.tell()));
             if (loaded == 1)
                 buffer = Sound::numBuffers() - 1;
             else
-                Log::get(LOG_DEBUG) << "LoaderTR1: SoundSample " << i << " did not load!\n";
+                (sampleDrops.size() > named ? sampleDrops.again() : sampleDrops.drop())
+                    << "LoaderTR1: SoundSample " << i << " did not load!\n";
         } else {
-            Log::get(LOG_DEBUG) << "LoaderTR1: SoundSample " << i << " at " << offset
-                                << " lies past the " << blockSize << " bytes of samples!\n";
+            sampleDrops.drop() << "LoaderTR1: SoundSample " << i << " at " << offset
+                               << " lies past the " << blockSize << " bytes of samples!\n";
         }
         SoundManager::addSampleIndex(buffer);
-    }
+    });
+    sampleDrops.more("LoaderTR1: ") << " more SoundSamples did not load!\n";
 
-    if (n > 0)
-        Log::get(LOG_INFO) << "LoaderTR1: Found " << n << " SoundSamples\n";
-    else
-        Log::get(LOG_INFO) << "LoaderTR1: No SoundSamples in this level?!\n";
+    logSummary(n, " SoundSamples", "No SoundSamples in this level?!", logPrefix);
 }

@@ -11,62 +11,12 @@ bool tr3Version(uint32_t v) {
 } // namespace
 
 int LoaderTR3::load(std::string f) {
-    int result = openLevel(f, tr3Version);
-    if (result != loadOk)
-        return result;
-
-    try {
-        loadPalette();
-        loadTextures();
-        skip(4);
-
-        loadRooms();
-        loadFloorData();
-        loadMeshes();
-        loadMoveables();
-        loadStaticMeshes();
-        loadSprites();
-        loadCameras();
-        loadSoundSources();
-        loadBoxesOverlapsZones();
-        loadAnimatedTextures();
-        // Object textures come after the animated textures in TR3.
-        loadTextiles();
-        loadItems();
-
-        skip(8192);
-
-        loadCinematicFrames();
-        loadDemoData();
-        loadSoundMap();
-        loadSoundDetails();
-        loadSampleIndices();
-    } catch (FileEnded&) {
-        return loadFileEnded;
-    } catch (FileDamaged&) {
-        return loadDamaged;
-    }
-
-    validateLevel();
-    loadExternalSoundFile(f);
-    return loadOk;
+    // Object textures come after the animated textures in TR3.
+    return readLevel(f, tr3Version, tr2Sections(true), true);
 }
 
 void LoaderTR3::loadRoomLights() {
-    require(2 * 2 + 2);
-    file.read16();
-    file.read16();
-    uint16_t n = file.readU16();
-    require(uint64_t(n) * 24);
-    for (unsigned int i = 0; i < n; i++) {
-        file.read32();
-        file.read32();
-        file.read32();
-        file.readU16();
-        file.readU16();
-        file.readU32();
-        file.readU32();
-    }
+    readRoomLights(2, 24);
 }
 
 void LoaderTR3::loadRoomDataEnd(short& alternateRoom, unsigned int& roomFlags) {

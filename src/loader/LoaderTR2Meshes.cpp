@@ -1,0 +1,384 @@
+#include "loader/LoaderTR2.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "Log.h"
+#include "Mesh.h"
+#include "RoomData.h"
+#include "SkeletalModel.h"
+#include "StaticMesh.h"
+#include "World.h"
+
+namespace {
+
+// A memory reader that knows its size, for the mesh records.
+class MemoryRecord {
+public:
+    MemoryRecord(const char* data, long long size) : reader(data, size), size(size) {}
+
+    bool has(long long bytes) { return bytes <= size - reader.tell(); }
+
+    BinaryMemory reader;
+
+private:
+    long long size;
+};
+
+Animation_t readAnimation(BinaryReader& f) {
+    uint32_t frameOffset = f.readU32();
+    uint8_t frameRate = f.readU8();
+    uint8_t frameSize = f.readU8();
+    uint16_t stateID = f.readU16();
+    f.seek(f.tell() + 8);
+    uint16_t v[8];
+    for (auto& w : v)
+        w = f.readU16();
+    return Animation_t(frameOffset, frameRate, frameSize, stateID, v[0], v[1], v[2], v[3], v[4],
+                       v[5], v[6], v[7]);
+}
+
+StateChange_t readStateChange(BinaryReader& f) {
+    uint16_t s = f.readU16();
+    uint16_t c = f.readU16();
+    uint16_t d = f.readU16();
+    return StateChange_t(s, c, d);
+}
+
+AnimDispatch_t readDispatch(BinaryReader& f) {
+    int16_t low = f.read16();
+    int16_t high = f.read16();
+    int16_t next = f.read16();
+    int16_t frame = f.read16();
+    return AnimDispatch_t(low, high, next, frame);
+}
+
+int16_t readCommand(BinaryReader& f) {
+    return f.read16();
+}
+
+int readMeshTree(BinaryReader& f) {
+    return f.read32();
+}
+
+} // namespace
+
+void LoaderTR2::readBlock(std::vector<char>& block, uint64_t bytes) {
+    require(bytes);
+    block.resize(bytes);
+    // In pieces an int can count, though require() has bounded it by the file.
+    for (size_t done = 0; done < block.size();) {
+        size_t piece = std::min<size_t>(block.size() - done, size_t(1) << 30);
+        file.read(block.data() + done, static_cast<int>(piece));
+        done += piece;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Meshes and static meshes
+
+int LoaderTR2::getPaletteIndex(unsigned short index) {
+    return (index >> 8) & 0xFF;
+}
+
+void LoaderTR2::loadMeshes() {
+    std::vector<char> buffer;
+    readBlock(buffer, uint64_t(readCount<uint32_t>(2)) * 2);
+    uint32_t numMeshData = static_cast<uint32_t>(buffer.size() / 2);
+
+    std::vector<glm::vec3> vertices;
+    std::vector<IndexedRectangle> texturedRectangles, texturedTriangles;
+    std::vector<IndexedColoredRectangle> coloredRectangles, coloredTriangles;
+    auto clear = [&]() {
+        vertices.clear();
+        texturedRectangles.clear();
+        texturedTriangles.clear();
+        coloredRectangles.clear();
+        coloredTriangles.clear();
+    };
+    DropLog badPointers, pastData, badFaces;
+
+    // One mesh record: false when it runs past the data. Faces naming a vertex
+    // the mesh does not have are counted in droppedFaces and left out.
+    auto decode = [&](MemoryRecord& m, unsigned long& droppedFaces) {
+        BinaryMemory& mem = m.reader;
+        auto need = [&m](int64_t bytes) {
+            if (!m.has(bytes))
+                throw RecordEnded();
+        };
+        try {
+            need(3 * 2 + 4 + 2);
+            mem.read16();
+            mem.read16();
+            mem.read16();
+            mem.read32();
+
+            uint16_t numVertices = mem.readU16();
+            need(int64_t(numVertices) * 6);
+            vertices.reserve(numVertices);
+            for (unsigned int v = 0; v < numVertices; v++) {
+                float x = mem.read16();
+                float y = mem.read16();
+                float z = mem.read16();
+                vertices.emplace_back(x, y, z);
+            }
+
+            need(2);
+            int16_t numNormals = mem.read16();
+            int64_t normalWords = (numNormals > 0) ? numNormals * 3 : -int64_t(numNormals);
+            need(normalWords * 2);
+            for (int64_t k = 0; k < normalWords; k++)
+                mem.read16();
+
+            // Quads and triangles: four or three corners, then the texture
+            // (or colour) word.
+            auto faces = [&](auto& list, unsigned int corners, auto word) {
+                need(2);
+                int16_t n = mem.read16();
+                if (n <= 0)
+                    return;
+                need(int64_t(n) * (corners + 1) * 2);
+                list.reserve(n);
+                for (int f = 0; f < n; f++) {
+                    uint16_t v[4] = {0, 0, 0, 0};
+                    for (unsigned int c = 0; c < corners; c++)
+                        v[c] = mem.readU16();
+                    uint16_t t = mem.readU16();
+                    if (std::all_of(v, v + corners, [&](uint16_t i) { return i < numVertices; }))
+                        list.emplace_back(word(t), v[0], v[1], v[2], v[3]);
+                    else
+                        droppedFaces++;
+                }
+            };
+            auto texture = [](uint16_t t) { return t; };
+            auto colour = [this](uint16_t c) { return getPaletteIndex(c); };
+            faces(texturedRectangles, 4, texture);
+            faces(texturedTriangles, 3, texture);
+            faces(coloredRectangles, 4, colour);
+            faces(coloredTriangles, 3, colour);
+        } catch (RecordEnded&) {
+            return false;
+        }
+        return true;
+    };
+
+    uint32_t numMeshPointers = readRecords<uint32_t>(4, [&](uint32_t i) {
+        uint32_t meshPointer = file.readU32();
+        clear();
+
+        // Models and static meshes name meshes by pointer index, so a bad
+        // pointer still takes its place, as an empty mesh.
+        uint32_t word = meshPointer / 2;
+        bool valid = false;
+        if ((meshPointer & 1) != 0)
+            badPointers.drop() << "LoaderTR2: Invalid Mesh: odd offset " << meshPointer << "\n";
+        else if (word > numMeshData)
+            badPointers.drop() << "LoaderTR2: Invalid Mesh: " << word << " > " << numMeshData
+                               << "\n";
+        else if (word == numMeshData)
+            badPointers.drop() << "LoaderTR2: Invalid Mesh: " << word << " >= " << numMeshData
+                               << "\n";
+        else
+            valid = true;
+
+        if (valid) {
+            unsigned long droppedFaces = 0;
+            MemoryRecord m(buffer.data() + meshPointer,
+                           static_cast<long long>(buffer.size()) - meshPointer);
+            valid = decode(m, droppedFaces);
+            if (!valid)
+                pastData.drop() << "LoaderTR2: Mesh " << i << " at " << meshPointer
+                                << " runs past the mesh data, left empty!\n";
+            spend(uint64_t(m.reader.tell()));
+            if (valid && (droppedFaces > 0))
+                badFaces.drop() << "LoaderTR2: Mesh " << i << ": dropped " << droppedFaces
+                                << " faces naming vertices past its " << vertices.size() << "!\n";
+        }
+
+        if (!valid)
+            clear();
+        // The mesh itself costs memory, also when a bad pointer leaves it empty.
+        spend(sizeof(Mesh));
+        getWorld().addMesh(new Mesh(vertices, texturedRectangles, texturedTriangles,
+                                    coloredRectangles, coloredTriangles));
+    });
+
+    badPointers.more("LoaderTR2: ") << " more invalid Mesh pointers, left empty!\n";
+    pastData.more("LoaderTR2: ") << " more Meshes run past the mesh data, left empty!\n";
+    badFaces.more("LoaderTR2: ") << " more Meshes dropped faces naming missing vertices!\n";
+
+    logFound(numMeshPointers, "Meshes");
+}
+
+void LoaderTR2::loadStaticMeshes() {
+    DropLog drops;
+    uint32_t n = readRecords<uint32_t>(32, [&](uint32_t) {
+        uint32_t objectID = file.readU32();
+        uint16_t mesh = file.readU16();
+        int16_t v[12];
+        for (auto& value : v)
+            value = file.read16();
+        file.readU16();
+
+        if (mesh >= getWorld().sizeMesh()) {
+            drops.drop() << "LoaderTR2: StaticMesh " << objectID << " names mesh " << mesh << " of "
+                         << getWorld().sizeMesh() << ", dropped!\n";
+            return;
+        }
+        auto first = new BoundingBox(glm::vec3(v[0], v[2], v[4]), glm::vec3(v[1], v[3], v[5]));
+        auto second = new BoundingBox(glm::vec3(v[6], v[8], v[10]), glm::vec3(v[7], v[9], v[11]));
+        getWorld().addStaticMesh(new StaticMesh(int(objectID), mesh, first, second));
+    });
+    drops.more("LoaderTR2: ") << " more StaticMeshes naming missing meshes dropped!\n";
+
+    logFound(n, "StaticMeshes");
+}
+
+// ---------------------------------------------------------------------------
+// Moveables
+
+uint16_t LoaderTR2::recordWord(BinaryReader& r) {
+    // A short read leaves the position at the end of the data: the advance tells.
+    long long before = r.tell();
+    uint16_t v = r.readU16();
+    if (r.tell() - before != 2)
+        throw RecordEnded();
+    return v;
+}
+
+LoaderTR2::BonePlace LoaderTR2::bonePlace(unsigned int i, unsigned short startingMesh,
+                                          unsigned int meshTree, unsigned int numMeshTrees,
+                                          const std::vector<int>& meshTrees) {
+    BonePlace place{int(startingMesh) + int(i), glm::vec3(0.0f), 2};
+    if (i == 0)
+        return place;
+    uint64_t node = uint64_t(meshTree) + 4 * uint64_t(i - 1);
+    if ((node + 4 > numMeshTrees) || (node + 4 > meshTrees.size()))
+        throw RecordEnded();
+    place.flag = char(meshTrees[node] & 0xFF);
+    place.offset = glm::vec3(meshTrees[node + 1], meshTrees[node + 2], meshTrees[node + 3]);
+    return place;
+}
+
+void LoaderTR2::addBone(BoneFrame* bf, const BonePlace& place, unsigned int x, unsigned int y,
+                        unsigned int z) {
+    glm::vec3 angles(angleUnits(x), angleUnits(y), angleUnits(z));
+    bf->add(new BoneTag(place.mesh, place.offset, angles, place.flag));
+}
+
+void LoaderTR2::loadAngleSet(BoneFrame* bf, BinaryReader& frame, unsigned short numMeshes,
+                             unsigned short startingMesh, unsigned int meshTree,
+                             unsigned int numMeshTrees, std::vector<int> meshTrees) {
+    for (unsigned int i = 0; i < numMeshes; i++) {
+        BonePlace place = bonePlace(i, startingMesh, meshTree, numMeshTrees, meshTrees);
+        uint16_t a = recordWord(frame);
+        unsigned int x = 0, y = 0, z = 0;
+        switch (a & 0xC000) {
+        case 0x0000: {
+            uint16_t b = recordWord(frame);
+            x = (a >> 4) & 0x3FF;
+            y = ((a << 6) & 0x3FF) | (b >> 10);
+            z = b & 0x3FF;
+            break;
+        }
+        case 0x4000:
+            x = a & 0x03FF;
+            break;
+        case 0x8000:
+            y = a & 0x03FF;
+            break;
+        default:
+            z = a & 0x03FF;
+            break;
+        }
+        addBone(bf, place, x, y, z);
+    }
+}
+
+BoneFrame* LoaderTR2::loadFrame(BinaryReader& frame, unsigned short numMeshes,
+                                unsigned short startingMesh, unsigned int meshTree,
+                                unsigned int numMeshTrees, std::vector<int> meshTrees) {
+    auto word = [&frame]() { return static_cast<int16_t>(recordWord(frame)); };
+    for (int i = 0; i < 6; i++)
+        word();
+    float x = word();
+    float y = word();
+    float z = word();
+    std::unique_ptr<BoneFrame> bf(new BoneFrame(glm::vec3(x, y, z)));
+    loadAngleSet(bf.get(), frame, numMeshes, startingMesh, meshTree, numMeshTrees,
+                 std::move(meshTrees));
+    return bf.release();
+}
+
+void LoaderTR2::loadMoveables() {
+    // The animation tables are read and dropped.
+    std::vector<Animation_t> animations;
+    std::vector<StateChange_t> stateChanges;
+    std::vector<AnimDispatch_t> dispatches;
+    std::vector<int16_t> commands;
+    std::vector<int> meshTrees;
+    logFound(readVector<uint32_t>(animations, 32, &readAnimation), "Animations");
+    logFound(readVector<uint32_t>(stateChanges, 6, &readStateChange), "StateChanges");
+    logFound(readVector<uint32_t>(dispatches, 8, &readDispatch), "AnimationDispatches");
+    logFound(readVector<uint32_t>(commands, 2, &readCommand), "AnimationCommands");
+    uint32_t numMeshTrees = readVector<uint32_t>(meshTrees, 4, &readMeshTree);
+    logFound(numMeshTrees, "MeshTrees");
+
+    std::vector<char> frames;
+    readBlock(frames, uint64_t(readCount<uint32_t>(2)) * 2);
+    logFound(frames.size() / 2, "Frames");
+
+    DropLog pastData, missingMeshes;
+    uint32_t numMoveables = readRecords<uint32_t>(18, [&](uint32_t) {
+        uint32_t objectID = file.readU32();
+        uint16_t numMeshes = file.readU16();
+        uint16_t startingMesh = file.readU16();
+        uint32_t meshTree = file.readU32();
+        uint32_t frameOffset = file.readU32();
+        file.readU16();
+
+        if (uint64_t(frameOffset) >= frames.size())
+            return;
+
+        // Each key frame gets its own copy of the mesh trees.
+        spend(uint64_t(numMeshTrees) * 4);
+        std::unique_ptr<BoneFrame> bf;
+        BinaryMemory mem(frames.data() + frameOffset,
+                         static_cast<long long>(frames.size() - frameOffset));
+        bool ended = false;
+        try {
+            bf.reset(loadFrame(mem, numMeshes, startingMesh, meshTree, numMeshTrees, meshTrees));
+        } catch (RecordEnded&) {
+            ended = true;
+        }
+        spend(uint64_t(mem.tell()));
+        if (ended) {
+            pastData.drop() << "LoaderTR2: Moveable " << objectID
+                            << ": key frame or mesh tree past its data, skipped!\n";
+            return;
+        }
+
+        bool meshesExist = true;
+        for (unsigned long b = 0; b < bf->size(); b++) {
+            if (uint64_t(bf->get(b).getMeshIndex()) >= getWorld().sizeMesh())
+                meshesExist = false;
+        }
+        if (!meshesExist) {
+            missingMeshes.drop() << "LoaderTR2: Moveable " << objectID << ": meshes "
+                                 << startingMesh << "+" << bf->size() << " past the "
+                                 << getWorld().sizeMesh() << " meshes, skipped!\n";
+            return;
+        }
+
+        auto af = new AnimationFrame();
+        af->add(bf.release());
+        auto model = new SkeletalModel(int(objectID));
+        model->add(af);
+        getWorld().addSkeletalModel(model);
+    });
+    pastData.more("LoaderTR2: ") << " more Moveables with key frames or mesh trees past their "
+                                    "data skipped!\n";
+    missingMeshes.more("LoaderTR2: ") << " more Moveables naming missing meshes skipped!\n";
+
+    logFound(numMoveables, "Moveables");
+}

@@ -1,0 +1,120 @@
+#include "loader/LoaderTR2.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "Log.h"
+#include "SoundManager.h"
+#include "system/Sound.h"
+
+// ---------------------------------------------------------------------------
+// Sound
+
+void LoaderTR2::loadSoundSources() {
+    uint32_t n = readRecords<uint32_t>(16, [this](uint32_t) {
+        glm::vec3 position = readPoint32();
+        uint16_t id = file.readU16();
+        uint16_t flags = file.readU16();
+        SoundManager::addSoundSource(position, id, flags);
+    });
+    logSummary(n, " SoundSources", "No SoundSources in this level?!");
+}
+
+void LoaderTR2::loadSoundMap() {
+    require(370 * 2);
+    for (int i = 0; i < 370; i++)
+        SoundManager::addSoundMapEntry(file.read16());
+}
+
+void LoaderTR2::loadSoundDetails() {
+    uint32_t n = readRecords<uint32_t>(8, [this](uint32_t) {
+        uint16_t sample = file.readU16();
+        uint16_t volume = file.readU16();
+        file.readU16();
+        file.readU16();
+        SoundManager::addSoundDetail(sample, volume / 32767.0f);
+    });
+    logSummary(n, " SoundDetails", "No SoundDetails in this level?!");
+}
+
+void LoaderTR2::loadSampleIndices() {
+    uint32_t n = readRecords<uint32_t>(
+        4, [this](uint32_t) { SoundManager::addSampleIndex(static_cast<int>(file.readU32())); });
+    logSummary(n, " SampleIndices", "No SampleIndices in this level?!");
+}
+
+void LoaderTR2::loadExternalSoundFile(std::string f) {
+    size_t separator = f.find_last_of("/\\");
+    std::string path;
+    if (separator != std::string::npos)
+        path = f.substr(0, separator + 1) + "MAIN.SFX";
+    else
+        path = "MAIN.SFX";
+
+    // A reader of its own: the level's file stays with the level.
+    BinaryFile sfx;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec) || (sfx.open(path) != 0)) {
+        Log::get(LOG_INFO) << "LoaderTR2: Can't open \"" << path << "\"!\n";
+        return;
+    }
+
+    Log::get(LOG_INFO) << "LoaderTR2: Loading \"" << path << "\"\n";
+    int n = loadSoundFiles(sfx, 0);
+    if (n > 0)
+        Log::get(LOG_INFO) << "LoaderTR2: Loaded " << n << " SoundSamples\n";
+    else if (n == 0)
+        Log::get(LOG_INFO) << "LoaderTR2: No SoundSamples found!\n";
+    else
+        Log::get(LOG_ERROR) << "LoaderTR2: Error loading SoundSamples!\n";
+}
+
+int LoaderTR2::loadSoundFiles(BinaryReader& sfx, unsigned int count) {
+    // Samples are read in steps, so a size word promising more than the data
+    // holds never allocates more than is there.
+    const uint64_t step = 1 << 20;
+
+    int i = 0;
+    while (!sfx.eof() && ((count == 0) || (unsigned(i) < count))) {
+        long long start = sfx.tell();
+        char tag[5] = {0, 0, 0, 0, 0};
+        sfx.read(tag, 4);
+        if ((sfx.tell() - start != 4) || (std::strncmp(tag, "RIFF", 4) != 0)) {
+            sampleDrops.drop() << "LoaderTR2: SoundSamples invalid! (" << i << ", \"" << tag
+                               << "\" != \"RIFF\")\n";
+            return -1;
+        }
+
+        uint32_t riffSize = sfx.readU32();
+        uint64_t total = uint64_t(riffSize) + 8;
+        if ((sfx.tell() - start != 8) || (total > 0xFFFFFFFFull)) {
+            sampleDrops.drop() << "LoaderTR2: SoundSample " << i << " has no valid size!\n";
+            return -1;
+        }
+
+        sfx.seek(start);
+        std::vector<unsigned char> buffer;
+        uint64_t got = 0;
+        while (got < total) {
+            uint64_t chunk = std::min(step, total - got);
+            buffer.resize(got + chunk);
+            long long before = sfx.tell();
+            sfx.read(reinterpret_cast<char*>(buffer.data() + got), int(chunk));
+            if (uint64_t(sfx.tell() - before) != chunk) {
+                sampleDrops.drop() << "LoaderTR2: SoundSample " << i << " (" << total
+                                   << " bytes) runs past the end of the data!\n";
+                return -1;
+            }
+            got += chunk;
+        }
+
+        if (Sound::loadBuffer(buffer.data(), static_cast<unsigned int>(total)) < 0) {
+            sampleDrops.drop() << "LoaderTR2: SoundSample " << i << " was refused!\n";
+            return -1;
+        }
+        i++;
+    }
+    return i;
+}
