@@ -76,6 +76,10 @@ private:
     bool checkRecord(uint32_t g, unsigned int level, const unsigned char* p, uint64_t length) {
         if (length < 10)
             return false; // contour count and bounding box
+        // The box sizes the glyph's bitmap: an inverted one gives a negative size.
+        if ((int16_t(readU16(p + 2)) > int16_t(readU16(p + 6))) ||
+            (int16_t(readU16(p + 4)) > int16_t(readU16(p + 8))))
+            return false;
         int contours = int16_t(readU16(p));
         if (contours > 0)
             return checkSimple(g, p, length, uint64_t(contours));
@@ -251,6 +255,12 @@ bool FontTTF::validFontData(const unsigned char* data, unsigned long size) {
     if (!head.present || (head.length < 54) || !hhea.present || (hhea.length < 36) ||
         !maxp.present || (maxp.length < 6) || !hmtx.present || !cmap.present || (cmap.length < 4) ||
         !glyf.present || !loca.present)
+        return false;
+
+    // The pixel scale is the height over ascent minus descent: it must be positive.
+    if (int(int16_t(readU16(data + hhea.offset + 4))) -
+            int(int16_t(readU16(data + hhea.offset + 6))) <=
+        0)
         return false;
 
     // Horizontal metrics: the long ones, then a side bearing for each other glyph.
