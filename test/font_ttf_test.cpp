@@ -173,6 +173,13 @@ TEST_F(DejaVu, DamagedFontDataIsRefused) {
              putU16(d, hhea + 34, 1);
              putU32(d, tableRecord(d, "hmtx") + 12, 8);
          }},
+        {"glyph box inverted",
+         [](std::vector<unsigned char>& d) {
+             size_t g = glyphRecord(d, glyphOf(d, 'A'));
+             putU16(d, g + 2, 0x7000); // xMin beyond xMax
+         }},
+        {"ascent below descent",
+         [](std::vector<unsigned char>& d) { putU16(d, tableOffset(d, "hhea") + 4, 0x8000); }},
         {"character map format",
          [](std::vector<unsigned char>& d) {
              stbtt_fontinfo info;
