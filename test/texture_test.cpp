@@ -513,7 +513,7 @@ TEST_F(Textures, SplashIsChosenFromThePakFolderOrFallsBack) {
     // Sizes tell the pictures apart: pak pictures 2 wide, the fallback 7 wide.
     const struct {
         const char* name;
-        std::vector<const char*> pak; // "good:<path>" or "bad:<path>"
+        std::vector<const char*> pak; // "good:<path>" or "bad:<path>" (a bad .pcx is too large)
         bool fallback;
         int result;
         std::set<int> widths;
@@ -524,6 +524,7 @@ TEST_F(Textures, SplashIsChosenFromThePakFolderOrFallsBack) {
         {"no picture, no fallback", {}, false, -2, {}},
         {"broken picture", {"bad:broken.png"}, true, 0, {7}},
         {"broken picture, no fallback", {"bad:broken.jpg"}, false, -3, {}},
+        {"picture beyond the budget", {"bad:huge.pcx"}, true, 0, {7}},
     };
 
     for (const auto& row : table) {
@@ -533,7 +534,9 @@ TEST_F(Textures, SplashIsChosenFromThePakFolderOrFallsBack) {
             bool good = item.rfind("good:", 0) == 0;
             std::string path = pak.file(item.substr(item.find(':') + 1));
             fs::create_directories(fs::path(path).parent_path());
-            if (!good)
+            if (!good && (path.substr(path.size() - 4) == ".pcx"))
+                writeBytes(path, pcxRuns(4097)); // sound, but too large to upload
+            else if (!good)
                 writeBytes(path, {1, 2, 3, 4});
             else if (path.size() > 4 && path.substr(path.size() - 4) == ".pcx")
                 writeBytes(path, pcxBytes(3, 2)); // enlarged to 4 x 2
