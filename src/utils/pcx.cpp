@@ -106,8 +106,7 @@ bool readByte(std::ifstream& file, unsigned char& value) {
 // The image size from a checked header, after refusing what describes no
 // pixels, lines shorter than the image, or more data than the file can hold.
 // Leaves the file at the start of the image data.
-int readSize(std::ifstream& file, const Header& header, unsigned int* width, unsigned int* height,
-             unsigned long long& dataSize) {
+int readSize(std::ifstream& file, const Header& header, unsigned int* width, unsigned int* height) {
     int xSize = static_cast<int>(header.xMax) - static_cast<int>(header.xMin) + 1;
     int ySize = static_cast<int>(header.yMax) - static_cast<int>(header.yMin) + 1;
     if ((xSize < 1) || (ySize < 1)) {
@@ -130,7 +129,7 @@ int readSize(std::ifstream& file, const Header& header, unsigned int* width, uns
 
     unsigned long long lineLength =
         static_cast<unsigned long long>(header.nPlanes) * header.bytesPerLine;
-    dataSize = lineLength * static_cast<unsigned long long>(ySize);
+    unsigned long long dataSize = lineLength * static_cast<unsigned long long>(ySize);
 
     file.seekg(0, std::ios_base::end);
     std::streamoff fileSize = file.tellg();
@@ -147,6 +146,15 @@ int readSize(std::ifstream& file, const Header& header, unsigned int* width, uns
     *width = static_cast<unsigned int>(xSize);
     *height = static_cast<unsigned int>(ySize);
     return 0;
+}
+
+// Header, then size: what both pcxSize and pcxLoad begin with.
+int readHeaderAndSize(std::ifstream& file, const char* filename, Header& header,
+                      unsigned int* width, unsigned int* height) {
+    int result = readHeader(file, filename, header);
+    if (result != 0)
+        return result;
+    return readSize(file, header, width, height);
 }
 
 } // namespace
@@ -168,11 +176,7 @@ int pcxSize(const char* filename, unsigned int* width, unsigned int* height) {
 
     std::ifstream file;
     Header header;
-    int result = readHeader(file, filename, header);
-    if (result != 0)
-        return result;
-    unsigned long long dataSize = 0;
-    return readSize(file, header, width, height, dataSize);
+    return readHeaderAndSize(file, filename, header, width, height);
 }
 
 int pcxLoad(const char* filename, unsigned char** image, unsigned int* width, unsigned int* height,
@@ -187,12 +191,7 @@ int pcxLoad(const char* filename, unsigned char** image, unsigned int* width, un
 
     std::ifstream file;
     Header header;
-    int result = readHeader(file, filename, header);
-    if (result != 0)
-        return result;
-
-    unsigned long long dataSize = 0;
-    result = readSize(file, header, width, height, dataSize);
+    int result = readHeaderAndSize(file, filename, header, width, height);
     if (result != 0)
         return result;
 
