@@ -125,13 +125,19 @@ TEST_F(CommandEngineTest, ScreenshotsAreNumberedAndNeverOverwritten) {
 
 TEST_F(CommandEngineTest, ScreenshotThatCannotBeWrittenFails) {
     QUILLMOOR_REQUIRE_GL();
-    RunTime::setBaseDir(dir); // no "sshots" folder below it
+    RunTime::setBaseDir(dir);
     RunTime::setRunning(true);
-    LogCapture cap;
-    EXPECT_EQ(Command::command("sshot"), -2);
-    EXPECT_TRUE(cap.contains("Error saving image", LOG_ERROR)) << cap.text();
-    EXPECT_TRUE(cap.contains("sshot-Error: Screenshot not written (", LOG_USER)) << cap.text();
-    EXPECT_TRUE(listFolder(dir).empty());
+    // No "sshots" folder below the base folder, then a file of that name.
+    for (bool blockingFile : {false, true}) {
+        if (blockingFile)
+            std::ofstream(dir + "/sshots") << "not a folder";
+        LogCapture cap;
+        EXPECT_EQ(Command::command("sshot"), -2) << blockingFile;
+        EXPECT_TRUE(cap.contains("Error saving image", LOG_ERROR)) << cap.text();
+        EXPECT_TRUE(cap.contains("sshot-Error: Screenshot not written (", LOG_USER)) << cap.text();
+        EXPECT_TRUE(RunTime::isRunning());
+        EXPECT_EQ(listFolder(dir).size(), blockingFile ? 1u : 0u);
+    }
 }
 
 TEST_F(CommandEngineTest, LoadPassesTheLoaderResultOn) {
