@@ -1,6 +1,5 @@
 #include "TextureManager.h"
 
-#include <algorithm>
 #include <vector>
 
 #include <epoxy/gl.h>
@@ -16,12 +15,32 @@
 
 namespace {
 
-// A picture bigger than GL can hold is refused before anything is decoded, so
-// a few header bytes cannot make us allocate gigabytes.
-bool fitsTexture(long width, long height) {
+// The most one picture may take once uploaded (4096 x 4096 RGBA). Pictures are
+// decoded and enlarged in memory a small multiple of this.
+const unsigned long long maxPictureBytes = 64ULL << 20;
+
+unsigned long nextPowerOfTwo(unsigned long n) {
+    unsigned long p = 1;
+    while (p < n)
+        p *= 2;
+    return p;
+}
+
+// Checked before anything is decoded: the size that will be uploaded must fit
+// GL and the budget, so a few header bytes cannot make us allocate gigabytes.
+bool fitsUpload(const std::string& filename, const char* kind, unsigned long width,
+                unsigned long height, unsigned long uploadWidth, unsigned long uploadHeight,
+                unsigned int bytesPerPixel) {
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-    return (width > 0) && (height > 0) && (width <= maxSize) && (height <= maxSize);
+    unsigned long long bytes =
+        static_cast<unsigned long long>(uploadWidth) * uploadHeight * bytesPerPixel;
+    if ((width > 0) && (height > 0) && (uploadWidth <= static_cast<unsigned long>(maxSize)) &&
+        (uploadHeight <= static_cast<unsigned long>(maxSize)) && (bytes <= maxPictureBytes))
+        return true;
+    Log::get(LOG_ERROR) << kind << " \"" << filename << "\" is too large (" << width << "x"
+                        << height << ")!" << '\n';
+    return false;
 }
 
 } // namespace
@@ -31,11 +50,9 @@ int TextureManager::loadImage(std::string filename, TextureStorage s, int slot) 
         return loadPCX(filename, s, slot);
 
     int width = 0, height = 0, channels = 0;
-    if (stbi_info(filename.c_str(), &width, &height, &channels) && !fitsTexture(width, height)) {
-        Log::get(LOG_ERROR) << "Image \"" << filename << "\" is too large (" << width << "x"
-                            << height << ")!" << '\n';
+    if (stbi_info(filename.c_str(), &width, &height, &channels) &&
+        !fitsUpload(filename, "Image", width, height, width, height, 4))
         return -1;
-    }
 
     unsigned char* data = stbi_load(filename.c_str(), &width, &height, &channels, 0);
     if (data == nullptr) {
@@ -62,19 +79,19 @@ int TextureManager::loadPCX(std::string filename, TextureStorage s, int slot) {
     if (pcxCheck(filename.c_str()) != 0)
         return -4;
 
-    unsigned char* image = nullptr;
-    unsigned int width = 0, height = 0, bpp = 0;
-    ColorMode mode = ColorMode::RGBA;
-    if (pcxLoad(filename.c_str(), &image, &width, &height, &mode, &bpp) != 0)
+    // Uploaded as RGBA, enlarged to powers of two.
+    unsigned int width = 0, height = 0;
+    if (pcxSize(filename.c_str(), &width, &height) != 0)
+        return -5;
+    if (!fitsUpload(filename, "PCX", width, height, nextPowerOfTwo(width), nextPowerOfTwo(height),
+                    4))
         return -5;
 
-    // Enlarging to powers of two must stay within what GL can hold.
-    unsigned long maxScaled = 1;
-    while (maxScaled < static_cast<unsigned long>(std::max(width, height)))
-        maxScaled *= 2;
-    if ((image == nullptr) || !fitsTexture(maxScaled, maxScaled)) {
-        Log::get(LOG_ERROR) << "PCX \"" << filename << "\" is too large (" << width << "x" << height
-                            << ")!" << '\n';
+    unsigned char* image = nullptr;
+    unsigned int bpp = 0;
+    ColorMode mode = ColorMode::RGBA;
+    if ((pcxLoad(filename.c_str(), &image, &width, &height, &mode, &bpp) != 0) ||
+        (image == nullptr)) {
         delete[] image;
         return -5;
     }

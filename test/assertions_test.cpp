@@ -8,7 +8,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include <imgui.h>
+
 #include "global/global.h"
+
+// What the C library's assert calls; declared by <assert.h> only without NDEBUG.
+extern "C" void __assert_fail(const char* assertion, const char* file, unsigned int line,
+                              const char* function) noexcept __attribute__((noreturn));
 
 // Included again after our header, as library headers do: this puts the C
 // library's assert back, which must still report through our routine.
@@ -82,7 +88,11 @@ TEST(Assertions, PassingAssertionsDoNothing) {
     assertGreaterThan(++evaluations, 4);
     assertGreaterThanEqual(++evaluations, 6);
     assert(++evaluations == 7);
+#ifdef NDEBUG
+    EXPECT_EQ(evaluations, 6); // the C library's assert is off in release builds
+#else
     EXPECT_EQ(evaluations, 7); // every operand evaluated exactly once
+#endif
 }
 
 TEST(Assertions, OperandsAreEvaluatedLeftToRight) {
@@ -155,16 +165,42 @@ TEST(Assertions, TextPointersPrintAsTexts) {
 }
 
 TEST(Assertions, StandardAssertReportsTheSameWay) {
-    Outcome out = runChild([] {
-        int count = 3;
-        assert(count == 4);
-    });
-    EXPECT_TRUE(out.aborted);
-    ASSERT_GE(out.lines.size(), 5u);
-    EXPECT_EQ(out.lines[1], "assertion failed:");
-    EXPECT_EQ(out.lines[2], "\tcount == 4");
-    EXPECT_EQ(out.lines[3].rfind(std::string("in ") + __FILE__ + ":", 0), 0u);
-    EXPECT_EQ(out.lines[4], "");
+    // The C library's assert where it is compiled in (prebuilt libraries, or
+    // headers after ours in builds without NDEBUG) ends in __assert_fail.
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        std::string expression;
+        std::string position; // what the source position line starts with
+    } cases[] = {
+        {"__assert_fail", [] { __assert_fail("count == 4", __FILE__, 12, __func__); },
+         "\tcount == 4", here(12)},
+#ifndef NDEBUG
+        {"C assert",
+         [] {
+             int count = 3;
+             assert(count == 4);
+         },
+         "\tcount == 4", std::string("in ") + __FILE__ + ":"},
+#endif
+        {"GUI library",
+         [] {
+             // An internal check of the prebuilt GUI library: End() with no window open.
+             ImGui::CreateContext();
+             ImGui::End();
+         },
+         "\tg.CurrentWindowStack.Size > 0", "in "},
+    };
+    for (const auto& c : cases) {
+        Outcome out = runChild(c.fail);
+        EXPECT_TRUE(out.aborted) << c.name;
+        ASSERT_GE(out.lines.size(), 6u) << c.name;
+        EXPECT_EQ(out.lines[1], "assertion failed:") << c.name;
+        EXPECT_EQ(out.lines[2], c.expression) << c.name;
+        EXPECT_EQ(out.lines[3].rfind(c.position, 0), 0u) << c.name << ": " << out.lines[3];
+        EXPECT_EQ(out.lines[4], "") << c.name;
+        EXPECT_FALSE(out.lines[5].empty()) << c.name; // first frame of the call stack
+    }
 }
 
 TEST(Assertions, AtMost128FramesArePrinted) {

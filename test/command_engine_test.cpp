@@ -125,19 +125,31 @@ TEST_F(CommandEngineTest, ScreenshotsAreNumberedAndNeverOverwritten) {
 
 TEST_F(CommandEngineTest, ScreenshotThatCannotBeWrittenFails) {
     QUILLMOOR_REQUIRE_GL();
-    RunTime::setBaseDir(dir); // no "sshots" folder below it
+    RunTime::setBaseDir(dir);
     RunTime::setRunning(true);
-    LogCapture cap;
-    EXPECT_EQ(Command::command("sshot"), -2);
-    EXPECT_TRUE(cap.contains("Error saving image", LOG_ERROR)) << cap.text();
-    EXPECT_TRUE(cap.contains("sshot-Error: Screenshot not written (", LOG_USER)) << cap.text();
-    EXPECT_TRUE(listFolder(dir).empty());
+    // No "sshots" folder below the base folder, then a file of that name.
+    for (bool blockingFile : {false, true}) {
+        if (blockingFile)
+            std::ofstream(dir + "/sshots") << "not a folder";
+        LogCapture cap;
+        EXPECT_EQ(Command::command("sshot"), -2) << blockingFile;
+        EXPECT_TRUE(cap.contains("Error saving image", LOG_ERROR)) << cap.text();
+        EXPECT_TRUE(cap.contains("sshot-Error: Screenshot not written (", LOG_USER)) << cap.text();
+        EXPECT_TRUE(RunTime::isRunning());
+        EXPECT_EQ(listFolder(dir).size(), blockingFile ? 1u : 0u);
+    }
 }
 
 TEST_F(CommandEngineTest, LoadPassesTheLoaderResultOn) {
     QUILLMOOR_REQUIRE_GL();
     std::string junk = dir + "/junk.tr2";
     std::ofstream(junk, std::ios::binary) << "not a level file at all";
+    // Files that are no level: none may hang (a pipe blocks on opening) or crash.
+    ASSERT_EQ(mkdir((dir + "/folder.tr2").c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo((dir + "/pipe.tr2").c_str(), 0600), 0);
+    std::ofstream(dir + "/empty.tr2", std::ios::binary).flush();
+    std::ofstream(dir + "/three.tr2", std::ios::binary) << std::string("\x20\0\0", 3);
+    std::ofstream(dir + "/with space.tr2", std::ios::binary) << "x";
     RunTime::setRunning(true);
     struct {
         std::string line;
@@ -147,10 +159,21 @@ TEST_F(CommandEngineTest, LoadPassesTheLoaderResultOn) {
         {"load " + dir + "/missing.tr2", -1},       // no such file
         {"load " + junk, -1},                       // unknown version word
         {"load ~/quillmoor-no-such-level.tr2", -1}, // "~" is not expanded
+        {"load " + dir + "/folder.tr2", -1},
+        {"load " + dir + "/pipe.tr2", -1},
+        {"load /dev/zero", -1},
+        {"load " + dir + "/empty.tr2", -1},
+        {"load " + dir + "/three.tr2", -1},      // shorter than the version word
+        {"load " + dir + "/with space.tr2", -1}, // cut at the blank
+        {"load \"" + dir + "/junk.tr2\"", -1},   // quotes are part of the word
     };
     for (auto& c : cases) {
+        LogCapture cap;
         EXPECT_EQ(Command::command(c.line), c.result) << c.line;
         EXPECT_FALSE(Game::isLoaded()) << c.line;
+        EXPECT_TRUE(RunTime::isRunning()) << c.line;
+        EXPECT_TRUE(cap.contains("Loading ", LOG_INFO)) << c.line << "\n" << cap.text();
+        EXPECT_GE(cap.entries().size(), 2u) << c.line << ": no reason given\n" << cap.text();
     }
 }
 

@@ -229,3 +229,32 @@ TEST_F(CommandFramework, ConfigurationPathExpandsHome) {
     else
         unsetenv("HOME");
 }
+
+TEST_F(CommandFramework, ConfigurationFilesOfAnyContentAreRead) {
+    std::string garbage;
+    for (int i = 0; i < 1024; i++)
+        garbage += static_cast<char>((i * 131) % 256); // every byte value, newlines too
+    std::string large;
+    while (large.size() < (10u << 20))
+        large += "# a comment line that pads the configuration to ten megabytes\n";
+    struct {
+        const char* name;
+        std::string content;
+        bool fps; // the overlay switch after the file ran
+    } cases[] = {
+        {"empty.ini", "", false},
+        {"garbage.ini", garbage, false},
+        {"garbage-then-setting.ini", garbage + "\nset fps true\n", true},
+        {"large.ini", large + "set fps true", true},
+        {"no-final-newline.ini", "set fps true", true},
+    };
+    for (const auto& c : cases) {
+        RunTime::setShowFPS(false);
+        std::string path = writeFile(c.name, c.content);
+        LogCapture cap;
+        EXPECT_EQ(Command::executeFile(path), 0) << c.name;
+        EXPECT_EQ(RunTime::getShowFPS(), c.fps) << c.name;
+        ASSERT_FALSE(cap.entries().empty()) << c.name;
+        EXPECT_EQ(cap.entries().front().text, "Loading config from \"" + path + "\"...");
+    }
+}

@@ -232,3 +232,15 @@ TEST_F(ConsoleTest, LogToFileWithAnUnwritableFileKeepsRunning) {
     EXPECT_TRUE(cap.contains("imgui_log.txt", LOG_ERROR)) << cap.text();
     EXPECT_TRUE(Console::isVisible());
 }
+
+TEST_F(ConsoleTest, OverlongLineIsCutToTheBufferAndRun) {
+    std::string text = "set fps " + std::string(10000, 'x');
+    LogCapture cap;
+    enter(text.c_str());
+    std::vector<LogEntry> user = cap.entries(LOG_USER);
+    ASSERT_GE(user.size(), 2u) << cap.text();
+    EXPECT_EQ("> " + text.substr(0, Console::bufferLength - 1), user.front().text);
+    EXPECT_TRUE(cap.contains("set-fps-Error: Invalid value")) << cap.text();
+    EXPECT_TRUE(inputActive());
+    EXPECT_EQ("", line());
+}

@@ -50,6 +50,40 @@ size_t tableRecord(const std::vector<unsigned char>& d, const char* tag) {
     return 0;
 }
 
+void putU16(std::vector<unsigned char>& d, size_t at, uint32_t v) {
+    d[at] = (v >> 8) & 0xff;
+    d[at + 1] = v & 0xff;
+}
+
+uint32_t getU16(const std::vector<unsigned char>& d, size_t at) {
+    return (uint32_t(d[at]) << 8) | d[at + 1];
+}
+
+size_t tableOffset(const std::vector<unsigned char>& d, const char* tag) {
+    return getU32(d, tableRecord(d, tag) + 8);
+}
+
+// File offset of a glyph record (DejaVu has long glyph locations).
+size_t glyphRecord(const std::vector<unsigned char>& d, uint32_t glyph) {
+    return tableOffset(d, "glyf") + getU32(d, tableOffset(d, "loca") + glyph * 4);
+}
+
+int glyphOf(const std::vector<unsigned char>& d, int codepoint) {
+    stbtt_fontinfo info;
+    stbtt_InitFont(&info, d.data(), 0);
+    return stbtt_FindGlyphIndex(&info, codepoint);
+}
+
+// The first glyph made of other glyphs.
+uint32_t firstComposite(const std::vector<unsigned char>& d) {
+    size_t loca = tableOffset(d, "loca");
+    for (uint32_t g = 0;; g++) {
+        if ((getU32(d, loca + g * 4) != getU32(d, loca + g * 4 + 4)) &&
+            (int16_t(getU16(d, glyphRecord(d, g))) < 0))
+            return g;
+    }
+}
+
 class DejaVu : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -92,12 +126,85 @@ TEST_F(DejaVu, DamagedFontDataIsRefused) {
              putU32(d, loca + 8, 0x7fffffff);
          }},
         {"magic", [](std::vector<unsigned char>& d) { putU32(d, 0, 0x12345678); }},
+        // Glyph records whose locations are sound but whose contents run on
+        // past the record (and, for the last glyphs, past the file).
+        {"contour count",
+         [](std::vector<unsigned char>& d) { putU16(d, glyphRecord(d, glyphOf(d, 'A')), 0x7fff); }},
+        {"instruction length",
+         [](std::vector<unsigned char>& d) {
+             size_t g = glyphRecord(d, glyphOf(d, 'A'));
+             size_t contours = getU16(d, g);
+             putU16(d, g + 10 + contours * 2, 0xffff);
+         }},
+        {"contour ends falling",
+         [](std::vector<unsigned char>& d) {
+             size_t g = glyphRecord(d, glyphOf(d, 'B'));
+             putU16(d, g + 10, 0xfff0); // the first end beyond the second
+         }},
+        {"repeated flags",
+         [](std::vector<unsigned char>& d) {
+             size_t g = glyphRecord(d, glyphOf(d, 'o'));
+             size_t contours = getU16(d, g);
+             size_t flags = g + 12 + contours * 2 + getU16(d, g + 10 + contours * 2);
+             d[flags] = 0x08; // repeat, two-byte coordinates: more than the record holds
+             d[flags + 1] = 0xff;
+         }},
+        {"composite containing itself",
+         [](std::vector<unsigned char>& d) {
+             uint32_t g = firstComposite(d);
+             putU16(d, glyphRecord(d, g) + 12, g);
+         }},
+        {"composite placed by points",
+         [](std::vector<unsigned char>& d) {
+             size_t g = glyphRecord(d, firstComposite(d));
+             putU16(d, g + 10, getU16(d, g + 10) & ~2u);
+         }},
+        {"composite cut short",
+         [](std::vector<unsigned char>& d) {
+             // The record ends after the first component's glyph index; the
+             // next glyph starts there and keeps the rest.
+             uint32_t g = firstComposite(d);
+             size_t loca = tableOffset(d, "loca");
+             putU32(d, loca + (g + 1) * 4, getU32(d, loca + g * 4) + 14);
+         }},
+        {"side bearings missing",
+         [](std::vector<unsigned char>& d) {
+             size_t hhea = tableOffset(d, "hhea");
+             putU16(d, hhea + 34, 1);
+             putU32(d, tableRecord(d, "hmtx") + 12, 8);
+         }},
+        {"glyph box inverted",
+         [](std::vector<unsigned char>& d) {
+             size_t g = glyphRecord(d, glyphOf(d, 'A'));
+             putU16(d, g + 2, 0x7000); // xMin beyond xMax
+         }},
+        {"ascent below descent",
+         [](std::vector<unsigned char>& d) { putU16(d, tableOffset(d, "hhea") + 4, 0x8000); }},
+        {"character map format",
+         [](std::vector<unsigned char>& d) {
+             stbtt_fontinfo info;
+             stbtt_InitFont(&info, d.data(), 0);
+             putU16(d, size_t(info.index_map), 2);
+         }},
     };
     for (const Damage& damage : damages) {
         std::vector<unsigned char> d(font);
         damage.apply(d);
         EXPECT_FALSE(FontTTF::validFontData(d.data(), d.size())) << damage.what;
     }
+}
+
+TEST_F(DejaVu, CharactersOfMissingGlyphsAreNotPacked) {
+    // Fewer glyphs than the character map names: the rasteriser would read
+    // metrics of glyphs the font does not have.
+    putU16(font, tableOffset(font, "maxp") + 4, 20);
+    putU16(font, tableOffset(font, "hhea") + 34, 20);
+    ASSERT_TRUE(FontTTF::validFontData(font.data(), font.size()));
+    std::vector<unsigned char> pixels(FontMapTTF::mapSize * FontMapTTF::mapSize);
+    std::vector<stbtt_packedchar> chars(FontMapTTF::charCount);
+    LogCapture log;
+    EXPECT_EQ(FontMapTTF::pack(font.data(), 32, pixels.data(), chars.data()), -2);
+    EXPECT_TRUE(log.contains("Font maps character 49 to glyph 20 of 20!", LOG_ERROR)) << log.text();
 }
 
 // Failures that stop before the first glyph map reach no GPU and no GUI.

@@ -5,6 +5,7 @@
 #include <stb_image_write.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -99,6 +100,27 @@ std::vector<unsigned char> pcxBytes(int w, int h, unsigned char version = 5) {
     palette[4] = 20;
     palette[5] = 30;
     b.insert(b.end(), palette.begin(), palette.end());
+    return b;
+}
+
+// A square picture of one colour, all in runs of 63: a large image from a
+// small file.
+std::vector<unsigned char> pcxRuns(int side) {
+    std::vector<unsigned char> b = pcxBytes(1, 1);
+    b.resize(128);
+    b[2] = 1;
+    b[8] = b[10] = static_cast<unsigned char>((side - 1) & 0xFF);
+    b[9] = b[11] = static_cast<unsigned char>((side - 1) >> 8);
+    b[66] = static_cast<unsigned char>(side & 0xFF);
+    b[67] = static_cast<unsigned char>(side >> 8);
+    for (size_t left = static_cast<size_t>(side) * side; left > 0;) {
+        size_t n = std::min<size_t>(left, 63);
+        b.push_back(static_cast<unsigned char>(0xC0 | n));
+        b.push_back(1);
+        left -= n;
+    }
+    b.push_back(12);
+    b.insert(b.end(), 768, 0);
     return b;
 }
 
@@ -427,6 +449,11 @@ TEST_F(Textures, ImageFilesLoadOrFailWithTheirCode) {
     // A TGA header claiming 60000 x 60000 pixels, and no pixel data.
     writeBytes(dir.file("huge.tga"),
                {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x60, 0xEA, 0x60, 0xEA, 24, 0});
+    // Within GL's limit but not the memory budget: 4097 x 4097 pixels, and a
+    // PCX that would be enlarged to 8192 x 8192 from half a megabyte.
+    writeBytes(dir.file("budget.tga"),
+               {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x10, 0x01, 0x10, 24, 0});
+    writeBytes(dir.file("runs.pcx"), pcxRuns(4097));
 
     const struct {
         const char* file;
@@ -446,6 +473,8 @@ TEST_F(Textures, ImageFilesLoadOrFailWithTheirCode) {
         {"missing.png", -1, {}, "Can't load image \""},
         {"broken.png", -1, {}, "Can't load image \""},
         {"huge.tga", -1, {}, "\" is too large (60000x60000)!"},
+        {"budget.tga", -1, {}, "\" is too large (4097x4097)!"},
+        {"runs.pcx", -5, {}, "\" is too large (4097x4097)!"},
         {"png.PCX", -4, {}, "Magic number at file start is wrong"},
         {"badversion.pcx", -4, {}, "Unknown PCX file format version (6)"},
         {"truncated.pcx", -5, {}, "Could not read data"},
@@ -484,7 +513,7 @@ TEST_F(Textures, SplashIsChosenFromThePakFolderOrFallsBack) {
     // Sizes tell the pictures apart: pak pictures 2 wide, the fallback 7 wide.
     const struct {
         const char* name;
-        std::vector<const char*> pak; // "good:<path>" or "bad:<path>"
+        std::vector<const char*> pak; // "good:<path>" or "bad:<path>" (a bad .pcx is too large)
         bool fallback;
         int result;
         std::set<int> widths;
@@ -495,6 +524,7 @@ TEST_F(Textures, SplashIsChosenFromThePakFolderOrFallsBack) {
         {"no picture, no fallback", {}, false, -2, {}},
         {"broken picture", {"bad:broken.png"}, true, 0, {7}},
         {"broken picture, no fallback", {"bad:broken.jpg"}, false, -3, {}},
+        {"picture beyond the budget", {"bad:huge.pcx"}, true, 0, {7}},
     };
 
     for (const auto& row : table) {
@@ -504,7 +534,9 @@ TEST_F(Textures, SplashIsChosenFromThePakFolderOrFallsBack) {
             bool good = item.rfind("good:", 0) == 0;
             std::string path = pak.file(item.substr(item.find(':') + 1));
             fs::create_directories(fs::path(path).parent_path());
-            if (!good)
+            if (!good && (path.substr(path.size() - 4) == ".pcx"))
+                writeBytes(path, pcxRuns(4097)); // sound, but too large to upload
+            else if (!good)
                 writeBytes(path, {1, 2, 3, 4});
             else if (path.size() > 4 && path.substr(path.size() - 4) == ".pcx")
                 writeBytes(path, pcxBytes(3, 2)); // enlarged to 4 x 2

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -44,7 +45,9 @@ struct Pcx {
         out[64] = reserved;
         out[65] = planes;
         put16(66, bytesPerLine);
-        out.insert(out.end(), data.begin(), data.end());
+        // Grown, then filled: GCC 12's optimiser warns on an insert here.
+        out.resize(128 + data.size());
+        std::copy(data.begin(), data.end(), out.begin() + 128);
         return out;
     }
 };
@@ -148,7 +151,7 @@ TEST_F(PcxTest, HeaderChecks) {
     };
     for (const auto& c : cases) {
         Pcx pcx;
-        pcx.data = {0x42};
+        pcx.data = Bytes{0x42};
         c.change(pcx);
         std::string path = write(pcx.bytes());
         LogCapture cap;
@@ -169,7 +172,7 @@ TEST_F(PcxTest, AcceptedVersionsAndEncodings) {
             Pcx pcx;
             pcx.version = version;
             pcx.encoding = encoding;
-            pcx.data = {0x42};
+            pcx.data = Bytes{0x42};
             std::string path = write(pcx.bytes());
             EXPECT_EQ(pcxCheck(path.c_str()), 0);
             Decoded d = load(path);
@@ -224,7 +227,7 @@ TEST_F(PcxTest, ImpossibleOrHostileSizesAreRefused) {
     };
     for (const auto& c : cases) {
         Pcx pcx;
-        pcx.data = {0x42};
+        pcx.data = Bytes{0x42};
         c.change(pcx);
         LogCapture cap;
         Decoded d = load(pcx);
@@ -269,7 +272,7 @@ TEST_F(PcxTest, RunsContinueAcrossLines) {
     pcx.yMax = 1;
     pcx.bytesPerLine = 2;
     pcx.version = 4;
-    pcx.data = {0xC3, 0x10, 0x20};
+    pcx.data = Bytes{0xC3, 0x10, 0x20};
     Decoded d = load(pcx);
     ASSERT_EQ(d.result, 0);
     EXPECT_EQ(d.pixels, Bytes({0x10, 0x10, 0x10, 255, 0x10, 0x10, 0x10, 255, 0x10, 0x10, 0x10, 255,
@@ -292,7 +295,7 @@ TEST_F(PcxTest, PaletteImage) {
               Bytes({0, 255, 0, 255, 1, 254, 0, 255, 128, 127, 64, 255, 255, 0, 127, 255}));
 
     // Without the marker the same data is grey.
-    pcx.data = {0x00, 0x01, 0xC1, 0x80, 0xC1, 0xFF, 0x0B};
+    pcx.data = Bytes{0x00, 0x01, 0xC1, 0x80, 0xC1, 0xFF, 0x0B};
     d = load(pcx);
     ASSERT_EQ(d.result, 0);
     EXPECT_EQ(d.pixels,
@@ -325,13 +328,13 @@ TEST_F(PcxTest, ColourPlanes) {
     pcx.xMax = 2;
     pcx.bytesPerLine = 4;
     pcx.planes = 3;
-    pcx.data = {1, 2, 3, 99, 4, 5, 6, 99, 7, 8, 9, 99};
+    pcx.data = Bytes{1, 2, 3, 99, 4, 5, 6, 99, 7, 8, 9, 99};
     Decoded d = load(pcx);
     ASSERT_EQ(d.result, 0);
     EXPECT_EQ(d.pixels, Bytes({1, 4, 7, 255, 2, 5, 8, 255, 3, 6, 9, 255}));
 
     pcx.planes = 4;
-    pcx.data = {1, 2, 3, 99, 4, 5, 6, 99, 7, 8, 9, 99, 0, 128, 255, 99};
+    pcx.data = Bytes{1, 2, 3, 99, 4, 5, 6, 99, 7, 8, 9, 99, 0, 128, 255, 99};
     d = load(pcx);
     ASSERT_EQ(d.result, 0);
     EXPECT_EQ(d.pixels, Bytes({1, 4, 7, 0, 2, 5, 8, 128, 3, 6, 9, 255}));

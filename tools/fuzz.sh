@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-30}
 shift || true
-all_targets=(fuzz_level fuzz_sfx fuzz_script fuzz_pcx fuzz_lps fuzz_command)
+all_targets=(fuzz_level fuzz_sfx fuzz_script fuzz_pcx fuzz_ttf fuzz_lps fuzz_command)
 if [ $# -gt 0 ]; then targets=("$@"); else targets=("${all_targets[@]}"); fi
 parallel=${QUILLMOOR_FUZZ_PARALLEL:-1}
 build=build-fuzz

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds Quillmoor twice (plain, then with AddressSanitizer and UndefinedBehaviorSanitizer),
-# fuzzes every file reader for a short fixed time, and runs every test of both builds under a
-# private Xvfb server.
+# Builds Quillmoor three times (plain Debug, Debug with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and Release as the README's run command builds it), fuzzes every
+# file reader for a short fixed time, and runs every test of the three builds under a private
+# Xvfb server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -16,6 +17,9 @@ cmake --build build -j"$jobs"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLMOOR_SANITIZE=ON \
     -DQUILLMOOR_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
+# Release defines NDEBUG: the C library's assert is off there, our own assertions are not.
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLMOOR_BENCH=OFF >/dev/null
+cmake --build build-release -j"$jobs"
 
 # Every file reader under libFuzzer (clang, ASan+UBSan) for a short fixed time.
 if [ "${QUILLMOOR_FUZZ_SECONDS:-30}" != "0" ]; then
@@ -30,3 +34,5 @@ echo "== sanitizer build"
 bash tools/with-xvfb.sh ctest --test-dir build-asan -j"$jobs" --output-on-failure
 echo "== plain build"
 bash tools/with-xvfb.sh ctest --test-dir build -j"$jobs" --output-on-failure
+echo "== release build"
+bash tools/with-xvfb.sh ctest --test-dir build-release -j"$jobs" --output-on-failure

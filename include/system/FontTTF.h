@@ -28,6 +28,10 @@ public:
     // 0; -1 packing could not start; -2 the glyphs could not be packed;
     // -3 no texture slot.
     int initialize(unsigned char* fontData, int begin);
+    // Renders the map's glyphs into mapSize x mapSize grey pixels, no GL
+    // needed; codes as initialize. The data must have passed validFontData.
+    static int pack(const unsigned char* fontData, int begin, unsigned char* pixels,
+                    stbtt_packedchar* chars);
     bool contains(int c);
     void getQuad(int c, float* xpos, float* ypos, stbtt_aligned_quad* quad);
     int getTexture() { return texture; }
@@ -73,7 +77,9 @@ public:
     static FontMapTTF& getMap(unsigned long i);
 
     // True when the data can be handed to the TrueType rasteriser: a font
-    // directory whose tables all lie within the data and that it accepts.
+    // directory whose tables all lie within the data, TrueType outlines whose
+    // every glyph record stays within its own bounds, and a character map the
+    // rasteriser can look up in (src/system/FontTTFCheck.cpp).
     static bool validFontData(const unsigned char* data, unsigned long size);
 
 private:

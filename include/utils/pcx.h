@@ -7,6 +7,10 @@
 // (-1 to -6).
 int pcxCheck(const char* filename);
 
+// The image size a PCX file describes, from its header alone, after the same
+// checks pcxLoad makes before decoding; 0 or pcxLoad's code, logged.
+int pcxSize(const char* filename, unsigned int* width, unsigned int* height);
+
 // Decodes an 8 bit per plane PCX file into a new RGBA buffer (32 bpp), owned by
 // the caller (delete[]). 0 on success, a negative code per failure point, each
 // logged at LOG_ERROR.

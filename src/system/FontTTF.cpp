@@ -1,7 +1,5 @@
 #include "system/FontTTF.h"
 
-#include <cstdint>
-#include <cstring>
 #include <fstream>
 #include <memory>
 
@@ -45,29 +43,50 @@ FontMapTTF::~FontMapTTF() {
     delete[] charInfo;
 }
 
-int FontMapTTF::initialize(unsigned char* fontData, int begin) {
-    std::unique_ptr<unsigned char[]> pixels(new unsigned char[mapSize * mapSize]);
+int FontMapTTF::pack(const unsigned char* fontData, int begin, unsigned char* pixels,
+                     stbtt_packedchar* chars) {
+    // Every code point must name a glyph the font has: the rasteriser reads
+    // the metrics of whatever index the character map gives.
+    stbtt_fontinfo info;
+    if (!stbtt_InitFont(&info, fontData, stbtt_GetFontOffsetForIndex(fontData, 0))) {
+        Log::get(LOG_ERROR) << "Error reading font for a font map!" << '\n';
+        return -2;
+    }
+    for (int c = begin; c < (begin + charCount); c++) {
+        int glyph = stbtt_FindGlyphIndex(&info, c);
+        if ((glyph < 0) || (glyph >= info.numGlyphs)) {
+            Log::get(LOG_ERROR) << "Font maps character " << c << " to glyph " << glyph << " of "
+                                << info.numGlyphs << "!" << '\n';
+            return -2;
+        }
+    }
 
     stbtt_pack_context context;
-    if (!stbtt_PackBegin(&context, pixels.get(), mapSize, mapSize, 0, 1, nullptr)) {
+    if (!stbtt_PackBegin(&context, pixels, mapSize, mapSize, 0, 1, nullptr)) {
         Log::get(LOG_ERROR) << "Error initializing font map in stbtt_PackBegin!" << '\n';
         return -1;
     }
-
     stbtt_PackSetOversampling(&context, 2, 2);
-
-    delete[] charInfo;
-    charInfo = new stbtt_packedchar[charCount];
-
-    if (!stbtt_PackFontRange(&context, fontData, 0, glyphPixelHeight, begin, charCount, charInfo)) {
-        stbtt_PackEnd(&context);
-        delete[] charInfo;
-        charInfo = nullptr;
+    int packed =
+        stbtt_PackFontRange(&context, fontData, 0, glyphPixelHeight, begin, charCount, chars);
+    stbtt_PackEnd(&context);
+    if (!packed) {
         Log::get(LOG_ERROR) << "Error packing font map!" << '\n';
         return -2;
     }
+    return 0;
+}
 
-    stbtt_PackEnd(&context);
+int FontMapTTF::initialize(unsigned char* fontData, int begin) {
+    std::unique_ptr<unsigned char[]> pixels(new unsigned char[mapSize * mapSize]);
+    delete[] charInfo;
+    charInfo = new stbtt_packedchar[charCount];
+    int packed = pack(fontData, begin, pixels.get(), charInfo);
+    if (packed < 0) {
+        delete[] charInfo;
+        charInfo = nullptr;
+        return packed;
+    }
 
     std::unique_ptr<unsigned char[]> rgba(grayscale2rgba(pixels.get(), mapSize, mapSize));
     pixels.reset();
@@ -96,114 +115,6 @@ void FontMapTTF::getQuad(int c, float* xpos, float* ypos, stbtt_aligned_quad* qu
 }
 
 // --------------------------------------------------------------------------
-
-namespace {
-
-uint32_t readU16(const unsigned char* p) {
-    return (uint32_t(p[0]) << 8) | p[1];
-}
-
-uint32_t readU32(const unsigned char* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-
-struct TableRange {
-    uint64_t offset = 0;
-    uint64_t length = 0;
-    bool present = false;
-};
-
-} // namespace
-
-bool FontTTF::validFontData(const unsigned char* data, unsigned long size) {
-    // The rasteriser trusts the file's offsets; check the structure it walks
-    // (table directory, the fixed-size tables, the glyph locations) so that a
-    // damaged file is refused instead of read out of bounds.
-    if ((data == nullptr) || (size < 12))
-        return false;
-    if ((std::memcmp(data, "ttcf", 4) == 0) && (size < 16))
-        return false;
-
-    int start = stbtt_GetFontOffsetForIndex(data, 0);
-    if (start < 0)
-        return false;
-    uint64_t offset = static_cast<uint64_t>(start);
-    if (offset + 12 > size)
-        return false;
-    uint64_t numTables = readU16(data + offset + 4);
-    if (offset + 12 + numTables * 16 > size)
-        return false;
-
-    TableRange head, hhea, hmtx, maxp, loca, glyf, cmap;
-    for (uint64_t i = 0; i < numTables; i++) {
-        const unsigned char* record = data + offset + 12 + i * 16;
-        TableRange range;
-        range.offset = readU32(record + 8);
-        range.length = readU32(record + 12);
-        range.present = true;
-        if (range.offset + range.length > size)
-            return false;
-        if (std::memcmp(record, "head", 4) == 0)
-            head = range;
-        else if (std::memcmp(record, "hhea", 4) == 0)
-            hhea = range;
-        else if (std::memcmp(record, "hmtx", 4) == 0)
-            hmtx = range;
-        else if (std::memcmp(record, "maxp", 4) == 0)
-            maxp = range;
-        else if (std::memcmp(record, "loca", 4) == 0)
-            loca = range;
-        else if (std::memcmp(record, "glyf", 4) == 0)
-            glyf = range;
-        else if (std::memcmp(record, "cmap", 4) == 0)
-            cmap = range;
-    }
-
-    if (!head.present || (head.length < 54) || !hhea.present || (hhea.length < 36) ||
-        !maxp.present || (maxp.length < 6) || !hmtx.present || !cmap.present || (cmap.length < 4))
-        return false;
-
-    uint64_t numGlyphs = readU16(data + maxp.offset + 4);
-    uint64_t numMetrics = readU16(data + hhea.offset + 34);
-    if ((numMetrics == 0) || (numMetrics > numGlyphs) || (numMetrics * 4 > hmtx.length))
-        return false;
-
-    // cmap: every encoding record and the start of every subtable it names.
-    uint64_t numEncodings = readU16(data + cmap.offset + 2);
-    if (4 + numEncodings * 8 > cmap.length)
-        return false;
-    for (uint64_t i = 0; i < numEncodings; i++) {
-        uint64_t sub = readU32(data + cmap.offset + 4 + i * 8 + 4);
-        if (sub + 8 > cmap.length)
-            return false;
-        const unsigned char* table = data + cmap.offset + sub;
-        uint32_t format = readU16(table);
-        uint64_t length = ((format == 8) || (format == 10) || (format == 12) || (format == 13))
-                              ? readU32(table + 4)
-                              : readU16(table + 2);
-        if (sub + length > cmap.length)
-            return false;
-    }
-
-    // TrueType outlines: the location table must fit and point into glyf.
-    if (glyf.present) {
-        if (!loca.present)
-            return false;
-        bool longOffsets = readU16(data + head.offset + 50) != 0;
-        uint64_t entry = longOffsets ? 4 : 2;
-        if ((numGlyphs + 1) * entry > loca.length)
-            return false;
-        for (uint64_t g = 0; g <= numGlyphs; g++) {
-            const unsigned char* p = data + loca.offset + g * entry;
-            uint64_t location = longOffsets ? readU32(p) : uint64_t(readU16(p)) * 2;
-            if (location > glyf.length)
-                return false;
-        }
-    }
-
-    stbtt_fontinfo info;
-    return stbtt_InitFont(&info, data, start) != 0;
-}
 
 int FontTTF::initialize(std::string f) {
     assertGreaterThan(f.length(), 0);

@@ -1,5 +1,6 @@
 #include "utils/pcx.h"
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 
@@ -102,35 +103,10 @@ bool readByte(std::ifstream& file, unsigned char& value) {
     return true;
 }
 
-} // namespace
-
-int pcxCheck(const char* filename) {
-    assertTrue(filename != nullptr);
-    assertTrue(filename[0] != '\0');
-
-    std::ifstream file;
-    Header header;
-    return readHeader(file, filename, header);
-}
-
-int pcxLoad(const char* filename, unsigned char** image, unsigned int* width, unsigned int* height,
-            ColorMode* mode, unsigned int* bpp) {
-    assertTrue(filename != nullptr);
-    assertTrue(filename[0] != '\0');
-    assertTrue(image != nullptr);
-    assertTrue(width != nullptr);
-    assertTrue(height != nullptr);
-    assertTrue(mode != nullptr);
-    assertTrue(bpp != nullptr);
-
-    std::ifstream file;
-    Header header;
-    int result = readHeader(file, filename, header);
-    if (result != 0)
-        return result;
-
-    // Sizes come from the file: refuse what describes no pixels, lines shorter
-    // than the image, or more data than the file can hold.
+// The image size from a checked header, after refusing what describes no
+// pixels, lines shorter than the image, or more data than the file can hold.
+// Leaves the file at the start of the image data.
+int readSize(std::ifstream& file, const Header& header, unsigned int* width, unsigned int* height) {
     int xSize = static_cast<int>(header.xMax) - static_cast<int>(header.xMin) + 1;
     int ySize = static_cast<int>(header.yMax) - static_cast<int>(header.yMin) + 1;
     if ((xSize < 1) || (ySize < 1)) {
@@ -169,30 +145,97 @@ int pcxLoad(const char* filename, unsigned char** image, unsigned int* width, un
 
     *width = static_cast<unsigned int>(xSize);
     *height = static_cast<unsigned int>(ySize);
+    return 0;
+}
 
-    std::unique_ptr<unsigned char[]> buffer(new unsigned char[dataSize]);
+// Header, then size: what both pcxSize and pcxLoad begin with.
+int readHeaderAndSize(std::ifstream& file, const char* filename, Header& header,
+                      unsigned int* width, unsigned int* height) {
+    int result = readHeader(file, filename, header);
+    if (result != 0)
+        return result;
+    return readSize(file, header, width, height);
+}
+
+} // namespace
+
+int pcxCheck(const char* filename) {
+    assertTrue(filename != nullptr);
+    assertTrue(filename[0] != '\0');
+
+    std::ifstream file;
+    Header header;
+    return readHeader(file, filename, header);
+}
+
+int pcxSize(const char* filename, unsigned int* width, unsigned int* height) {
+    assertTrue(filename != nullptr);
+    assertTrue(filename[0] != '\0');
+    assertTrue(width != nullptr);
+    assertTrue(height != nullptr);
+
+    std::ifstream file;
+    Header header;
+    return readHeaderAndSize(file, filename, header, width, height);
+}
+
+int pcxLoad(const char* filename, unsigned char** image, unsigned int* width, unsigned int* height,
+            ColorMode* mode, unsigned int* bpp) {
+    assertTrue(filename != nullptr);
+    assertTrue(filename[0] != '\0');
+    assertTrue(image != nullptr);
+    assertTrue(width != nullptr);
+    assertTrue(height != nullptr);
+    assertTrue(mode != nullptr);
+    assertTrue(bpp != nullptr);
+
+    std::ifstream file;
+    Header header;
+    int result = readHeaderAndSize(file, filename, header, width, height);
+    if (result != 0)
+        return result;
+
+    // Only the image's own columns of each plane are kept, and no more planes
+    // than a picture can use: memory follows the image, not the line padding
+    // or plane count a header claims.
+    const unsigned int w = *width;
+    const unsigned int h = *height;
+    const unsigned int planes = header.nPlanes;
+    const unsigned int kept = std::min(planes, 4u);
+    const unsigned long long planeLength = header.bytesPerLine;
+    const unsigned long long lineLength = planes * planeLength;
+    std::unique_ptr<unsigned char[]> buffer(
+        new unsigned char[static_cast<unsigned long long>(w) * h * kept]);
     unsigned long long count = 0;
-    while (count < dataSize) {
-        unsigned char c;
-        if (!readByte(file, c)) {
-            Log::get(LOG_ERROR) << "Could not read data (" << count << (file.eof() ? " EOF" : "")
-                                << ")" << '\n';
-            return -7;
-        }
-
-        unsigned int n = 1;
-        if ((header.encoding == 1) && ((c & 0xC0) == 0xC0)) {
-            n = c & 0x3F;
-            if (!readByte(file, c)) {
-                Log::get(LOG_ERROR) << "Could not read data rle (" << count
-                                    << (file.eof() ? " EOF" : "") << ")" << '\n';
-                return -8;
+    unsigned int run = 0; // bytes of the current run not yet written
+    unsigned char value = 0;
+    for (unsigned long long y = 0; y < h; y++) {
+        unsigned char* row = buffer.get() + (y * kept * w);
+        for (unsigned long long i = 0; i < lineLength; i++, count++) {
+            // A run may carry on into the next line or plane, but not past the end.
+            while (run == 0) {
+                unsigned char c;
+                if (!readByte(file, c)) {
+                    Log::get(LOG_ERROR) << "Could not read data (" << count
+                                        << (file.eof() ? " EOF" : "") << ")" << '\n';
+                    return -7;
+                }
+                run = 1;
+                if ((header.encoding == 1) && ((c & 0xC0) == 0xC0)) {
+                    run = c & 0x3F;
+                    if (!readByte(file, c)) {
+                        Log::get(LOG_ERROR) << "Could not read data rle (" << count
+                                            << (file.eof() ? " EOF" : "") << ")" << '\n';
+                        return -8;
+                    }
+                }
+                value = c;
             }
+            run--;
+            unsigned long long plane = i / planeLength, x = i % planeLength;
+            if ((plane < kept) && (x < w))
+                row[plane * w + x] = value;
         }
-
-        // A run may carry on into the next line or plane, but not past the end.
-        for (unsigned int i = 0; (i < n) && (count < dataSize); i++)
-            buffer[count++] = c;
     }
 
     std::unique_ptr<unsigned char[]> palette;
@@ -218,12 +261,9 @@ int pcxLoad(const char* filename, unsigned char** image, unsigned int* width, un
         return palette ? -10 : -11;
     }
 
-    unsigned int w = *width;
-    unsigned int h = *height;
-    unsigned int planeLength = header.bytesPerLine;
     unsigned char* out = new unsigned char[static_cast<unsigned long long>(w) * h * 4];
     for (unsigned int y = 0; y < h; y++) {
-        const unsigned char* row = buffer.get() + (y * lineLength);
+        const unsigned char* row = buffer.get() + static_cast<unsigned long long>(y) * kept * w;
         for (unsigned int x = 0; x < w; x++) {
             unsigned char* pixel = out + ((static_cast<unsigned long long>(y) * w) + x) * 4;
             if (palette) {
@@ -237,9 +277,9 @@ int pcxLoad(const char* filename, unsigned char** image, unsigned int* width, un
                 pixel[3] = 255;
             } else {
                 pixel[0] = row[x];
-                pixel[1] = row[planeLength + x];
-                pixel[2] = row[(2 * planeLength) + x];
-                pixel[3] = (header.nPlanes == 4) ? row[(3 * planeLength) + x] : 255;
+                pixel[1] = row[w + x];
+                pixel[2] = row[(2 * w) + x];
+                pixel[3] = (planes == 4) ? row[(3 * w) + x] : 255;
             }
         }
     }

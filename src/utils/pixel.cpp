@@ -1,7 +1,6 @@
 #include "utils/pixel.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "global/global.h"
 
@@ -102,20 +101,21 @@ unsigned char* scaleBuffer(unsigned char* image, unsigned int* widthInOut,
 
     *widthInOut = W;
     *heightInOut = H;
-    unsigned char* result = new unsigned char[W * H * b];
-
-    std::vector<float> source(w * h * b);
-    for (unsigned int i = 0; i < (w * h * b); i++)
-        source[i] = image[i];
-    std::vector<float> output(W * H * b);
+    unsigned char* result = new unsigned char[static_cast<size_t>(W) * H * b];
 
     float xf = (W > 1) ? (static_cast<float>(w - 1) / static_cast<float>(W - 1))
                        : static_cast<float>(w - 1);
     float yf = (H > 1) ? (static_cast<float>(h - 1) / static_cast<float>(H - 1))
                        : static_cast<float>(h - 1);
 
+    // Read straight from the picture and written straight to the result:
+    // no working copies, so memory stays at the two buffers.
     auto p = [&](unsigned int row, unsigned int column, unsigned int k) {
-        return source[(((row * w) + column) * b) + k];
+        return static_cast<float>(image[(((static_cast<size_t>(row) * w) + column) * b) + k]);
+    };
+    auto out = [&](unsigned int row, unsigned int column, unsigned int k, float value) {
+        result[(((static_cast<size_t>(row) * W) + column) * b) + k] =
+            static_cast<unsigned char>(value);
     };
 
     if ((xf < 1.0f) && (yf < 1.0f)) {
@@ -132,7 +132,7 @@ unsigned char* scaleBuffer(unsigned char* image, unsigned int* widthInOut,
                 for (unsigned int k = 0; k < b; k++) {
                     float top = (p(y0, x0, k) * (1.0f - fx)) + (p(y0, x1, k) * fx);
                     float bottom = (p(y1, x0, k) * (1.0f - fx)) + (p(y1, x1, k) * fx);
-                    output[(((i * W) + j) * b) + k] = (top * (1.0f - fy)) + (bottom * fy);
+                    out(i, j, k, (top * (1.0f - fy)) + (bottom * fy));
                 }
             }
         }
@@ -149,13 +149,10 @@ unsigned char* scaleBuffer(unsigned char* image, unsigned int* widthInOut,
                     for (unsigned int r = y0; r <= y1; r++)
                         for (unsigned int c = x0; c <= x1; c++)
                             sum += p(r, c, k);
-                    output[(((i * W) + j) * b) + k] = sum / count;
+                    out(i, j, k, sum / count);
                 }
             }
         }
     }
-
-    for (unsigned int i = 0; i < (W * H * b); i++)
-        result[i] = static_cast<unsigned char>(output[i]);
     return result;
 }

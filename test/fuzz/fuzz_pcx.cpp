@@ -1,4 +1,4 @@
-// PCX pictures: header check and full decode.
+// PCX pictures: header check, size check and full decode.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
 
     pcxCheck(path.c_str());
+    unsigned int claimedWidth = 0, claimedHeight = 0;
+    pcxSize(path.c_str(), &claimedWidth, &claimedHeight);
 
     unsigned char* image = nullptr;
     unsigned int width = 0, height = 0, bpp = 0;

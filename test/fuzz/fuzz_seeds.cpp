@@ -35,15 +35,20 @@ void seedText(const std::string& target, const std::string& name, const std::str
     seed(target, name, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-// A real file, copied into the corpus folder only (never into the sources).
-void seedReal(const std::string& target, const std::string& name, const std::string& relative) {
-    std::string path = testDataPath(relative);
-    if (path.empty())
+// A file of this machine, copied into the corpus folder only (never into the
+// sources); nothing when it is missing.
+void seedCopy(const std::string& target, const std::string& name, const std::string& path) {
+    if (path.empty() || !std::filesystem::is_regular_file(path))
         return;
     std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());
     seed(target, name, bytes);
+}
+
+// A real game file below QUILLMOOR_TEST_DATA.
+void seedReal(const std::string& target, const std::string& name, const std::string& relative) {
+    seedCopy(target, name, testDataPath(relative));
 }
 
 void levelSeeds() {
@@ -251,6 +256,13 @@ void pcxSeeds() {
     seedReal("fuzz_pcx", "real-title", "pcx/TITLEH.PCX");
 }
 
+// The system's DejaVu fonts: TrueType outlines, simple and composite glyphs.
+void fontSeeds() {
+    const std::string dir = "/usr/share/fonts/truetype/dejavu/";
+    for (const char* name : {"DejaVuSans.ttf", "DejaVuSansMono.ttf", "DejaVuSerif.ttf"})
+        seedCopy("fuzz_ttf", name, dir + name);
+}
+
 void lpsSeeds() {
     seedText("fuzz_lps", "empty", "");
     seedText("fuzz_lps", "few",
@@ -303,6 +315,7 @@ int main(int argc, char** argv) {
     sampleSeeds();
     scriptSeeds();
     pcxSeeds();
+    fontSeeds();
     lpsSeeds();
     commandSeeds();
     return failures == 0 ? 0 : 1;

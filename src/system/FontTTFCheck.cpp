@@ -1,0 +1,315 @@
+// The checks a TrueType file passes before the rasteriser sees it. The
+// rasteriser trusts every offset, count and index in the file, so each
+// structure it walks is checked here against the data and its own bounds.
+#include "system/FontTTF.h"
+
+#include <cstdint>
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+uint32_t readU16(const unsigned char* p) {
+    return (uint32_t(p[0]) << 8) | p[1];
+}
+
+uint32_t readU32(const unsigned char* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+struct TableRange {
+    uint64_t offset = 0;
+    uint64_t length = 0;
+    bool present = false;
+};
+
+// Composite glyphs are drawn by recursion, one level per nesting, and every
+// component's points are kept at once: both are bounded.
+const unsigned int maxCompositeDepth = 16;
+const uint64_t maxGlyphPoints = 1 << 20;
+
+class GlyphCheck {
+public:
+    GlyphCheck(const unsigned char* glyf, const unsigned char* loca, bool longOffsets,
+               uint32_t numGlyphs)
+        : glyf(glyf), loca(loca), longOffsets(longOffsets), glyphs(numGlyphs) {}
+
+    bool allValid() {
+        for (uint32_t g = 0; g < glyphs.size(); g++)
+            if (!visit(g, 0))
+                return false;
+        return true;
+    }
+
+private:
+    enum class State : unsigned char { Unknown, Visiting, Valid };
+    struct Glyph {
+        State state = State::Unknown;
+        unsigned int depth = 0; // composite levels below and including this glyph
+        uint64_t points = 0;    // points held while it is drawn
+    };
+
+    uint64_t location(uint32_t g) const {
+        return longOffsets ? readU32(loca + g * 4) : uint64_t(readU16(loca + g * 2)) * 2;
+    }
+
+    // `level`: how many composites above this one the walk came through.
+    bool visit(uint32_t g, unsigned int level) {
+        if (level > maxCompositeDepth)
+            return false;
+        Glyph& glyph = glyphs[g];
+        if (glyph.state == State::Valid)
+            return true;
+        if (glyph.state == State::Visiting)
+            return false; // a composite that contains itself
+        glyph.state = State::Visiting;
+        uint64_t begin = location(g), end = location(g + 1);
+        bool valid =
+            (end >= begin) && ((begin == end) || checkRecord(g, level, glyf + begin, end - begin));
+        if (valid)
+            glyphs[g].state = State::Valid;
+        return valid;
+    }
+
+    // One glyph record of `length` bytes; an empty glyph has no record.
+    bool checkRecord(uint32_t g, unsigned int level, const unsigned char* p, uint64_t length) {
+        if (length < 10)
+            return false; // contour count and bounding box
+        // The box sizes the glyph's bitmap: an inverted one gives a negative size.
+        if ((int16_t(readU16(p + 2)) > int16_t(readU16(p + 6))) ||
+            (int16_t(readU16(p + 4)) > int16_t(readU16(p + 8))))
+            return false;
+        int contours = int16_t(readU16(p));
+        if (contours > 0)
+            return checkSimple(g, p, length, uint64_t(contours));
+        if (contours < 0)
+            return checkComposite(g, level, p, length);
+        return true;
+    }
+
+    bool checkSimple(uint32_t g, const unsigned char* p, uint64_t length, uint64_t contours) {
+        uint64_t pos = 10 + contours * 2;
+        if (pos + 2 > length)
+            return false;
+        // Contour ends rise strictly; the last one gives the point count.
+        long previous = -1, lastStart = 0;
+        for (uint64_t c = 0; c < contours; c++) {
+            long end = long(readU16(p + 10 + c * 2));
+            if (end <= previous)
+                return false;
+            lastStart = previous + 1;
+            previous = end;
+        }
+        uint64_t points = uint64_t(previous) + 1;
+        pos += 2 + readU16(p + pos); // instructions
+        if (pos > length)
+            return false;
+
+        // Flags (with repeats) say how many bytes each coordinate takes.
+        uint64_t xBytes = 0, yBytes = 0;
+        bool lastStartOffCurve = false;
+        for (uint64_t i = 0; i < points;) {
+            if (pos >= length)
+                return false;
+            unsigned char flags = p[pos++];
+            uint64_t count = 1;
+            if (flags & 8) {
+                if (pos >= length)
+                    return false;
+                count += p[pos++];
+            }
+            for (; (count > 0) && (i < points); count--, i++) {
+                xBytes += (flags & 2) ? 1 : ((flags & 16) ? 0 : 2);
+                yBytes += (flags & 4) ? 1 : ((flags & 32) ? 0 : 2);
+                if (i == uint64_t(lastStart))
+                    lastStartOffCurve = !(flags & 1);
+            }
+        }
+        if (pos + xBytes + yBytes > length)
+            return false;
+        // A last contour of one off-curve point makes the rasteriser look at
+        // the point after it, which does not exist.
+        if ((uint64_t(lastStart) == points - 1) && lastStartOffCurve)
+            return false;
+        glyphs[g].depth = 0;
+        glyphs[g].points = points + 2 * contours;
+        return glyphs[g].points <= maxGlyphPoints;
+    }
+
+    bool checkComposite(uint32_t g, unsigned int level, const unsigned char* p, uint64_t length) {
+        uint64_t pos = 10;
+        unsigned int depth = 1;
+        uint64_t points = 0;
+        for (bool more = true; more;) {
+            if (pos + 4 > length)
+                return false;
+            uint32_t flags = readU16(p + pos);
+            uint32_t component = readU16(p + pos + 2);
+            pos += 4;
+            if (!(flags & 2))
+                return false; // components placed by matching points are not drawn
+            pos += (flags & 1) ? 4 : 2;
+            if (flags & 8)
+                pos += 2;
+            else if (flags & 64)
+                pos += 4;
+            else if (flags & 128)
+                pos += 8;
+            if (pos > length)
+                return false;
+            more = (flags & 32) != 0;
+            if (component >= glyphs.size())
+                continue; // drawn as nothing
+            if (!visit(component, level + 1))
+                return false;
+            depth = std::max(depth, glyphs[component].depth + 1);
+            points += glyphs[component].points;
+            if ((depth > maxCompositeDepth) || (points > maxGlyphPoints))
+                return false;
+        }
+        glyphs[g].depth = depth;
+        glyphs[g].points = points;
+        return true;
+    }
+
+    const unsigned char* glyf;
+    const unsigned char* loca;
+    bool longOffsets;
+    std::vector<Glyph> glyphs;
+};
+
+// The character map subtable the rasteriser looks code points up in.
+bool validCharacterMap(const unsigned char* table, uint64_t length) {
+    uint32_t format = readU16(table);
+    if (format == 0)
+        return true; // the byte array is bounded by the subtable's own length
+    if (format == 6)
+        return (length >= 10) && (10 + uint64_t(readU16(table + 8)) * 2 <= length);
+    if ((format == 12) || (format == 13))
+        return (length >= 16) && (16 + uint64_t(readU32(table + 12)) * 12 <= length);
+    if (format != 4)
+        return false; // formats the rasteriser cannot look up in
+    if (length < 16)
+        return false;
+    uint64_t segments = readU16(table + 6) / 2;
+    if (16 + segments * 8 > length)
+        return false;
+    // The binary search steps by these; they must stay within the segments.
+    if ((readU16(table + 8) / 2) + (readU16(table + 12) / 2) > segments)
+        return false;
+    for (uint64_t s = 0; s < segments; s++) {
+        uint64_t last = readU16(table + 14 + s * 2);
+        uint64_t first = readU16(table + 16 + segments * 2 + s * 2);
+        uint64_t rangeAt = 16 + segments * 6 + s * 2;
+        uint64_t rangeOffset = readU16(table + rangeAt);
+        if ((rangeOffset != 0) && (first <= last) &&
+            (rangeAt + rangeOffset + (last - first) * 2 + 2 > length))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool FontTTF::validFontData(const unsigned char* data, unsigned long size) {
+    if ((data == nullptr) || (size < 12))
+        return false;
+    if ((std::memcmp(data, "ttcf", 4) == 0) && (size < 16))
+        return false;
+
+    int start = stbtt_GetFontOffsetForIndex(data, 0);
+    if (start < 0)
+        return false;
+    uint64_t offset = static_cast<uint64_t>(start);
+    if (offset + 12 > size)
+        return false;
+    uint64_t numTables = readU16(data + offset + 4);
+    if (offset + 12 + numTables * 16 > size)
+        return false;
+
+    // The rasteriser takes the first table of each name.
+    TableRange head, hhea, hmtx, maxp, loca, glyf, cmap;
+    for (uint64_t i = 0; i < numTables; i++) {
+        const unsigned char* record = data + offset + 12 + i * 16;
+        TableRange range;
+        range.offset = readU32(record + 8);
+        range.length = readU32(record + 12);
+        range.present = true;
+        if (range.offset + range.length > size)
+            return false;
+        for (auto [name, table] : {std::pair{"head", &head},
+                                   {"hhea", &hhea},
+                                   {"hmtx", &hmtx},
+                                   {"maxp", &maxp},
+                                   {"loca", &loca},
+                                   {"glyf", &glyf},
+                                   {"cmap", &cmap}}) {
+            if ((std::memcmp(record, name, 4) == 0) && !table->present)
+                *table = range;
+        }
+    }
+
+    // Only TrueType outlines are drawn: compact font format outlines are
+    // read without bounds by the rasteriser.
+    if (!head.present || (head.length < 54) || !hhea.present || (hhea.length < 36) ||
+        !maxp.present || (maxp.length < 6) || !hmtx.present || !cmap.present || (cmap.length < 4) ||
+        !glyf.present || !loca.present)
+        return false;
+
+    // The pixel scale is the height over ascent minus descent: it must be positive.
+    if (int(int16_t(readU16(data + hhea.offset + 4))) -
+            int(int16_t(readU16(data + hhea.offset + 6))) <=
+        0)
+        return false;
+
+    // Horizontal metrics: the long ones, then a side bearing for each other glyph.
+    uint64_t numGlyphs = readU16(data + maxp.offset + 4);
+    uint64_t numMetrics = readU16(data + hhea.offset + 34);
+    if ((numMetrics == 0) || (numMetrics > numGlyphs) ||
+        (numMetrics * 4 + (numGlyphs - numMetrics) * 2 > hmtx.length))
+        return false;
+
+    // cmap: every encoding record and the whole of every subtable it names.
+    uint64_t numEncodings = readU16(data + cmap.offset + 2);
+    if (4 + numEncodings * 8 > cmap.length)
+        return false;
+    for (uint64_t i = 0; i < numEncodings; i++) {
+        uint64_t sub = readU32(data + cmap.offset + 4 + i * 8 + 4);
+        if (sub + 8 > cmap.length)
+            return false;
+        const unsigned char* table = data + cmap.offset + sub;
+        uint32_t format = readU16(table);
+        uint64_t length = ((format == 8) || (format == 10) || (format == 12) || (format == 13))
+                              ? readU32(table + 4)
+                              : readU16(table + 2);
+        if ((length < 8) || (sub + length > cmap.length))
+            return false;
+    }
+
+    // The location table fits and points into glyf; then every glyph record.
+    bool longOffsets = readU16(data + head.offset + 50) != 0;
+    uint64_t entry = longOffsets ? 4 : 2;
+    if ((numGlyphs + 1) * entry > loca.length)
+        return false;
+    for (uint64_t g = 0; g <= numGlyphs; g++) {
+        const unsigned char* p = data + loca.offset + g * entry;
+        uint64_t location = longOffsets ? readU32(p) : uint64_t(readU16(p)) * 2;
+        if (location > glyf.length)
+            return false;
+    }
+    GlyphCheck glyphs(data + glyf.offset, data + loca.offset, longOffsets,
+                      static_cast<uint32_t>(numGlyphs));
+    if (!glyphs.allValid())
+        return false;
+
+    stbtt_fontinfo info;
+    if (stbtt_InitFont(&info, data, start) == 0)
+        return false;
+    // The subtable the rasteriser chose (it lies within cmap, checked above).
+    uint64_t chosen = static_cast<uint64_t>(info.index_map);
+    uint32_t format = readU16(data + chosen);
+    uint64_t length = ((format == 12) || (format == 13)) ? readU32(data + chosen + 4)
+                                                         : readU16(data + chosen + 2);
+    return validCharacterMap(data + chosen, length);
+}
