@@ -1,5 +1,6 @@
 #include "Mesh.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <epoxy/gl.h>
@@ -25,9 +26,15 @@ Mesh::Mesh(const std::vector<glm::vec3>& vertices, const std::vector<IndexedRect
            const std::vector<IndexedRectangle>& triangles,
            const std::vector<IndexedColoredRectangle>& coloredRectangles,
            const std::vector<IndexedColoredRectangle>& coloredTriangles)
-    : gpuVertices(new ShaderBuffer()), gpuUVs(new ShaderBuffer()),
-      gpuColorIndices(new ShaderBuffer()), gpuColorVertices(new ShaderBuffer()),
-      gpuColors(new ShaderBuffer()), reported(false) {
+    : gpuRunIndices(new ShaderBuffer()), gpuVertices(new ShaderBuffer()),
+      gpuUVs(new ShaderBuffer()), gpuColorIndices(new ShaderBuffer()),
+      gpuColorVertices(new ShaderBuffer()), gpuColors(new ShaderBuffer()), reported(false) {
+    faceIndices.reserve(rectangles.size() + triangles.size());
+    faceCorners.reserve(rectangles.size() * 4 + triangles.size() * 3);
+    faceTextures.reserve(rectangles.size() + triangles.size());
+    colorFaceIndices.reserve(coloredRectangles.size() + coloredTriangles.size());
+    colorFaceCorners.reserve(coloredRectangles.size() * 4 + coloredTriangles.size() * 3);
+    colorFacePalette.reserve(coloredRectangles.size() + coloredTriangles.size());
     for (const IndexedRectangle& r : rectangles) {
         const unsigned int v[4] = {r.vertex1, r.vertex2, r.vertex3, r.vertex4};
         faceIndices.push_back(0);
@@ -65,11 +72,15 @@ void Mesh::prepare() {
         gpuUVs->bufferData(t.uvs);
     }
     faceTextures = std::move(t.textures);
-    runs = uploadTextureRuns(faceIndices, faceTextures);
+    runs = uploadTextureRuns(faceIndices, faceTextures, *gpuRunIndices);
 
     std::vector<unsigned short> indCol;
     std::vector<glm::vec3> vertCol;
     std::vector<glm::vec3> cols;
+    const size_t colorBound = std::min<size_t>(colorFaceCorners.size(), MAX_PREPARED_VERTICES);
+    indCol.reserve(colorBound + colorBound / 2);
+    vertCol.reserve(colorBound);
+    cols.reserve(colorBound);
     unsigned long skipped = t.skipped;
     unsigned long base = 0;
     for (unsigned long i = 0; i < colorFaceIndices.size(); i++) {
@@ -120,7 +131,7 @@ void Mesh::prepare() {
 
 void Mesh::display(glm::mat4 MVP, ShaderTexture* target) {
     if (!faceIndices.empty())
-        drawTextureRuns(runs, *gpuVertices, *gpuUVs, MVP, target, reported, "Mesh");
+        drawTextureRuns(runs, *gpuRunIndices, *gpuVertices, *gpuUVs, MVP, target, reported, "Mesh");
     if (gpuColorIndices->getSize() > 0)
         Shader::drawGL(*gpuColorVertices, *gpuColors, *gpuColorIndices, MVP, GL_TRIANGLES, target,
                        Shader::colorShader);

@@ -107,10 +107,13 @@ public:
     static void drawGL(ShaderBuffer& vertices, ShaderBuffer& uvs, unsigned int texture,
                        glm::mat4 MVP, TextureStorage store, ShaderTexture* target, Shader& shader);
 
-    // Indexed textured form.
+    // Indexed textured form: all indices, or `count` of them from index `first`.
     static void drawGL(ShaderBuffer& vertices, ShaderBuffer& uvs, ShaderBuffer& indices,
                        unsigned int texture, glm::mat4 MVP, TextureStorage store,
                        ShaderTexture* target, Shader& shader);
+    static void drawGL(ShaderBuffer& vertices, ShaderBuffer& uvs, ShaderBuffer& indices,
+                       unsigned long first, unsigned long count, unsigned int texture,
+                       glm::mat4 MVP, TextureStorage store, ShaderTexture* target, Shader& shader);
 
     // Coloured form.
     static void drawGL(ShaderBuffer& vertices, ShaderBuffer& colors, glm::mat4 MVP,

@@ -1,5 +1,7 @@
 #include "system/Shader.h"
 
+#include <algorithm>
+
 #include <SDL.h>
 #include <epoxy/gl.h>
 
@@ -392,8 +394,16 @@ void Shader::drawGL(ShaderBuffer& vertices, ShaderBuffer& uvs, unsigned int text
 void Shader::drawGL(ShaderBuffer& vertices, ShaderBuffer& uvs, ShaderBuffer& indices,
                     unsigned int texture, glm::mat4 MVP, TextureStorage store,
                     ShaderTexture* target, Shader& shader) {
+    drawGL(vertices, uvs, indices, 0, static_cast<unsigned long>(std::max(0, indices.getSize())),
+           texture, MVP, store, target, shader);
+}
+
+void Shader::drawGL(ShaderBuffer& vertices, ShaderBuffer& uvs, ShaderBuffer& indices,
+                    unsigned long first, unsigned long count, unsigned int texture, glm::mat4 MVP,
+                    TextureStorage store, ShaderTexture* target, Shader& shader) {
     assertEqual(vertices.getSize(), uvs.getSize());
-    assertEqual((indices.getSize() % 3), 0);
+    assertEqual((count % 3), 0);
+    assertLessThanEqual(first + count, static_cast<unsigned long>(std::max(0, indices.getSize())));
 
     bindTarget(target);
 
@@ -420,7 +430,8 @@ void Shader::drawGL(ShaderBuffer& vertices, ShaderBuffer& uvs, ShaderBuffer& ind
     uvs.bindBuffer(1, 2);
     indices.bindBuffer();
 
-    glDrawElements(GL_TRIANGLES, indices.getSize(), GL_UNSIGNED_SHORT, nullptr);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT,
+                   reinterpret_cast<const void*>(first * sizeof(unsigned short)));
 
     vertices.unbind(0);
     uvs.unbind(1);
