@@ -50,14 +50,12 @@ private:
     std::vector<glm::vec3> colorFaceCorners;
     std::vector<unsigned int> colorFacePalette;
 
-    std::vector<TextureRun> runs; // stretches of gpuRunIndices, one per texture page
-    std::unique_ptr<ShaderBuffer> gpuRunIndices;
-    std::unique_ptr<ShaderBuffer> gpuVertices;
-    std::unique_ptr<ShaderBuffer> gpuUVs;
-    std::unique_ptr<ShaderBuffer> gpuColorIndices;
-    std::unique_ptr<ShaderBuffer> gpuColorVertices;
-    std::unique_ptr<ShaderBuffer> gpuColors;
-    bool reported; // a missing texture page was logged
+    std::vector<TextureRun> runs;             // stretches of gpuIndices, one per texture page
+    std::unique_ptr<ShaderBuffer> gpuIndices; // the runs, then the coloured part
+    std::unique_ptr<ShaderBuffer> gpuVerticesAndUVs;
+    std::unique_ptr<ShaderBuffer> gpuVerticesAndColors;
+    unsigned long colorFirst, colorCount; // the coloured part's stretch of gpuIndices
+    bool reported;                        // a missing texture page was logged
 };
 
 #endif

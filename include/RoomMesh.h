@@ -76,26 +76,26 @@ std::vector<IndexRun> findTextureRuns(const std::vector<unsigned short>& indices
                                       const std::vector<unsigned int>& textures);
 
 // The triangles of one texture page of a prepared mesh: a stretch of the
-// mesh's one index buffer.
+// mesh's one index list.
 struct TextureRun {
     unsigned int texture;
     unsigned long first; // in indices, from the start of the buffer
     unsigned long count;
 };
 
-// Uploads the indices into `buffer` ordered by page, one run per page: the
-// runs of a page are joined in list order, pages ordered by their first run.
-// One buffer per mesh, not one per page: every GL buffer costs the driver
-// about a kilobyte of fresh memory.
-std::vector<TextureRun> uploadTextureRuns(const std::vector<unsigned short>& indices,
-                                          const std::vector<unsigned int>& textures,
-                                          ShaderBuffer& buffer);
+// Appends the indices to `ordered` by page, one run per page: the runs of a
+// page are joined in list order, pages ordered by their first run. A mesh
+// uploads them into one buffer, not one per page: every GL buffer costs the
+// driver about a kilobyte of fresh memory.
+std::vector<TextureRun> joinTextureRuns(const std::vector<unsigned short>& indices,
+                                        const std::vector<unsigned int>& textures,
+                                        std::vector<unsigned short>& ordered);
 
 // Draws the runs with the indexed textured form; runs whose page is not a
 // loaded game texture are skipped, and `reported` notes that this was logged.
-void drawTextureRuns(const std::vector<TextureRun>& runs, ShaderBuffer& runIndices,
-                     ShaderBuffer& vertices, ShaderBuffer& uvs, glm::mat4 MVP,
-                     ShaderTexture* target, bool& reported, const char* owner);
+void drawTextureRuns(const std::vector<TextureRun>& runs, ShaderBuffer& indices,
+                     ShaderBuffer& verticesAndUVs, glm::mat4 MVP, ShaderTexture* target,
+                     bool& reported, const char* owner);
 
 // A room's textured geometry: built from the reader's lists, prepared once
 // (GPU upload), then drawn in runs of equal texture page.
@@ -126,9 +126,8 @@ private:
     std::vector<glm::vec3> faceCorners;
     std::vector<unsigned int> faceTextures;
     std::vector<TextureRun> runs;
-    std::unique_ptr<ShaderBuffer> gpuRunIndices;
-    std::unique_ptr<ShaderBuffer> gpuVertices;
-    std::unique_ptr<ShaderBuffer> gpuUVs;
+    std::unique_ptr<ShaderBuffer> gpuIndices;
+    std::unique_ptr<ShaderBuffer> gpuVerticesAndUVs;
     bool reported; // a missing texture page was logged
 };
 

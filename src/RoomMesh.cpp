@@ -95,43 +95,42 @@ std::vector<IndexRun> findTextureRuns(const std::vector<unsigned short>& indices
 // page's triangles in list order: a mesh whose polygons alternate between
 // pages would otherwise cost a draw call per polygon. The depth test makes the
 // order of opaque triangles irrelevant.
-std::vector<TextureRun> uploadTextureRuns(const std::vector<unsigned short>& indices,
-                                          const std::vector<unsigned int>& textures,
-                                          ShaderBuffer& buffer) {
+std::vector<TextureRun> joinTextureRuns(const std::vector<unsigned short>& indices,
+                                        const std::vector<unsigned int>& textures,
+                                        std::vector<unsigned short>& ordered) {
     std::vector<IndexRun> found = findTextureRuns(indices, textures);
     std::vector<TextureRun> runs;
-    for (const IndexRun& run : found) {
-        auto page = std::find_if(runs.begin(), runs.end(),
-                                 [&run](const TextureRun& r) { return r.texture == run.texture; });
-        if (page == runs.end())
-            runs.push_back({run.texture, 0, run.count});
-        else
-            page->count += run.count;
-    }
-    if (runs.empty())
-        return runs;
-
-    for (size_t p = 1; p < runs.size(); p++)
-        runs[p].first = runs[p - 1].first + runs[p - 1].count;
-    std::vector<unsigned long> next(runs.size());
-    for (size_t p = 0; p < runs.size(); p++)
-        next[p] = runs[p].first;
-    std::vector<unsigned short> ordered(indices.size());
+    std::vector<size_t> pageOfRun;
+    pageOfRun.reserve(found.size());
     for (const IndexRun& run : found) {
         size_t p = 0;
-        while (runs[p].texture != run.texture)
+        while ((p < runs.size()) && (runs[p].texture != run.texture))
             p++;
-        std::copy(indices.begin() + run.start, indices.begin() + run.start + run.count,
-                  ordered.begin() + next[p]);
-        next[p] += run.count;
+        if (p == runs.size())
+            runs.push_back({run.texture, 0, 0});
+        runs[p].count += run.count;
+        pageOfRun.push_back(p);
     }
-    buffer.bufferData(std::move(ordered));
+
+    const unsigned long base = ordered.size();
+    std::vector<unsigned long> next(runs.size());
+    for (size_t p = 0; p < runs.size(); p++) {
+        runs[p].first = (p == 0) ? base : (runs[p - 1].first + runs[p - 1].count);
+        next[p] = runs[p].first;
+    }
+    ordered.resize(base + indices.size());
+    for (size_t r = 0; r < found.size(); r++) {
+        const IndexRun& run = found[r];
+        std::copy(indices.begin() + run.start, indices.begin() + run.start + run.count,
+                  ordered.begin() + next[pageOfRun[r]]);
+        next[pageOfRun[r]] += run.count;
+    }
     return runs;
 }
 
-void drawTextureRuns(const std::vector<TextureRun>& runs, ShaderBuffer& runIndices,
-                     ShaderBuffer& vertices, ShaderBuffer& uvs, glm::mat4 MVP,
-                     ShaderTexture* target, bool& reported, const char* owner) {
+void drawTextureRuns(const std::vector<TextureRun>& runs, ShaderBuffer& indices,
+                     ShaderBuffer& verticesAndUVs, glm::mat4 MVP, ShaderTexture* target,
+                     bool& reported, const char* owner) {
     const int loaded = TextureManager::numTextures(TextureStorage::GAME);
     for (const TextureRun& run : runs) {
         if ((loaded < 0) || (run.texture >= static_cast<unsigned int>(loaded))) {
@@ -142,7 +141,7 @@ void drawTextureRuns(const std::vector<TextureRun>& runs, ShaderBuffer& runIndic
             }
             continue;
         }
-        Shader::drawGL(vertices, uvs, runIndices, run.first, run.count, run.texture, MVP,
+        Shader::drawGL(verticesAndUVs, indices, run.first, run.count, run.texture, MVP,
                        TextureStorage::GAME, target, Shader::textureShader);
     }
 }
@@ -150,8 +149,7 @@ void drawTextureRuns(const std::vector<TextureRun>& runs, ShaderBuffer& runIndic
 RoomMesh::RoomMesh(const std::vector<RoomVertexTR2>& vertices,
                    const std::vector<IndexedRectangle>& rectangles,
                    const std::vector<IndexedRectangle>& triangles)
-    : gpuRunIndices(new ShaderBuffer()), gpuVertices(new ShaderBuffer()),
-      gpuUVs(new ShaderBuffer()), reported(false) {
+    : gpuIndices(new ShaderBuffer()), gpuVerticesAndUVs(new ShaderBuffer()), reported(false) {
     auto corner = [&vertices](unsigned int index) {
         const RoomVertexTR2& v = vertices.at(index);
         return glm::vec3(static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z));
@@ -184,16 +182,16 @@ void RoomMesh::prepare() {
                             << " polygons with an unknown texture tile or past the "
                             << MAX_PREPARED_VERTICES << " vertex limit skipped\n";
 
+    std::vector<unsigned short> ordered;
+    runs = joinTextureRuns(t.indices, t.textures, ordered);
+    gpuIndices->bufferData(std::move(ordered));
+    gpuVerticesAndUVs->bufferData(t.vertices, t.uvs);
     faceIndices = std::move(t.indices);
-    gpuVertices->bufferData(t.vertices);
-    gpuUVs->bufferData(t.uvs);
     faceTextures = std::move(t.textures);
-    runs = uploadTextureRuns(faceIndices, faceTextures, *gpuRunIndices);
 }
 
 void RoomMesh::display(glm::mat4 MVP) {
     if (faceIndices.empty())
         return;
-    drawTextureRuns(runs, *gpuRunIndices, *gpuVertices, *gpuUVs, MVP, nullptr, reported,
-                    "RoomMesh");
+    drawTextureRuns(runs, *gpuIndices, *gpuVerticesAndUVs, MVP, nullptr, reported, "RoomMesh");
 }
