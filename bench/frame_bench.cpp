@@ -110,7 +110,7 @@ RoomBudget checkRoomBudgets(const std::set<Room*>& rooms) {
     bool models = Room::getShowRoomModels(), sprites = Room::getShowRoomSprites();
     for (Room* room : rooms) {
         std::set<unsigned int> pages;
-        for (const TextureRunBuffer& run : room->getRoomMesh().getRuns())
+        for (const TextureRun& run : room->getRoomMesh().getRuns())
             pages.insert(run.texture);
 
         Room::setShowRoomModels(false);

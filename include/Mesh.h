@@ -38,7 +38,7 @@ public:
     // tile per polygon; after: the triangle list and the page of every vertex.
     const std::vector<unsigned short>& getFaceIndices() const { return faceIndices; }
     const std::vector<unsigned int>& getFaceTextures() const { return faceTextures; }
-    const std::vector<TextureRunBuffer>& getRuns() const { return runs; }
+    const std::vector<TextureRun>& getRuns() const { return runs; }
     // Coloured part, after prepare: number of indices drawn.
     int getColorIndexCount() const;
 
@@ -50,13 +50,12 @@ private:
     std::vector<glm::vec3> colorFaceCorners;
     std::vector<unsigned int> colorFacePalette;
 
-    std::vector<TextureRunBuffer> runs; // one pre-uploaded index buffer per texture run
-    std::unique_ptr<ShaderBuffer> gpuVertices;
-    std::unique_ptr<ShaderBuffer> gpuUVs;
-    std::unique_ptr<ShaderBuffer> gpuColorIndices;
-    std::unique_ptr<ShaderBuffer> gpuColorVertices;
-    std::unique_ptr<ShaderBuffer> gpuColors;
-    bool reported; // a missing texture page was logged
+    std::vector<TextureRun> runs;             // stretches of gpuIndices, one per texture page
+    std::unique_ptr<ShaderBuffer> gpuIndices; // the runs, then the coloured part
+    std::unique_ptr<ShaderBuffer> gpuVerticesAndUVs;
+    std::unique_ptr<ShaderBuffer> gpuVerticesAndColors;
+    unsigned long colorFirst, colorCount; // the coloured part's stretch of gpuIndices
+    bool reported;                        // a missing texture page was logged
 };
 
 #endif

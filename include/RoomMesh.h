@@ -75,28 +75,27 @@ struct IndexRun {
 std::vector<IndexRun> findTextureRuns(const std::vector<unsigned short>& indices,
                                       const std::vector<unsigned int>& textures);
 
-// The triangles of one texture page of a prepared mesh, in their own index
-// buffer, uploaded once.
-struct TextureRunBuffer {
+// The triangles of one texture page of a prepared mesh: a stretch of the
+// mesh's one index list.
+struct TextureRun {
     unsigned int texture;
+    unsigned long first; // in indices, from the start of the buffer
     unsigned long count;
-    std::unique_ptr<ShaderBuffer> indices;
-
-    TextureRunBuffer(unsigned int texture, unsigned long count);
-    TextureRunBuffer(TextureRunBuffer&&) noexcept;
-    TextureRunBuffer& operator=(TextureRunBuffer&&) noexcept;
-    ~TextureRunBuffer();
 };
 
-// Uploads the runs of `indices`, one buffer per texture page: the runs of a
-// page are joined in list order, pages ordered by their first run.
-std::vector<TextureRunBuffer> uploadTextureRuns(const std::vector<unsigned short>& indices,
-                                                const std::vector<unsigned int>& textures);
+// Appends the indices to `ordered` by page, one run per page: the runs of a
+// page are joined in list order, pages ordered by their first run. A mesh
+// uploads them into one buffer, not one per page: every GL buffer costs the
+// driver about a kilobyte of fresh memory.
+std::vector<TextureRun> joinTextureRuns(const std::vector<unsigned short>& indices,
+                                        const std::vector<unsigned int>& textures,
+                                        std::vector<unsigned short>& ordered);
 
 // Draws the runs with the indexed textured form; runs whose page is not a
 // loaded game texture are skipped, and `reported` notes that this was logged.
-void drawTextureRuns(std::vector<TextureRunBuffer>& runs, ShaderBuffer& vertices, ShaderBuffer& uvs,
-                     glm::mat4 MVP, ShaderTexture* target, bool& reported, const char* owner);
+void drawTextureRuns(const std::vector<TextureRun>& runs, ShaderBuffer& indices,
+                     ShaderBuffer& verticesAndUVs, glm::mat4 MVP, ShaderTexture* target,
+                     bool& reported, const char* owner);
 
 // A room's textured geometry: built from the reader's lists, prepared once
 // (GPU upload), then drawn in runs of equal texture page.
@@ -120,15 +119,15 @@ public:
     const std::vector<glm::vec3>& getFaceCorners() const { return faceCorners; }
     // Before prepare: tile per polygon; after: texture page per vertex.
     const std::vector<unsigned int>& getFaceTextures() const { return faceTextures; }
-    const std::vector<TextureRunBuffer>& getRuns() const { return runs; }
+    const std::vector<TextureRun>& getRuns() const { return runs; }
 
 private:
     std::vector<unsigned short> faceIndices;
     std::vector<glm::vec3> faceCorners;
     std::vector<unsigned int> faceTextures;
-    std::vector<TextureRunBuffer> runs;
-    std::unique_ptr<ShaderBuffer> gpuVertices;
-    std::unique_ptr<ShaderBuffer> gpuUVs;
+    std::vector<TextureRun> runs;
+    std::unique_ptr<ShaderBuffer> gpuIndices;
+    std::unique_ptr<ShaderBuffer> gpuVerticesAndUVs;
     bool reported; // a missing texture page was logged
 };
 

@@ -1,5 +1,6 @@
 #include "Mesh.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <epoxy/gl.h>
@@ -25,9 +26,14 @@ Mesh::Mesh(const std::vector<glm::vec3>& vertices, const std::vector<IndexedRect
            const std::vector<IndexedRectangle>& triangles,
            const std::vector<IndexedColoredRectangle>& coloredRectangles,
            const std::vector<IndexedColoredRectangle>& coloredTriangles)
-    : gpuVertices(new ShaderBuffer()), gpuUVs(new ShaderBuffer()),
-      gpuColorIndices(new ShaderBuffer()), gpuColorVertices(new ShaderBuffer()),
-      gpuColors(new ShaderBuffer()), reported(false) {
+    : gpuIndices(new ShaderBuffer()), gpuVerticesAndUVs(new ShaderBuffer()),
+      gpuVerticesAndColors(new ShaderBuffer()), colorFirst(0), colorCount(0), reported(false) {
+    faceIndices.reserve(rectangles.size() + triangles.size());
+    faceCorners.reserve(rectangles.size() * 4 + triangles.size() * 3);
+    faceTextures.reserve(rectangles.size() + triangles.size());
+    colorFaceIndices.reserve(coloredRectangles.size() + coloredTriangles.size());
+    colorFaceCorners.reserve(coloredRectangles.size() * 4 + coloredTriangles.size() * 3);
+    colorFacePalette.reserve(coloredRectangles.size() + coloredTriangles.size());
     for (const IndexedRectangle& r : rectangles) {
         const unsigned int v[4] = {r.vertex1, r.vertex2, r.vertex3, r.vertex4};
         faceIndices.push_back(0);
@@ -58,18 +64,22 @@ Mesh::~Mesh() = default;
 
 void Mesh::prepare() {
     TexturedTriangles t = buildTexturedTriangles(faceIndices, faceCorners, faceTextures);
+    // One index buffer for both parts: the textured runs, then the coloured part.
+    std::vector<unsigned short> indices;
+    runs = joinTextureRuns(t.indices, t.textures, indices);
+    // Most meshes have only one of the two parts; an empty part gets no GL buffer.
+    if (!t.vertices.empty())
+        gpuVerticesAndUVs->bufferData(t.vertices, t.uvs);
     faceIndices = std::move(t.indices);
-    // Most meshes have only one of the two parts; an empty part gets no GL buffers.
-    if (!t.vertices.empty()) {
-        gpuVertices->bufferData(t.vertices);
-        gpuUVs->bufferData(t.uvs);
-    }
     faceTextures = std::move(t.textures);
-    runs = uploadTextureRuns(faceIndices, faceTextures);
 
     std::vector<unsigned short> indCol;
     std::vector<glm::vec3> vertCol;
     std::vector<glm::vec3> cols;
+    const size_t colorBound = std::min<size_t>(colorFaceCorners.size(), MAX_PREPARED_VERTICES);
+    indCol.reserve(colorBound + colorBound / 2);
+    vertCol.reserve(colorBound);
+    cols.reserve(colorBound);
     unsigned long skipped = t.skipped;
     unsigned long base = 0;
     for (unsigned long i = 0; i < colorFaceIndices.size(); i++) {
@@ -100,11 +110,14 @@ void Mesh::prepare() {
     assertEqual(indCol.size() % 3, 0);
     assertEqual(vertCol.size(), cols.size());
 
+    colorFirst = indices.size();
+    colorCount = indCol.size();
     if (!indCol.empty()) {
-        gpuColorIndices->bufferData(indCol);
-        gpuColorVertices->bufferData(vertCol);
-        gpuColors->bufferData(cols);
+        indices.insert(indices.end(), indCol.begin(), indCol.end());
+        gpuVerticesAndColors->bufferData(vertCol, cols);
     }
+    if (!indices.empty())
+        gpuIndices->bufferData(std::move(indices));
 
     if (skipped > 0)
         Log::get(LOG_DEBUG) << "Mesh: " << skipped
@@ -120,12 +133,12 @@ void Mesh::prepare() {
 
 void Mesh::display(glm::mat4 MVP, ShaderTexture* target) {
     if (!faceIndices.empty())
-        drawTextureRuns(runs, *gpuVertices, *gpuUVs, MVP, target, reported, "Mesh");
-    if (gpuColorIndices->getSize() > 0)
-        Shader::drawGL(*gpuColorVertices, *gpuColors, *gpuColorIndices, MVP, GL_TRIANGLES, target,
+        drawTextureRuns(runs, *gpuIndices, *gpuVerticesAndUVs, MVP, target, reported, "Mesh");
+    if (colorCount > 0)
+        Shader::drawGL(*gpuVerticesAndColors, *gpuIndices, colorFirst, colorCount, MVP, target,
                        Shader::colorShader);
 }
 
 int Mesh::getColorIndexCount() const {
-    return gpuColorIndices->getSize();
+    return static_cast<int>(colorCount);
 }

@@ -13,10 +13,17 @@ TexturedTriangles buildTexturedTriangles(const std::vector<unsigned short>& kind
                                          const std::vector<unsigned int>& tiles) {
     assertEqual(kinds.size(), tiles.size());
 
+    // Sized once for every polygon kept: a vertex per corner, six indices per
+    // quad (four corners) and three per triangle.
     std::vector<unsigned short> ind;
     std::vector<glm::vec3> vert;
     std::vector<glm::vec2> uvBuff;
     std::vector<unsigned int> tex;
+    const size_t vertexBound = std::min<size_t>(corners.size(), MAX_PREPARED_VERTICES);
+    ind.reserve(vertexBound + vertexBound / 2);
+    vert.reserve(vertexBound);
+    uvBuff.reserve(vertexBound);
+    tex.reserve(vertexBound);
     unsigned long skipped = 0;
 
     const unsigned long tileCount =
@@ -84,44 +91,48 @@ std::vector<IndexRun> findTextureRuns(const std::vector<unsigned short>& indices
     return runs;
 }
 
-TextureRunBuffer::TextureRunBuffer(unsigned int texture, unsigned long count)
-    : texture(texture), count(count), indices(new ShaderBuffer()) {}
-TextureRunBuffer::TextureRunBuffer(TextureRunBuffer&&) noexcept = default;
-TextureRunBuffer& TextureRunBuffer::operator=(TextureRunBuffer&&) noexcept = default;
-TextureRunBuffer::~TextureRunBuffer() = default;
-
-// Runs of one page are joined into one buffer, pages in the order they first
-// appear and each page's triangles in list order: a mesh whose polygons
-// alternate between pages would otherwise cost a draw call (and a buffer) per
-// polygon. The depth test makes the order of opaque triangles irrelevant.
-std::vector<TextureRunBuffer> uploadTextureRuns(const std::vector<unsigned short>& indices,
-                                                const std::vector<unsigned int>& textures) {
-    std::vector<unsigned int> pages;
-    std::vector<std::vector<unsigned short>> pageIndices;
-    for (const IndexRun& run : findTextureRuns(indices, textures)) {
-        size_t p =
-            static_cast<size_t>(std::find(pages.begin(), pages.end(), run.texture) - pages.begin());
-        if (p == pages.size()) {
-            pages.push_back(run.texture);
-            pageIndices.emplace_back();
-        }
-        pageIndices[p].insert(pageIndices[p].end(), indices.begin() + run.start,
-                              indices.begin() + run.start + run.count);
+// Runs of one page are joined, pages in the order they first appear and each
+// page's triangles in list order: a mesh whose polygons alternate between
+// pages would otherwise cost a draw call per polygon. The depth test makes the
+// order of opaque triangles irrelevant.
+std::vector<TextureRun> joinTextureRuns(const std::vector<unsigned short>& indices,
+                                        const std::vector<unsigned int>& textures,
+                                        std::vector<unsigned short>& ordered) {
+    std::vector<IndexRun> found = findTextureRuns(indices, textures);
+    std::vector<TextureRun> runs;
+    std::vector<size_t> pageOfRun;
+    pageOfRun.reserve(found.size());
+    for (const IndexRun& run : found) {
+        size_t p = 0;
+        while ((p < runs.size()) && (runs[p].texture != run.texture))
+            p++;
+        if (p == runs.size())
+            runs.push_back({run.texture, 0, 0});
+        runs[p].count += run.count;
+        pageOfRun.push_back(p);
     }
 
-    std::vector<TextureRunBuffer> buffers;
-    buffers.reserve(pages.size());
-    for (size_t p = 0; p < pages.size(); p++) {
-        buffers.emplace_back(pages[p], pageIndices[p].size());
-        buffers.back().indices->bufferData(std::move(pageIndices[p]));
+    const unsigned long base = ordered.size();
+    std::vector<unsigned long> next(runs.size());
+    for (size_t p = 0; p < runs.size(); p++) {
+        runs[p].first = (p == 0) ? base : (runs[p - 1].first + runs[p - 1].count);
+        next[p] = runs[p].first;
     }
-    return buffers;
+    ordered.resize(base + indices.size());
+    for (size_t r = 0; r < found.size(); r++) {
+        const IndexRun& run = found[r];
+        std::copy(indices.begin() + run.start, indices.begin() + run.start + run.count,
+                  ordered.begin() + next[pageOfRun[r]]);
+        next[pageOfRun[r]] += run.count;
+    }
+    return runs;
 }
 
-void drawTextureRuns(std::vector<TextureRunBuffer>& runs, ShaderBuffer& vertices, ShaderBuffer& uvs,
-                     glm::mat4 MVP, ShaderTexture* target, bool& reported, const char* owner) {
+void drawTextureRuns(const std::vector<TextureRun>& runs, ShaderBuffer& indices,
+                     ShaderBuffer& verticesAndUVs, glm::mat4 MVP, ShaderTexture* target,
+                     bool& reported, const char* owner) {
     const int loaded = TextureManager::numTextures(TextureStorage::GAME);
-    for (TextureRunBuffer& run : runs) {
+    for (const TextureRun& run : runs) {
         if ((loaded < 0) || (run.texture >= static_cast<unsigned int>(loaded))) {
             if (!reported) {
                 Log::get(LOG_DEBUG) << owner << ": texture page " << run.texture
@@ -130,19 +141,22 @@ void drawTextureRuns(std::vector<TextureRunBuffer>& runs, ShaderBuffer& vertices
             }
             continue;
         }
-        Shader::drawGL(vertices, uvs, *run.indices, run.texture, MVP, TextureStorage::GAME, target,
-                       Shader::textureShader);
+        Shader::drawGL(verticesAndUVs, indices, run.first, run.count, run.texture, MVP,
+                       TextureStorage::GAME, target, Shader::textureShader);
     }
 }
 
 RoomMesh::RoomMesh(const std::vector<RoomVertexTR2>& vertices,
                    const std::vector<IndexedRectangle>& rectangles,
                    const std::vector<IndexedRectangle>& triangles)
-    : gpuVertices(new ShaderBuffer()), gpuUVs(new ShaderBuffer()), reported(false) {
+    : gpuIndices(new ShaderBuffer()), gpuVerticesAndUVs(new ShaderBuffer()), reported(false) {
     auto corner = [&vertices](unsigned int index) {
         const RoomVertexTR2& v = vertices.at(index);
         return glm::vec3(static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z));
     };
+    faceIndices.reserve(rectangles.size() + triangles.size());
+    faceCorners.reserve(rectangles.size() * 4 + triangles.size() * 3);
+    faceTextures.reserve(rectangles.size() + triangles.size());
 
     for (const IndexedRectangle& r : rectangles) {
         glm::vec3 c[4] = {corner(r.vertex1), corner(r.vertex2), corner(r.vertex3),
@@ -168,15 +182,16 @@ void RoomMesh::prepare() {
                             << " polygons with an unknown texture tile or past the "
                             << MAX_PREPARED_VERTICES << " vertex limit skipped\n";
 
+    std::vector<unsigned short> ordered;
+    runs = joinTextureRuns(t.indices, t.textures, ordered);
+    gpuIndices->bufferData(std::move(ordered));
+    gpuVerticesAndUVs->bufferData(t.vertices, t.uvs);
     faceIndices = std::move(t.indices);
-    gpuVertices->bufferData(t.vertices);
-    gpuUVs->bufferData(t.uvs);
     faceTextures = std::move(t.textures);
-    runs = uploadTextureRuns(faceIndices, faceTextures);
 }
 
 void RoomMesh::display(glm::mat4 MVP) {
     if (faceIndices.empty())
         return;
-    drawTextureRuns(runs, *gpuVertices, *gpuUVs, MVP, nullptr, reported, "RoomMesh");
+    drawTextureRuns(runs, *gpuIndices, *gpuVerticesAndUVs, MVP, nullptr, reported, "RoomMesh");
 }

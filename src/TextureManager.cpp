@@ -150,23 +150,32 @@ bool powerOfTwo(unsigned int n) {
 // uploaded level by level: a software GL driver takes several milliseconds
 // per level page for glGenerateMipmap, which made up most of a level's load.
 // Other images are left to the driver (false).
-// Uploads levels 1 and up of the bound texture.
+// Uploads levels 1 and up of the bound texture. All levels are made in one
+// buffer of their final size, each from the one before; the image itself is
+// read in place, not copied.
 bool uploadMipmaps(const unsigned char* image, unsigned int width, unsigned int height,
                    GLenum format) {
     if (!powerOfTwo(width) || !powerOfTwo(height) || ((format != GL_RGBA) && (format != GL_BGRA)))
         return false;
 
-    std::vector<unsigned char> previous(image, image + size_t(width) * height * 4);
-    std::vector<unsigned char> next;
+    size_t chain = 0;
+    for (unsigned int w = width, h = height; (w > 1) || (h > 1);) {
+        w = std::max(1u, w / 2);
+        h = std::max(1u, h / 2);
+        chain += size_t(w) * h * 4;
+    }
+    std::unique_ptr<unsigned char[]> levels(new unsigned char[chain]);
+
+    const unsigned char* previous = image;
+    unsigned char* next = levels.get();
     for (int level = 1; (width > 1) || (height > 1); level++) {
         unsigned int w = std::max(1u, width / 2), h = std::max(1u, height / 2);
         // Along an axis already at 1 the same texel is taken twice.
         unsigned int dx = (width > 1) ? 1 : 0, dy = (height > 1) ? 1 : 0;
-        next.resize(size_t(w) * h * 4);
         for (unsigned int y = 0; y < h; y++) {
-            const unsigned char* row0 = previous.data() + size_t(y * 2) * width * 4;
-            const unsigned char* row1 = previous.data() + size_t(y * 2 + dy) * width * 4;
-            unsigned char* out = next.data() + size_t(y) * w * 4;
+            const unsigned char* row0 = previous + size_t(y * 2) * width * 4;
+            const unsigned char* row1 = previous + size_t(y * 2 + dy) * width * 4;
+            unsigned char* out = next + size_t(y) * w * 4;
             for (unsigned int x = 0; x < w; x++) {
                 const size_t a = size_t(x * 2) * 4, b = size_t(x * 2 + dx) * 4;
                 for (int c = 0; c < 4; c++)
@@ -175,8 +184,9 @@ bool uploadMipmaps(const unsigned char* image, unsigned int width, unsigned int 
             }
         }
         glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, static_cast<GLsizei>(w),
-                     static_cast<GLsizei>(h), 0, format, GL_UNSIGNED_BYTE, next.data());
-        previous.swap(next);
+                     static_cast<GLsizei>(h), 0, format, GL_UNSIGNED_BYTE, next);
+        previous = next;
+        next += size_t(w) * h * 4;
         width = w;
         height = h;
     }
@@ -226,20 +236,24 @@ int TextureManager::loadBufferSlot(unsigned char* image, unsigned int width, uns
 
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     bindTexture(static_cast<unsigned int>(slot), s);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width),
-                 static_cast<GLsizei>(height), 0, glcMode, GL_UNSIGNED_BYTE, image);
-
+    // The filters are set before the first level is stored: the driver sizes
+    // the texture's storage by them, all levels at once for a mipmapped one,
+    // the first level alone otherwise.
     if (filter) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-        if ((image == nullptr) || (bpp != 32) || !uploadMipmaps(image, width, height, glcMode))
-            glGenerateMipmap(GL_TEXTURE_2D);
     } else {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     }
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width),
+                 static_cast<GLsizei>(height), 0, glcMode, GL_UNSIGNED_BYTE, image);
+
+    if (filter &&
+        ((image == nullptr) || (bpp != 32) || !uploadMipmaps(image, width, height, glcMode)))
+        glGenerateMipmap(GL_TEXTURE_2D);
 
     return slot;
 }

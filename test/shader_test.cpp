@@ -166,6 +166,37 @@ TEST_F(ShaderDraw, TexturedFormsIntoWindowAndTarget) {
     EXPECT_EQ(lines[4].text, "0.2 0.8 0 -> 0.2 0.8 0");
 }
 
+// Positions and a second attribute in one buffer, drawn from a stretch of an
+// index list: the second attribute is read from its own part of the buffer,
+// and the indices before the stretch (a square on the mirror side) are not drawn.
+TEST_F(ShaderDraw, PairedBuffersDrawAStretchOfTheirIndices) {
+    const glm::vec4 green(0.0f, 1.0f, 0.0f, 1.0f);
+    unsigned char halves[8] = {255, 0, 0, 255, 0, 255, 0, 255}; // red left, green right
+    int texture = TextureManager::loadBufferSlot(halves, 2, 1, ColorMode::RGBA, 32,
+                                                 TextureStorage::SYSTEM, -1, false);
+    std::vector<glm::vec3> corners = {levelSquare[0], levelSquare[1], levelSquare[2],
+                                      levelSquare[5]};
+    for (int c = 0; c < 4; c++)
+        corners.push_back(-corners[c]);
+    ShaderBuffer indices, textured, coloured;
+    indices.bufferData(std::vector<unsigned short>{4, 5, 6, 4, 6, 7, 0, 1, 2, 0, 2, 3});
+    // Read as coordinates, the positions would put level x 0.3 on the red half.
+    textured.bufferData(corners, std::vector<glm::vec2>(corners.size(), glm::vec2(0.9f, 0.5f)));
+    const glm::ivec2 levelX03(windowSize.x * 7 / 20, insideSquare.y);
+
+    Shader::drawGL(textured, indices, 6, 6, texture, glm::mat4(1.0f), TextureStorage::SYSTEM,
+                   nullptr, Shader::textureShader);
+    EXPECT_COLOR(at(levelX03.x, levelX03.y), green);
+    EXPECT_COLOR(at(insideSquare.x, insideSquare.y), green);
+    EXPECT_COLOR(at(mirrorOfSquare.x, mirrorOfSquare.y), clearColor);
+
+    clearWindow();
+    coloured.bufferData(corners, std::vector<glm::vec3>(corners.size(), glm::vec3(1, 1, 0)));
+    Shader::drawGL(coloured, indices, 6, 6, glm::mat4(1.0f), nullptr, Shader::colorShader);
+    EXPECT_COLOR(at(levelX03.x, levelX03.y), glm::vec4(1.0f, 1.0f, 0.0f, 1.0f));
+    EXPECT_COLOR(at(mirrorOfSquare.x, mirrorOfSquare.y), clearColor);
+}
+
 TEST_F(ShaderDraw, ColouredFormsIntoWindowAndTarget) {
     ShaderBuffer vertices, colors;
     vertices.bufferData(levelSquare);

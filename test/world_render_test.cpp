@@ -21,6 +21,7 @@
 #include "StaticMesh.h"
 #include "TextureManager.h"
 #include "World.h"
+#include "support/GLHooks.h"
 #include "support/GLTestContext.h"
 #include "support/LogCapture.h"
 
@@ -129,8 +130,11 @@ TEST_F(WorldRenderTest, RoomMeshDrawsItsRunsAndCullsBackFaces) {
 }
 
 // Polygons alternating between two pages cost one draw call per page, not one
-// per polygon, and every polygon is still drawn with its own page.
+// per polygon, and every polygon is still drawn with its own page. The runs
+// share one index buffer, each drawn from its own stretch of it, and the
+// positions and texture coordinates share another.
 TEST_F(WorldRenderTest, RoomMeshJoinsTheRunsOfEachPage) {
+    ASSERT_TRUE(GLHooks::install());
     std::vector<glm::vec3> v;
     for (float x0 : {-90.0f, -40.0f, 10.0f, 60.0f})
         for (const glm::vec3& p : frontQuad(x0, -20, x0 + 30, 20))
@@ -139,11 +143,15 @@ TEST_F(WorldRenderTest, RoomMeshJoinsTheRunsOfEachPage) {
                   {IndexedRectangle(0, 0, 1, 2, 3), IndexedRectangle(1, 4, 5, 6, 7),
                    IndexedRectangle(0, 8, 9, 10, 11), IndexedRectangle(1, 12, 13, 14, 15)},
                   {});
+    const size_t buffers = GLHooks::liveBuffers();
     mesh.prepare();
+    EXPECT_EQ(GLHooks::liveBuffers(), buffers + 2) << "indices, positions with coordinates";
     ASSERT_EQ(mesh.getRuns().size(), 2u);
     EXPECT_EQ(mesh.getRuns()[0].texture, 0u);
+    EXPECT_EQ(mesh.getRuns()[0].first, 0u);
     EXPECT_EQ(mesh.getRuns()[0].count, 12u);
     EXPECT_EQ(mesh.getRuns()[1].texture, 1u);
+    EXPECT_EQ(mesh.getRuns()[1].first, 12u);
     EXPECT_EQ(mesh.getRuns()[1].count, 12u);
 
     mesh.display(VP);
@@ -162,8 +170,12 @@ TEST_F(WorldRenderTest, MeshDrawsTexturedThenColouredAndSkipsMissingPages) {
     Mesh mesh(v, {IndexedRectangle(0, 0, 1, 2, 3), IndexedRectangle(2, 8, 9, 10, 11)}, {},
               {IndexedColoredRectangle(5, 4, 5, 6, 7), IndexedColoredRectangle(300, 4, 5, 6, 7)},
               {});
+    ASSERT_TRUE(GLHooks::install());
+    const size_t buffers = GLHooks::liveBuffers();
     LogCapture log;
     mesh.prepare();
+    EXPECT_EQ(GLHooks::liveBuffers(), buffers + 3)
+        << "the indices of both parts, then each part's vertex attributes";
     EXPECT_EQ(mesh.getColorIndexCount(), 6);
     mesh.display(VP, nullptr);
     mesh.display(VP, nullptr);

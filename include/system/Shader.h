@@ -1,6 +1,7 @@
 #ifndef QUILLMOOR_SYSTEM_SHADER_H
 #define QUILLMOOR_SYSTEM_SHADER_H
 
+#include <cstddef>
 #include <type_traits>
 #include <vector>
 
@@ -27,6 +28,18 @@ public:
 
     void bufferData(int elem, int size, void* data);
 
+    // Two attribute streams of equal length in this one buffer, the second
+    // after the first (a GL buffer costs the driver about a kilobyte of its
+    // own); bindBuffer(location, size, 1) binds the second.
+    template <typename A, typename B>
+    void bufferData(const std::vector<A>& first, const std::vector<B>& second) {
+        static_assert((std::is_same<A, glm::vec2>::value || std::is_same<A, glm::vec3>::value) &&
+                          (std::is_same<B, glm::vec2>::value || std::is_same<B, glm::vec3>::value),
+                      "unsupported ShaderBuffer element type");
+        bufferPair(static_cast<int>(first.size()), first.data(), first.size() * sizeof(A),
+                   second.size(), second.data(), second.size() * sizeof(B));
+    }
+
     // glm::vec2, glm::vec3, glm::vec4 or unsigned short elements.
     template <typename T> void bufferData(std::vector<T> v) {
         static_assert(std::is_same<T, glm::vec2>::value || std::is_same<T, glm::vec3>::value ||
@@ -39,15 +52,20 @@ public:
 
     void bindBuffer();
     void bindBuffer(int location, int size);
+    void bindBuffer(int location, int size, int stream);
     void unbind(int location);
 
     int getSize() { return boundSize; }
     unsigned int getBuffer();
 
 private:
+    void bufferPair(int elements, const void* first, size_t firstBytes, size_t secondElements,
+                    const void* second, size_t secondBytes);
+
     bool created;
     unsigned int buffer;
     int boundSize;
+    size_t secondOffset = 0; // bytes, of the second stream of a pair
 };
 
 // An off-screen render target: framebuffer, depth renderbuffer and a colour
@@ -111,6 +129,11 @@ public:
     static void drawGL(ShaderBuffer& vertices, ShaderBuffer& uvs, ShaderBuffer& indices,
                        unsigned int texture, glm::mat4 MVP, TextureStorage store,
                        ShaderTexture* target, Shader& shader);
+    // The same with positions and coordinates paired in one buffer, `count`
+    // indices from index `first`.
+    static void drawGL(ShaderBuffer& verticesAndUVs, ShaderBuffer& indices, unsigned long first,
+                       unsigned long count, unsigned int texture, glm::mat4 MVP,
+                       TextureStorage store, ShaderTexture* target, Shader& shader);
 
     // Coloured form.
     static void drawGL(ShaderBuffer& vertices, ShaderBuffer& colors, glm::mat4 MVP,
@@ -120,6 +143,10 @@ public:
     static void drawGL(ShaderBuffer& vertices, ShaderBuffer& colors, ShaderBuffer& indices,
                        glm::mat4 MVP, unsigned int mode, ShaderTexture* target, Shader& shader);
 
+    // Indexed coloured triangles, positions and colours paired in one buffer.
+    static void drawGL(ShaderBuffer& verticesAndColors, ShaderBuffer& indices, unsigned long first,
+                       unsigned long count, glm::mat4 MVP, ShaderTexture* target, Shader& shader);
+
     static Shader textShader;
     static Shader textureShader;
     static Shader colorShader;
@@ -127,6 +154,17 @@ public:
 private:
     // Window (null target: default framebuffer, window-sized viewport) or target.
     static void bindTarget(ShaderTexture* target);
+
+    static unsigned long indexCount(ShaderBuffer& indices);
+    // The indexed forms; a stream of 1 takes the second stream of a paired buffer.
+    static void drawIndexedTextured(ShaderBuffer& vertices, ShaderBuffer& uvs, int uvStream,
+                                    ShaderBuffer& indices, unsigned long first, unsigned long count,
+                                    unsigned int texture, glm::mat4 MVP, TextureStorage store,
+                                    ShaderTexture* target, Shader& shader);
+    static void drawIndexedColored(ShaderBuffer& vertices, ShaderBuffer& colors, int colorStream,
+                                   ShaderBuffer& indices, unsigned long first, unsigned long count,
+                                   glm::mat4 MVP, unsigned int mode, ShaderTexture* target,
+                                   Shader& shader);
 
     int programID;
     std::vector<unsigned int> uniforms;

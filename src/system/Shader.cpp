@@ -1,5 +1,9 @@
 #include "system/Shader.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
 #include <SDL.h>
 #include <epoxy/gl.h>
 
@@ -31,10 +35,12 @@ ShaderBuffer::~ShaderBuffer() {
 }
 
 ShaderBuffer::ShaderBuffer(ShaderBuffer&& other) noexcept
-    : created(other.created), buffer(other.buffer), boundSize(other.boundSize) {
+    : created(other.created), buffer(other.buffer), boundSize(other.boundSize),
+      secondOffset(other.secondOffset) {
     other.created = false;
     other.buffer = 0;
     other.boundSize = 0;
+    other.secondOffset = 0;
 }
 
 ShaderBuffer& ShaderBuffer::operator=(ShaderBuffer&& other) noexcept {
@@ -44,9 +50,11 @@ ShaderBuffer& ShaderBuffer::operator=(ShaderBuffer&& other) noexcept {
         created = other.created;
         buffer = other.buffer;
         boundSize = other.boundSize;
+        secondOffset = other.secondOffset;
         other.created = false;
         other.buffer = 0;
         other.boundSize = 0;
+        other.secondOffset = 0;
     }
     return *this;
 }
@@ -58,6 +66,7 @@ void ShaderBuffer::bufferData(int elem, int size, void* data) {
     }
 
     boundSize = elem;
+    secondOffset = 0;
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(elem) * size, data, GL_STATIC_DRAW);
 }
@@ -71,7 +80,24 @@ void ShaderBuffer::bindBuffer() {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
 }
 
+void ShaderBuffer::bufferPair(int elements, const void* first, size_t firstBytes,
+                              size_t secondElements, const void* second, size_t secondBytes) {
+    assertEqual(static_cast<size_t>(elements), secondElements);
+    std::unique_ptr<unsigned char[]> data(new unsigned char[firstBytes + secondBytes]);
+    if (firstBytes > 0)
+        std::memcpy(data.get(), first, firstBytes);
+    if (secondBytes > 0)
+        std::memcpy(data.get() + firstBytes, second, secondBytes);
+    bufferData(1, static_cast<int>(firstBytes + secondBytes), data.get());
+    boundSize = elements;
+    secondOffset = firstBytes;
+}
+
 void ShaderBuffer::bindBuffer(int location, int size) {
+    bindBuffer(location, size, 0);
+}
+
+void ShaderBuffer::bindBuffer(int location, int size, int stream) {
     if (!created) {
         glGenBuffers(1, &buffer);
         created = true;
@@ -79,7 +105,9 @@ void ShaderBuffer::bindBuffer(int location, int size) {
 
     glEnableVertexAttribArray(location);
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    glVertexAttribPointer(location, size, GL_FLOAT, GL_FALSE, 0, nullptr);
+    const size_t offset = (stream == 0) ? 0 : secondOffset;
+    glVertexAttribPointer(location, size, GL_FLOAT, GL_FALSE, 0,
+                          reinterpret_cast<const void*>(offset));
 }
 
 void ShaderBuffer::unbind(int location) {
@@ -392,8 +420,28 @@ void Shader::drawGL(ShaderBuffer& vertices, ShaderBuffer& uvs, unsigned int text
 void Shader::drawGL(ShaderBuffer& vertices, ShaderBuffer& uvs, ShaderBuffer& indices,
                     unsigned int texture, glm::mat4 MVP, TextureStorage store,
                     ShaderTexture* target, Shader& shader) {
+    drawIndexedTextured(vertices, uvs, 0, indices, 0, indexCount(indices), texture, MVP, store,
+                        target, shader);
+}
+
+void Shader::drawGL(ShaderBuffer& verticesAndUVs, ShaderBuffer& indices, unsigned long first,
+                    unsigned long count, unsigned int texture, glm::mat4 MVP, TextureStorage store,
+                    ShaderTexture* target, Shader& shader) {
+    drawIndexedTextured(verticesAndUVs, verticesAndUVs, 1, indices, first, count, texture, MVP,
+                        store, target, shader);
+}
+
+unsigned long Shader::indexCount(ShaderBuffer& indices) {
+    return static_cast<unsigned long>(std::max(0, indices.getSize()));
+}
+
+void Shader::drawIndexedTextured(ShaderBuffer& vertices, ShaderBuffer& uvs, int uvStream,
+                                 ShaderBuffer& indices, unsigned long first, unsigned long count,
+                                 unsigned int texture, glm::mat4 MVP, TextureStorage store,
+                                 ShaderTexture* target, Shader& shader) {
     assertEqual(vertices.getSize(), uvs.getSize());
-    assertEqual((indices.getSize() % 3), 0);
+    assertEqual((count % 3), 0);
+    assertLessThanEqual(first + count, indexCount(indices));
 
     bindTarget(target);
 
@@ -417,10 +465,11 @@ void Shader::drawGL(ShaderBuffer& vertices, ShaderBuffer& uvs, ShaderBuffer& ind
     shader.loadUniform(0, MVP);
     shader.loadUniform(1, static_cast<int>(texture), store);
     vertices.bindBuffer(0, 3);
-    uvs.bindBuffer(1, 2);
+    uvs.bindBuffer(1, 2, uvStream);
     indices.bindBuffer();
 
-    glDrawElements(GL_TRIANGLES, indices.getSize(), GL_UNSIGNED_SHORT, nullptr);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT,
+                   reinterpret_cast<const void*>(first * sizeof(unsigned short)));
 
     vertices.unbind(0);
     uvs.unbind(1);
@@ -446,18 +495,34 @@ void Shader::drawGL(ShaderBuffer& vertices, ShaderBuffer& colors, glm::mat4 MVP,
 
 void Shader::drawGL(ShaderBuffer& vertices, ShaderBuffer& colors, ShaderBuffer& indices,
                     glm::mat4 MVP, unsigned int mode, ShaderTexture* target, Shader& shader) {
+    drawIndexedColored(vertices, colors, 0, indices, 0, indexCount(indices), MVP, mode, target,
+                       shader);
+}
+
+void Shader::drawGL(ShaderBuffer& verticesAndColors, ShaderBuffer& indices, unsigned long first,
+                    unsigned long count, glm::mat4 MVP, ShaderTexture* target, Shader& shader) {
+    drawIndexedColored(verticesAndColors, verticesAndColors, 1, indices, first, count, MVP,
+                       GL_TRIANGLES, target, shader);
+}
+
+void Shader::drawIndexedColored(ShaderBuffer& vertices, ShaderBuffer& colors, int colorStream,
+                                ShaderBuffer& indices, unsigned long first, unsigned long count,
+                                glm::mat4 MVP, unsigned int mode, ShaderTexture* target,
+                                Shader& shader) {
     assertEqual(vertices.getSize(), colors.getSize());
     if (mode == GL_TRIANGLES)
-        assertEqual((indices.getSize() % 3), 0);
+        assertEqual((count % 3), 0);
+    assertLessThanEqual(first + count, indexCount(indices));
 
     bindTarget(target);
     shader.use();
     shader.loadUniform(0, MVP);
     vertices.bindBuffer(0, 3);
-    colors.bindBuffer(1, 3);
+    colors.bindBuffer(1, 3, colorStream);
     indices.bindBuffer();
 
-    glDrawElements(mode, indices.getSize(), GL_UNSIGNED_SHORT, nullptr);
+    glDrawElements(mode, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT,
+                   reinterpret_cast<const void*>(first * sizeof(unsigned short)));
 
     vertices.unbind(0);
     colors.unbind(1);
