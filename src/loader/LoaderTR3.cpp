@@ -1,6 +1,7 @@
 #include "loader/LoaderTR3.h"
 
 #include "RoomMesh.h"
+#include "loader/LaraSkin.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ int LoaderTR3::load(std::string f) {
     }
 
     validateLevel();
+    dressLaraInSkin();
     loadExternalSoundFile(f);
     return loadOk;
 }
