@@ -6,8 +6,9 @@ constexpr int laraSkinObject = 315;
 
 // TR3 levels give Lara's own moveable (object 0) stand-in meshes and keep her
 // body in the skin moveable, bone for bone. Points every bone of the world's
-// object 0 at the skin's mesh of the same bone. Levels without a skin, or with one of fewer
-// bones than her skeleton, are left as they are. Returns whether Lara changed.
+// object 0 at the skin's mesh of the same bone. Levels without a skin, or
+// with one of fewer bones than her skeleton, are left as they are. Returns
+// whether Lara changed.
 bool dressLaraInSkin();
 
 #endif
