@@ -20,6 +20,11 @@ public:
     void display(glm::mat4 MVP, ShaderTexture* shaderTexture);
 
     int getMeshIndex() const { return meshIndex; }
+    // Lets a level put other meshes on the same skeleton after reading it.
+    void setMeshIndex(int index) {
+        meshIndex = index;
+        reported = false;
+    }
     glm::vec3 getOffset() const { return offset; }
     glm::vec3 getRotation() const { return rotation; }
     char getFlag() const { return flag; }

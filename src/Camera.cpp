@@ -184,8 +184,11 @@ bool Camera::update(float dt) {
     if (updateViewFrustum)
         calculateFrustumPlanes();
 
-    glm::vec3 at = quaternion * glm::vec3(0.0f, 0.0f, -1.0f);
-    glm::vec3 up = quaternion * glm::vec3(0.0f, -1.0f, 0.0f);
+    // The listener lives in level space like the sound sources: the view's
+    // forward and up with y negated.
+    const glm::vec3 levelSpace(1.0f, -1.0f, 1.0f);
+    glm::vec3 at = levelSpace * (quaternion * glm::vec3(0.0f, 0.0f, -1.0f));
+    glm::vec3 up = levelSpace * (quaternion * glm::vec3(0.0f, 1.0f, 0.0f));
     Sound::listenAt(getPosition(), at, up);
 
     dirty = false;

@@ -20,6 +20,12 @@ const int errItemPackage = 14; // ten item packages, 14 to 23
 const long long headerSize = 390;
 const unsigned int descriptionSize = 256;
 const unsigned short xorFlag = 0x100;
+
+// Entry i, or an empty text where the list is shorter than its count allows:
+// an empty script keeps the fixed PC-string count but holds no strings.
+std::string entry(const std::vector<std::string>& list, unsigned int i) {
+    return (i < list.size()) ? list[i] : std::string();
+}
 } // namespace
 
 const bool Script::opcodeHasOperand[OP_UNKNOWN] = {
@@ -38,15 +44,19 @@ bool Script::fits(BinaryFile& file, long long bytes) {
 }
 
 int Script::load(std::string filename) {
-    int result = readFile(filename);
-    if (result != 0) {
-        // A refused file leaves the script empty, so no count promises more
-        // entries than its list holds. Handlers stay registered.
-        Script empty;
+    // Every load starts from an empty script, and a refused file leaves one,
+    // so no count promises more entries than its list holds. Handlers stay
+    // registered.
+    auto empty = [this]() {
+        Script fresh;
         for (int i = 0; i < OP_UNKNOWN; i++)
-            empty.scriptHandlers[i] = std::move(scriptHandlers[i]);
-        *this = std::move(empty);
-    }
+            fresh.scriptHandlers[i] = std::move(scriptHandlers[i]);
+        *this = std::move(fresh);
+    };
+    empty();
+    int result = readFile(filename);
+    if (result != 0)
+        empty();
     return result;
 }
 
@@ -312,12 +322,12 @@ unsigned int Script::levelCount() {
 
 std::string Script::getLevelName(unsigned int i) {
     assertLessThan(i, numLevels);
-    return levelNames.at(i);
+    return entry(levelNames, i);
 }
 
 std::string Script::getLevelFilename(unsigned int i) {
     assertLessThan(i, numLevels);
-    return levelFilenames.at(i);
+    return entry(levelFilenames, i);
 }
 
 unsigned int Script::pictureCount() {
@@ -326,7 +336,7 @@ unsigned int Script::pictureCount() {
 
 std::string Script::getPictureFilename(unsigned int i) {
     assertLessThan(i, numPictures);
-    return pictureFilenames.at(i);
+    return entry(pictureFilenames, i);
 }
 
 unsigned int Script::cutsceneCount() {
@@ -335,7 +345,7 @@ unsigned int Script::cutsceneCount() {
 
 std::string Script::getCutsceneFilename(unsigned int i) {
     assertLessThan(i, numCutscenes);
-    return cutsceneFilenames.at(i);
+    return entry(cutsceneFilenames, i);
 }
 
 unsigned int Script::titleCount() {
@@ -344,7 +354,7 @@ unsigned int Script::titleCount() {
 
 std::string Script::getTitleFilename(unsigned int i) {
     assertLessThan(i, numTitles);
-    return titleFilenames.at(i);
+    return entry(titleFilenames, i);
 }
 
 unsigned int Script::videoCount() {
@@ -353,7 +363,7 @@ unsigned int Script::videoCount() {
 
 std::string Script::getVideoFilename(unsigned int i) {
     assertLessThan(i, numFMVs);
-    return fmvFilenames.at(i);
+    return entry(fmvFilenames, i);
 }
 
 unsigned int Script::gameStringCount() {
@@ -362,7 +372,7 @@ unsigned int Script::gameStringCount() {
 
 std::string Script::getGameString(unsigned int i) {
     assertLessThan(i, numGameStrings);
-    return gameStrings.at(i);
+    return entry(gameStrings, i);
 }
 
 unsigned int Script::pcStringCount() {
@@ -371,25 +381,25 @@ unsigned int Script::pcStringCount() {
 
 std::string Script::getPCString(unsigned int i) {
     assertLessThan(i, numPCStrings);
-    return pcStrings.at(i);
+    return entry(pcStrings, i);
 }
 
 std::string Script::getPuzzleString(unsigned int i, unsigned int j) {
     assertLessThan(i, 4);
     assertLessThan(j, numLevels);
-    return puzzles.at(i).at(j);
+    return entry(puzzles.at(i), j);
 }
 
 std::string Script::getPickupString(unsigned int i, unsigned int j) {
     assertLessThan(i, 2);
     assertLessThan(j, numLevels);
-    return pickups.at(i).at(j);
+    return entry(pickups.at(i), j);
 }
 
 std::string Script::getKeyString(unsigned int i, unsigned int j) {
     assertLessThan(i, 4);
     assertLessThan(j, numLevels);
-    return keys.at(i).at(j);
+    return entry(keys.at(i), j);
 }
 
 void Script::registerScriptHandler(ScriptOpCode op,
@@ -400,8 +410,10 @@ void Script::registerScriptHandler(ScriptOpCode op,
 
 int Script::runScript(unsigned int level) {
     assertLessThan(level, (numLevels + 1));
-    assertLessThan(level, script.size());
-    std::vector<unsigned short> s = script.at(level);
+    // An empty script has not even the front-end list: nothing to walk.
+    if (level >= script.size())
+        return 0;
+    std::vector<unsigned short> s = script[level];
 
     for (size_t i = 0; i < s.size(); i++) {
         unsigned short op = s[i];

@@ -120,6 +120,8 @@ void TextureManager::prepare() {
         table[i][2] = static_cast<unsigned char>(static_cast<int>(c.b * 255.0f));
         table[i][3] = static_cast<unsigned char>(static_cast<int>(c.a * 255.0f));
     }
+    // Index 0 is the see-through colour of 8-bit pages (sprites, cut-outs).
+    table[0][3] = 0;
 
     for (unsigned long i = 0; i < indexedTextures.size(); i++) {
         IndexedTexture& t = indexedTextures.at(i);

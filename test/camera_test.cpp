@@ -4,12 +4,15 @@
 #include <chrono>
 #include <thread>
 
+#include <AL/al.h>
 #include <gtest/gtest.h>
 
+#include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
 
 #include "Camera.h"
 #include "RunTime.h"
+#include "system/Sound.h"
 #include "utils/time.h"
 
 namespace {
@@ -257,6 +260,55 @@ TEST_F(CameraTest, StepUsesTheLastFrameTime) {
     Camera::update();
     EXPECT_NEAR(Camera::getPosition().z - before.z, 3072.0f * dt, 0.01f);
     Camera::handleAction(ActionForward, true);
+}
+
+// Where a level point lands on the screen, as the 3D programs place it:
+// level y negated before the view, clip x negated after the projection.
+glm::vec3 screenPoint(glm::vec3 level) {
+    const glm::vec4 clip = Camera::getProjectionMatrix() * Camera::getViewMatrix() *
+                           glm::vec4(level.x, -level.y, level.z, 1.0f);
+    return glm::vec3(-clip.x / clip.w, clip.y / clip.w, clip.w);
+}
+
+// OpenAL hears in level space, like the sound sources: whatever lies straight
+// ahead of the camera on the screen lies straight ahead of the listener, its
+// up is the screen's up, and its right (at x up) the screen's right.
+TEST_F(CameraTest, ListenerFacesWhereTheViewLooks) {
+    ASSERT_EQ(Sound::initialize(), 0);
+    const glm::vec2 poses[] = {{pi, 0.0f},   {pi, 0.5f},     {pi, -0.5f},   {0.0f, 1.2f},
+                               {1.0f, 0.3f}, {-2.0f, -1.0f}, {2.5f, halfPi}};
+    for (glm::vec2 pose : poses) {
+        SCOPED_TRACE(::testing::Message() << "yaw " << pose.x << ", pitch " << pose.y);
+        Camera::reset();
+        Camera::setSize(glm::ivec2(640, 480));
+        Camera::setPosition(glm::vec3(100.0f, -200.0f, 300.0f));
+        Camera::setSensitivityX(pose.x - pi); // the yaw starts at pi
+        Camera::setSensitivityY(-pose.y);
+        Camera::handleMouseMotion(1, 1);
+        Camera::update(0.0f);
+        ASSERT_NEAR(Camera::getRotation().y, pose.y, 1e-5f);
+
+        ALfloat p[3] = {}, o[6] = {};
+        alGetListenerfv(AL_POSITION, p);
+        alGetListenerfv(AL_ORIENTATION, o);
+        ASSERT_EQ(alGetError(), AL_NO_ERROR);
+        const glm::vec3 position(p[0], p[1], p[2]), at(o[0], o[1], o[2]), up(o[3], o[4], o[5]);
+        expectNear(position, Camera::getPosition(), 1e-3f);
+        EXPECT_NEAR(glm::dot(at, up), 0.0f, 1e-4f);
+
+        const glm::vec3 ahead = position + 1000.0f * at;
+        const glm::vec3 centre = screenPoint(ahead);
+        EXPECT_GT(centre.z, 0.0f);
+        EXPECT_NEAR(centre.x, 0.0f, 1e-3f);
+        EXPECT_NEAR(centre.y, 0.0f, 1e-3f);
+        const glm::vec3 above = screenPoint(ahead + 100.0f * up);
+        EXPECT_NEAR(above.x, 0.0f, 1e-3f);
+        EXPECT_GT(above.y, 0.1f);
+        const glm::vec3 right = screenPoint(ahead + 100.0f * glm::cross(at, up));
+        EXPECT_GT(right.x, 0.1f);
+        EXPECT_NEAR(right.y, 0.0f, 1e-3f);
+    }
+    Sound::shutdown();
 }
 
 } // namespace

@@ -507,6 +507,106 @@ TEST_F(ScriptFile, HandlersSurviveAFailedLoad) {
     EXPECT_EQ(calls, 1);
 }
 
+// Everything the getters give within the counts, and every opcode list as the
+// interpreter walks it; reading must never throw.
+std::vector<std::string> contents(Script& s) {
+    std::vector<std::string> out{s.getDescription(), s.getLanguage()};
+    auto list = [&out](const char* name, unsigned int n, std::string (Script::*get)(unsigned int),
+                       Script& script) {
+        out.push_back(std::string(name) + " " + std::to_string(n));
+        for (unsigned int i = 0; i < n; i++)
+            out.push_back((script.*get)(i));
+    };
+    list("levels", s.levelCount(), &Script::getLevelName, s);
+    list("files", s.levelCount(), &Script::getLevelFilename, s);
+    list("pictures", s.pictureCount(), &Script::getPictureFilename, s);
+    list("cut-scenes", s.cutsceneCount(), &Script::getCutsceneFilename, s);
+    list("titles", s.titleCount(), &Script::getTitleFilename, s);
+    list("videos", s.videoCount(), &Script::getVideoFilename, s);
+    list("game strings", s.gameStringCount(), &Script::getGameString, s);
+    list("pc strings", s.pcStringCount(), &Script::getPCString, s);
+    for (unsigned int j = 0; j < s.levelCount(); j++) {
+        for (unsigned int i = 0; i < 4; i++)
+            out.push_back(s.getPuzzleString(i, j) + " " + s.getKeyString(i, j));
+        for (unsigned int i = 0; i < 2; i++)
+            out.push_back(s.getPickupString(i, j));
+    }
+    Trace trace;
+    trace.attach(s);
+    for (unsigned int level = 0; level <= s.levelCount(); level++) {
+        out.push_back("list " + std::to_string(s.runScript(level)));
+        for (auto& call : trace.calls)
+            out.push_back(std::to_string(call.first) + " " + std::to_string(call.second));
+        trace.calls.clear();
+    }
+    return out;
+}
+
+TEST_F(ScriptFile, EmptyAndRefusedScriptsReadAsEmpty) {
+    Script never;
+    std::vector<std::string> empty;
+    ASSERT_NO_THROW(empty = contents(never));
+    EXPECT_EQ(never.getPCString(0), "");
+    EXPECT_EQ(never.runScript(0), 0);
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes; // nothing: no file at all
+    };
+    ScriptWriter badBlock = twoLevels();
+    badBlock.blockSize = 1;
+    const std::vector<uint8_t> good = twoLevels().bytes();
+    const Case cases[] = {
+        {"missing file", {}},
+        {"bad block size", badBlock.bytes()},
+        {"cut before the end", std::vector<uint8_t>(good.begin(), good.end() - 4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Script s;
+        ASSERT_EQ(load(good, s), 0); // a refused file empties a loaded script too
+        if (c.bytes.empty())
+            EXPECT_EQ(s.load(dir + "/missing.DAT"), 1);
+        else
+            EXPECT_GT(load(c.bytes, s), 1);
+        std::vector<std::string> now;
+        ASSERT_NO_THROW(now = contents(s));
+        EXPECT_EQ(now, empty);
+    }
+}
+
+// A second load reads like a first one into a fresh script, whatever the
+// script held before.
+TEST_F(ScriptFile, SecondLoadStartsFromEmptyLists) {
+    ScriptWriter second = ScriptWriter::withLevels({{"Caves", "data\\caves.tr2"}});
+    second.gameStrings = {"PAUSED"};
+    second.cutsceneFilenames = {"cuts\\cut1.tr2"};
+    for (auto& pc : second.pcStrings)
+        pc = "second " + pc;
+    Script fresh;
+    ASSERT_EQ(load(second, fresh), 0);
+    const std::vector<std::string> expected = contents(fresh);
+
+    ScriptWriter eighty = twoLevels();
+    eighty.variant = 864;
+    eighty.pcStrings.assign(80, "pc");
+    ScriptWriter withVideos = twoLevels();
+    withVideos.fmvFilenames = {"fmv\\a.rpl", "fmv\\b.rpl"};
+    struct Case {
+        const char* what;
+        ScriptWriter first;
+    };
+    const Case cases[] = {
+        {"two levels", twoLevels()}, {"80 PC strings", eighty}, {"videos", withVideos}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Script s;
+        ASSERT_EQ(load(c.first, s), 0);
+        ASSERT_EQ(load(second, s), 0);
+        EXPECT_EQ(contents(s), expected);
+    }
+}
+
 // The assertion report goes to standard output; the death test reads stderr.
 #define EXPECT_ASSERTION(statement, text)                                                          \
     EXPECT_DEATH(                                                                                  \

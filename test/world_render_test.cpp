@@ -4,6 +4,7 @@
 // lands at window pixel ((1 - x / 100) * 64, (1 + y / 100) * 64): the 3D
 // programs mirror x, and level y points down the window.
 
+#include <memory>
 #include <vector>
 
 #include <epoxy/gl.h>
@@ -14,6 +15,7 @@
 
 #include "Camera.h"
 #include "Entity.h"
+#include "Game.h"
 #include "Mesh.h"
 #include "Room.h"
 #include "SkeletalModel.h"
@@ -23,6 +25,7 @@
 #include "World.h"
 #include "support/GLHooks.h"
 #include "support/GLTestContext.h"
+#include "support/LevelWriterFiles.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -325,6 +328,65 @@ TEST_F(WorldRenderTest, SpritesTurnWithTheCameraYaw) {
     entity.display(VP);
     EXPECT_TRUE(colourAt(-50, -30, background));
     EXPECT_TRUE(colourAt(50, -30, background));
+}
+
+// A texel with no alpha neither shows nor hides: what lies behind the cut-out
+// shows whether it is drawn before or after it.
+TEST_F(WorldRenderTest, CutOutTexelsHideNothingBehindThem) {
+    loadSolidPage(2, glm::vec4(1, 0, 1, 0));
+    addTile(2); // tile 3
+    std::vector<glm::vec3> front = frontQuad(-50, -50, 50, 50);
+    for (glm::vec3& p : front)
+        p.z = 10; // nearer the view than the square at z 0
+    Mesh cutOut(front, {IndexedRectangle(3, 0, 1, 2, 3)}, {}, {}, {});
+    std::unique_ptr<Mesh> behind(colouredSquare(30));
+    cutOut.prepare();
+    behind->prepare();
+
+    for (bool cutOutFirst : {true, false}) {
+        SCOPED_TRACE(cutOutFirst ? "cut-out first" : "cut-out last");
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (cutOutFirst)
+            cutOut.display(VP, nullptr);
+        behind->display(VP, nullptr);
+        if (!cutOutFirst)
+            cutOut.display(VP, nullptr);
+        EXPECT_TRUE(colourAt(0, 0, yellow));
+        EXPECT_TRUE(colourAt(40, 40, background));
+    }
+}
+
+// TR1 pages hold palette indices; index 0 is see-through, so a sprite or a
+// mesh face textured with it leaves the background visible.
+TEST_F(WorldRenderTest, Tr1PaletteIndexZeroIsSeeThrough) {
+    struct Case {
+        uint8_t pageIndex;
+        glm::vec4 expected;
+    };
+    const Case cases[] = {{0, background}, {1, green}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.pageIndex));
+        LevelDescription d = smallLevel(LevelGame::TR1);
+        d.palette[0] = {63, 0, 0};
+        d.palette[1] = {0, 63, 0};
+        d.pageIndex = c.pageIndex;
+        LevelMesh face;
+        for (const glm::vec3& p : frontQuad(-80, 20, 80, 80))
+            face.vertices.push_back({static_cast<int16_t>(p.x), static_cast<int16_t>(p.y), 0});
+        face.texturedFaces = {{{0, 1, 2, 3}, 0}};
+        d.meshes.push_back(face);
+        ASSERT_EQ(Game::loadLevel(writeTestLevel(d)), 0);
+        World& world = getWorld();
+        ASSERT_GE(world.sizeSprite(), 1u);
+        ASSERT_EQ(world.sizeMesh(), d.meshes.size());
+
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        world.getSprite(0)->display(VP); // 60 units wide, standing on the origin
+        world.getMesh(d.meshes.size() - 1)->display(VP, nullptr);
+        EXPECT_TRUE(colourAt(0, -30, c.expected));
+        EXPECT_TRUE(colourAt(0, 50, c.expected));
+        Game::destroy();
+    }
 }
 
 } // namespace

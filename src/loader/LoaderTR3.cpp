@@ -1,6 +1,7 @@
 #include "loader/LoaderTR3.h"
 
 #include "RoomMesh.h"
+#include "loader/LaraSkin.h"
 
 namespace {
 
@@ -12,7 +13,10 @@ bool tr3Version(uint32_t v) {
 
 int LoaderTR3::load(std::string f) {
     // Object textures come after the animated textures in TR3.
-    return readLevel(f, tr3Version, tr2Sections(true), true);
+    int result = readLevel(f, tr3Version, tr2Sections(true), true);
+    if (result == loadOk)
+        dressLaraInSkin();
+    return result;
 }
 
 void LoaderTR3::loadRoomLights() {

@@ -594,7 +594,12 @@ layout(location = 0) out vec4 color;
 uniform sampler2D textureSampler;
 
 void main() {
-    color = texture(textureSampler, UV);
+    // See-through texels leave the depth buffer alone, so whatever lies
+    // behind a cut-out still shows when it is drawn later.
+    vec4 texel = texture(textureSampler, UV);
+    if (texel.a < 0.1)
+        discard;
+    color = texel;
 }
 )!?!";
 
