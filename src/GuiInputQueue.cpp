@@ -1,0 +1,140 @@
+#include "GuiInputQueue.h"
+
+#include "imgui.h"
+
+void GuiInputQueue::setEditingKey(int key) {
+    if ((key >= 0) && (key < keyCount))
+        editing.set(static_cast<size_t>(key));
+}
+
+void GuiInputQueue::setCtrlKey(int key) {
+    if ((key >= 0) && (key < keyCount))
+        ctrl.set(static_cast<size_t>(key));
+}
+
+void GuiInputQueue::setShiftKey(int key) {
+    if ((key >= 0) && (key < keyCount))
+        shift.set(static_cast<size_t>(key));
+}
+
+void GuiInputQueue::setShortcutKey(int key) {
+    if ((key >= 0) && (key < keyCount))
+        shortcut.set(static_cast<size_t>(key));
+}
+
+void GuiInputQueue::key(int key, bool down) {
+    if ((key < 0) || (key >= keyCount))
+        return;
+    size_t k = static_cast<size_t>(key);
+
+    // Keys the GUI never reads cannot be lost; they are not held back.
+    bool read = editing[k] || ctrl[k] || shift[k] || (shortcut[k] && ctrlInvolved());
+    if (!read) {
+        ImGui::GetIO().KeysDown[k] = down;
+        return;
+    }
+    offer({Key, key, down, 0.0f, 0.0f, std::string()});
+}
+
+void GuiInputQueue::mouseButton(int button, bool down, float x, float y) {
+    if ((button < 0) || (button >= buttonCount))
+        return;
+    offer({Button, button, down, x, y, std::string()});
+}
+
+void GuiInputQueue::mousePosition(float x, float y) {
+    offer({Position, 0, false, x, y, std::string()});
+}
+
+void GuiInputQueue::characters(const std::string& utf8) {
+    if (!utf8.empty())
+        offer({Text, 0, false, 0.0f, 0.0f, utf8});
+}
+
+void GuiInputQueue::nextFrame() {
+    keyChanged.reset();
+    buttonChanged.reset();
+    editingKeyPressedBefore = editingKeyPressed;
+    editingKeyPressed = false;
+    buttonPressed = false;
+    while (!pending.empty() && mayApply(pending.front())) {
+        apply(pending.front());
+        pending.pop_front();
+    }
+}
+
+void GuiInputQueue::clear() {
+    pending.clear();
+    nextFrame();
+}
+
+bool GuiInputQueue::ctrlInvolved() const {
+    if (ImGui::GetIO().KeyCtrl)
+        return true;
+    for (const Event& e : pending) {
+        if ((e.kind == Key) && ctrl[static_cast<size_t>(e.code)])
+            return true;
+    }
+    return false;
+}
+
+bool GuiInputQueue::mayApply(const Event& e) const {
+    switch (e.kind) {
+    case Key:
+        if (keyChanged[static_cast<size_t>(e.code)])
+            return false;
+        return !(e.down && editing[static_cast<size_t>(e.code)] &&
+                 (editingKeyPressed || buttonPressed));
+    case Button:
+        if (buttonChanged[static_cast<size_t>(e.code)])
+            return false;
+        return !(e.down && editingKeyPressed);
+    case Text:
+        return !(editingKeyPressed || editingKeyPressedBefore || buttonPressed);
+    case Position:
+        return true;
+    }
+    return true;
+}
+
+void GuiInputQueue::apply(const Event& e) {
+    ImGuiIO& io = ImGui::GetIO();
+    switch (e.kind) {
+    case Key: {
+        size_t k = static_cast<size_t>(e.code);
+        io.KeysDown[k] = e.down;
+        keyChanged.set(k);
+        if (e.down && editing[k])
+            editingKeyPressed = true;
+        io.KeyCtrl = false;
+        io.KeyShift = false;
+        for (size_t i = 0; i < keyCount; i++) {
+            if (io.KeysDown[i] && ctrl[i])
+                io.KeyCtrl = true;
+            if (io.KeysDown[i] && shift[i])
+                io.KeyShift = true;
+        }
+        break;
+    }
+    case Button:
+        io.MousePos = ImVec2(e.x, e.y);
+        io.MouseDown[e.code] = e.down;
+        buttonChanged.set(static_cast<size_t>(e.code));
+        if (e.down)
+            buttonPressed = true;
+        break;
+    case Position:
+        io.MousePos = ImVec2(e.x, e.y);
+        break;
+    case Text:
+        io.AddInputCharactersUTF8(e.text.c_str());
+        break;
+    }
+}
+
+void GuiInputQueue::offer(const Event& e) {
+    if (pending.empty() && mayApply(e))
+        apply(e);
+    else
+        pending.push_back(e);
+}
