@@ -14,6 +14,7 @@
 // character after an editing key, or a second editing key, waits too. An
 // editing key may move the keyboard focus (Enter ends the line, Tab moves on),
 // which the GUI does in the next frame: characters wait one frame longer.
+// The mouse stays where a button went down or up until the next frame.
 class GuiInputQueue {
 public:
     static const int keyCount = 512;
@@ -31,6 +32,10 @@ public:
     void mousePosition(float x, float y);
     void characters(const std::string& utf8);
 
+    // Something else moves the keyboard focus (a window opens): characters
+    // that follow wait as they do after an editing key.
+    void focusMoves();
+
     // A new frame's input begins: what waits is handed on as far as the rules
     // allow.
     void nextFrame();
@@ -39,7 +44,7 @@ public:
     void clear();
 
 private:
-    enum Kind { Key, Button, Position, Text };
+    enum Kind { Key, Button, Position, Text, Focus };
     struct Event {
         Kind kind;
         int code;

@@ -51,6 +51,10 @@ void GuiInputQueue::characters(const std::string& utf8) {
         offer({Text, 0, false, 0.0f, 0.0f, utf8});
 }
 
+void GuiInputQueue::focusMoves() {
+    offer({Focus, 0, false, 0.0f, 0.0f, std::string()});
+}
+
 void GuiInputQueue::nextFrame() {
     keyChanged.reset();
     buttonChanged.reset();
@@ -92,7 +96,10 @@ bool GuiInputQueue::mayApply(const Event& e) const {
     case Text:
         return !(editingKeyPressed || editingKeyPressedBefore || buttonPressed);
     case Position:
-        return true;
+        // Where a press or release of this frame happens stays where it was.
+        return buttonChanged.none();
+    case Focus:
+        return !editingKeyPressed;
     }
     return true;
 }
@@ -128,6 +135,9 @@ void GuiInputQueue::apply(const Event& e) {
         break;
     case Text:
         io.AddInputCharactersUTF8(e.text.c_str());
+        break;
+    case Focus:
+        editingKeyPressed = true; // text waits as after an editing key
         break;
     }
 }

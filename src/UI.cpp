@@ -121,6 +121,10 @@ void routeAction(ActionEvents action, bool ended) {
     }
 }
 
+// A layer key was just pressed: the character it types, if any, is not text
+// for the layer it opens.
+bool dropLayerKeyText = false;
+
 // Whether the events of the coming frame have begun arriving.
 bool eventsBegun = false;
 
@@ -297,6 +301,17 @@ void UI::handleKeyboard(KeyboardButton key, bool pressed) {
     beginEvents();
     guiInput.key(key, pressed);
 
+    // A layer key that will toggle its layer (see eventsFinished) moves the
+    // keyboard focus: what is typed next waits until the layer takes it.
+    if (pressed) {
+        bool layerKey = keyMatches(key, ActionDebug) || keyMatches(key, ActionConsole) ||
+                        keyMatches(key, ActionMenu);
+        dropLayerKeyText =
+            layerKey && !(guiIO().WantCaptureKeyboard && layerShown()) && !metaKeyIsActive;
+        if (dropLayerKeyText)
+            guiInput.focusMoves();
+    }
+
     keyboardEvents.push_back({key, pressed});
 
     if ((key == KeyLeftGui) || (key == KeyRightGui))
@@ -307,6 +322,10 @@ void UI::handleText(char* text, bool editing) {
     beginEvents();
     if (editing || (text == nullptr))
         return;
+    if (dropLayerKeyText) {
+        dropLayerKeyText = false;
+        return;
+    }
     // Characters past the GUI's 16-bit range arrive as U+FFFD.
     guiInput.characters(text);
 }

@@ -530,9 +530,15 @@ bool hoverMenuButton(const char* label, glm::ivec2& at) {
 } // namespace
 
 TEST_F(UITest, QuickTapsReachTheConsole) {
-    Console::setVisible(true);
-    loopFrames(3); // the console opens with its input line taking the keyboard
+    Menu::setVisible(true); // as at start: text input is on
+    loopFrames(2);
     LogCapture log;
+    // The console key and a line typed at once: the line waits until the
+    // console takes the keyboard, and the key's own character is no text.
+    pushTap(SDLK_BACKQUOTE);
+    pushText("`");
+    pushText("opened");
+    pushTap(SDLK_RETURN);
     pushText("tapped");
     pushTap(SDLK_BACKSPACE);
     pushTap(SDLK_RETURN);
@@ -545,7 +551,7 @@ TEST_F(UITest, QuickTapsReachTheConsole) {
         if (e.text.rfind("> ", 0) == 0)
             echoes.push_back(e.text);
     }
-    EXPECT_EQ((std::vector<std::string>{"> tappe", "> next"}), echoes) << log.text();
+    EXPECT_EQ((std::vector<std::string>{"> opened", "> tappe", "> next"}), echoes) << log.text();
 }
 
 TEST_F(UITest, QuickClickPressesAMenuButton) {
