@@ -21,7 +21,8 @@ public:
     static const int buttonCount = 5;
 
     // Tells which key indices the GUI reads (its key map and modifiers);
-    // other keys are never held back. Ctrl-only keys count while Ctrl is down.
+    // other keys are held back only to keep their order. Ctrl-only keys count
+    // while Ctrl is down.
     void setEditingKey(int key);
     void setCtrlKey(int key);
     void setShiftKey(int key);
@@ -32,9 +33,12 @@ public:
     void mousePosition(float x, float y);
     void characters(const std::string& utf8);
 
-    // Something else moves the keyboard focus (a window opens): characters
-    // that follow wait as they do after an editing key.
-    void focusMoves();
+    // Told of every key transition when the GUI gets it, in order. It returns
+    // true for a press that moves the keyboard focus (a window opens or
+    // closes): what is typed next waits as after an editing key, and the
+    // key's own character is no text.
+    typedef bool (*KeySink)(int key, bool down);
+    void setKeySink(KeySink sink) { keySink = sink; }
 
     // A new frame's input begins: what waits is handed on as far as the rules
     // allow.
@@ -44,7 +48,7 @@ public:
     void clear();
 
 private:
-    enum Kind { Key, Button, Position, Text, Focus };
+    enum Kind { Key, Button, Position, Text };
     struct Event {
         Kind kind;
         int code;
@@ -54,6 +58,7 @@ private:
     };
 
     bool ctrlInvolved() const;
+    bool isRead(int key) const;
     bool mayApply(const Event& e) const;
     void apply(const Event& e);
     void offer(const Event& e);
@@ -65,6 +70,8 @@ private:
     bool editingKeyPressed = false;
     bool editingKeyPressedBefore = false; // in the frame before this one
     bool buttonPressed = false;
+    bool dropText = false; // the next characters are those of a focus-moving key
+    KeySink keySink = nullptr;
 };
 
 #endif

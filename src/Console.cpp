@@ -159,8 +159,13 @@ void Console::display() {
         focusInput = true;
     }
 
-    if (ImGui::IsItemHovered() || focusInput || !inputShown)
+    if (ImGui::IsItemHovered() || focusInput || !inputShown) {
         ImGui::SetKeyboardFocusHere(-1);
+        // The line takes the keyboard only in the next frame (after Enter it
+        // lets go for that long): keys of that frame are still the console's,
+        // not layer toggles.
+        ImGui::CaptureKeyboardFromApp(true);
+    }
     inputShown = true;
 
     ImGui::End();

@@ -25,14 +25,6 @@ void GuiInputQueue::setShortcutKey(int key) {
 void GuiInputQueue::key(int key, bool down) {
     if ((key < 0) || (key >= keyCount))
         return;
-    size_t k = static_cast<size_t>(key);
-
-    // Keys the GUI never reads cannot be lost; they are not held back.
-    bool read = editing[k] || ctrl[k] || shift[k] || (shortcut[k] && ctrlInvolved());
-    if (!read) {
-        ImGui::GetIO().KeysDown[k] = down;
-        return;
-    }
     offer({Key, key, down, 0.0f, 0.0f, std::string()});
 }
 
@@ -49,10 +41,6 @@ void GuiInputQueue::mousePosition(float x, float y) {
 void GuiInputQueue::characters(const std::string& utf8) {
     if (!utf8.empty())
         offer({Text, 0, false, 0.0f, 0.0f, utf8});
-}
-
-void GuiInputQueue::focusMoves() {
-    offer({Focus, 0, false, 0.0f, 0.0f, std::string()});
 }
 
 void GuiInputQueue::nextFrame() {
@@ -82,9 +70,17 @@ bool GuiInputQueue::ctrlInvolved() const {
     return false;
 }
 
+// Keys the GUI never reads cannot be lost: nothing holds them back but order.
+bool GuiInputQueue::isRead(int key) const {
+    size_t k = static_cast<size_t>(key);
+    return editing[k] || ctrl[k] || shift[k] || (shortcut[k] && ctrlInvolved());
+}
+
 bool GuiInputQueue::mayApply(const Event& e) const {
     switch (e.kind) {
     case Key:
+        if (!isRead(e.code))
+            return true;
         if (keyChanged[static_cast<size_t>(e.code)])
             return false;
         return !(e.down && editing[static_cast<size_t>(e.code)] &&
@@ -98,8 +94,6 @@ bool GuiInputQueue::mayApply(const Event& e) const {
     case Position:
         // Where a press or release of this frame happens stays where it was.
         return buttonChanged.none();
-    case Focus:
-        return !editingKeyPressed;
     }
     return true;
 }
@@ -109,10 +103,18 @@ void GuiInputQueue::apply(const Event& e) {
     switch (e.kind) {
     case Key: {
         size_t k = static_cast<size_t>(e.code);
+        bool read = isRead(e.code);
         io.KeysDown[k] = e.down;
-        keyChanged.set(k);
+        if (read)
+            keyChanged.set(k);
         if (e.down && editing[k])
             editingKeyPressed = true;
+        if (e.down)
+            dropText = false;
+        if ((keySink != nullptr) && keySink(e.code, e.down) && e.down) {
+            editingKeyPressed = true;
+            dropText = true;
+        }
         io.KeyCtrl = false;
         io.KeyShift = false;
         for (size_t i = 0; i < keyCount; i++) {
@@ -134,10 +136,10 @@ void GuiInputQueue::apply(const Event& e) {
         io.MousePos = ImVec2(e.x, e.y);
         break;
     case Text:
-        io.AddInputCharactersUTF8(e.text.c_str());
-        break;
-    case Focus:
-        editingKeyPressed = true; // text waits as after an editing key
+        if (dropText)
+            dropText = false;
+        else
+            io.AddInputCharactersUTF8(e.text.c_str());
         break;
     }
 }

@@ -89,6 +89,7 @@ void describeGuiKeys() {
     guiInput.setCtrlKey(KeyRightCtrl);
     guiInput.setShiftKey(KeyLeftShift);
     guiInput.setShiftKey(KeyRightShift);
+    guiInput.setKeySink(&UI::keyReachedGUI);
 }
 
 // The GUI library of this generation needs an explicit context; it is made on
@@ -120,10 +121,6 @@ void routeAction(ActionEvents action, bool ended) {
         Game::handleAction(action, true);
     }
 }
-
-// A layer key was just pressed: the character it types, if any, is not text
-// for the layer it opens.
-bool dropLayerKeyText = false;
 
 // Whether the events of the coming frame have begun arriving.
 bool eventsBegun = false;
@@ -300,32 +297,28 @@ void UI::setSize(glm::ivec2 size) {
 void UI::handleKeyboard(KeyboardButton key, bool pressed) {
     beginEvents();
     guiInput.key(key, pressed);
+}
 
-    // A layer key that will toggle its layer (see eventsFinished) moves the
-    // keyboard focus: what is typed next waits until the layer takes it.
-    if (pressed) {
-        bool layerKey = keyMatches(key, ActionDebug) || keyMatches(key, ActionConsole) ||
-                        keyMatches(key, ActionMenu);
-        dropLayerKeyText =
-            layerKey && !(guiIO().WantCaptureKeyboard && layerShown()) && !metaKeyIsActive;
-        if (dropLayerKeyText)
-            guiInput.focusMoves();
-    }
+bool UI::keyReachedGUI(int code, bool pressed) {
+    KeyboardButton key = static_cast<KeyboardButton>(code);
 
     keyboardEvents.push_back({key, pressed});
 
     if ((key == KeyLeftGui) || (key == KeyRightGui))
         metaKeyIsActive = pressed;
+
+    // A layer key that will toggle its layer (see eventsFinished) moves the
+    // keyboard focus.
+    bool layerKey = keyMatches(key, ActionDebug) || keyMatches(key, ActionConsole) ||
+                    keyMatches(key, ActionMenu);
+    return pressed && layerKey && !(guiIO().WantCaptureKeyboard && layerShown()) &&
+           !metaKeyIsActive;
 }
 
 void UI::handleText(char* text, bool editing) {
     beginEvents();
     if (editing || (text == nullptr))
         return;
-    if (dropLayerKeyText) {
-        dropLayerKeyText = false;
-        return;
-    }
     // Characters past the GUI's 16-bit range arrive as U+FFFD.
     guiInput.characters(text);
 }

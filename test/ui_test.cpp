@@ -542,6 +542,12 @@ TEST_F(UITest, QuickTapsReachTheConsole) {
     pushText("tapped");
     pushTap(SDLK_BACKSPACE);
     pushTap(SDLK_RETURN);
+    // Typed keys: q is the debug window's key, but the console keeps it.
+    for (SDL_Keycode k : {SDLK_q, SDLK_q}) {
+        pushKey(k, true);
+        pushText("q");
+        pushKey(k, false);
+    }
     pushText("next");
     pushTap(SDLK_RETURN);
     loopFrames(8);
@@ -551,7 +557,7 @@ TEST_F(UITest, QuickTapsReachTheConsole) {
         if (e.text.rfind("> ", 0) == 0)
             echoes.push_back(e.text);
     }
-    EXPECT_EQ((std::vector<std::string>{"> opened", "> tappe", "> next"}), echoes) << log.text();
+    EXPECT_EQ((std::vector<std::string>{"> opened", "> tappe", "> qqnext"}), echoes) << log.text();
 }
 
 TEST_F(UITest, QuickClickPressesAMenuButton) {
