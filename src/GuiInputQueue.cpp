@@ -2,24 +2,29 @@
 
 #include "imgui.h"
 
+namespace {
+
+template <size_t N> void mark(std::bitset<N>& set, int key) {
+    if ((key >= 0) && (static_cast<size_t>(key) < N))
+        set.set(static_cast<size_t>(key));
+}
+
+} // namespace
+
 void GuiInputQueue::setEditingKey(int key) {
-    if ((key >= 0) && (key < keyCount))
-        editing.set(static_cast<size_t>(key));
+    mark(editing, key);
 }
 
 void GuiInputQueue::setCtrlKey(int key) {
-    if ((key >= 0) && (key < keyCount))
-        ctrl.set(static_cast<size_t>(key));
+    mark(ctrl, key);
 }
 
 void GuiInputQueue::setShiftKey(int key) {
-    if ((key >= 0) && (key < keyCount))
-        shift.set(static_cast<size_t>(key));
+    mark(shift, key);
 }
 
 void GuiInputQueue::setShortcutKey(int key) {
-    if ((key >= 0) && (key < keyCount))
-        shortcut.set(static_cast<size_t>(key));
+    mark(shortcut, key);
 }
 
 void GuiInputQueue::key(int key, bool down) {
