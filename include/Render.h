@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
 #include "TextureManager.h"
@@ -24,6 +25,9 @@ public:
     static void displayUI();
 
     static void clearRoomList();
+
+    // Index of the first room whose box holds the level-space position, -1 for none.
+    static int findRoom(glm::vec3 position);
 
     // Appends rooms to roomList. room >= 0: portal walk from that room; -1: every
     // room in the frustum; below -1: start from the room containing the camera.

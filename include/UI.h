@@ -48,6 +48,11 @@ public:
         int xrel, yrel, x, y;
     };
 
+    // A key transition as the GUI gets it, in order with the rest of its
+    // input (called by the GUI's input queue): queued for the bindings; true
+    // for a press that toggles a layer.
+    static bool keyReachedGUI(int key, bool pressed);
+
 private:
     static bool visible;
     static int fontTex;

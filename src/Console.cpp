@@ -44,8 +44,13 @@ bool logFileUsable() {
 } // namespace
 
 void Console::display() {
-    if (!visible)
+    // Whether the input line was drawn in the last frame: when it was not,
+    // the console has just been opened and the line takes the keyboard.
+    static bool inputShown = false;
+    if (!visible) {
+        inputShown = false;
         return;
+    }
 
     static bool visibleLogs[LOG_COUNT] = {true, true, true, true, true};
     static bool scrollToBottom = false;
@@ -53,6 +58,7 @@ void Console::display() {
 
     ImGui::SetNextWindowSize(ImVec2(600, 400), ImGuiCond_FirstUseEver);
     if (!ImGui::Begin("Console", &visible)) {
+        inputShown = false;
         ImGui::End();
         return;
     }
@@ -153,8 +159,14 @@ void Console::display() {
         focusInput = true;
     }
 
-    if (ImGui::IsItemHovered() || focusInput)
+    if (ImGui::IsItemHovered() || focusInput || !inputShown) {
         ImGui::SetKeyboardFocusHere(-1);
+        // The line takes the keyboard only in the next frame (after Enter it
+        // lets go for that long): keys of that frame are still the console's,
+        // not layer toggles.
+        ImGui::CaptureKeyboardFromApp(true);
+    }
+    inputShown = true;
 
     ImGui::End();
 }

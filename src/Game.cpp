@@ -15,6 +15,7 @@
 #include "TextureManager.h"
 #include "World.h"
 #include "loader/Loader.h"
+#include "utils/filesystem.h"
 
 bool Game::mLoaded = false;
 long Game::mLara = -1;
@@ -24,6 +25,10 @@ int Game::loadLevel(std::string level) {
     destroy();
 
     Log::get(LOG_INFO) << "Loading " << level << '\n';
+    if (!isReadableFile(level)) {
+        Log::get(LOG_ERROR) << "Could not open level file \"" << level << "\"!" << '\n';
+        return -1;
+    }
     std::unique_ptr<Loader> loader = Loader::createLoader(level);
     if (!loader) {
         Log::get(LOG_ERROR) << "No suitable loader for this level!\n";

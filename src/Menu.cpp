@@ -1,5 +1,6 @@
 #include "Menu.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "Console.h"
@@ -91,17 +92,41 @@ void Menu::playLevel(unsigned long script, const std::string& levelFilename) {
     Game::loadLevel(path);
 }
 
+namespace {
+
+// Picture, details and notes columns. In a narrow window the outer columns
+// give way, so the borders stay in order and a little apart; the GUI would
+// otherwise get clip rectangles that end before they begin. Where not even
+// that fits, the borders keep the proportions they had.
+void placeColumnBorders(float right) {
+    const float spacing = ImGui::GetStyle().ColumnsMinSpacing;
+    const float gap = spacing + 2.0f;
+    const float minSecond = ImGui::GetColumnOffset(0) + gap;
+    const float maxThird = right - spacing; // the GUI keeps the last border this far in
+    if (maxThird - minSecond < gap)
+        return;
+    float second = std::min(140.0f, right / 4.0f);
+    float third = std::max(right - 200.0f, (second + right) / 2.0f);
+    second = std::clamp(second, minSecond, maxThird - gap);
+    third = std::clamp(third, second + gap, maxThird);
+    ImGui::SetColumnOffset(1, second);
+    ImGui::SetColumnOffset(2, third);
+}
+
+} // namespace
+
 void Menu::display() {
     if (!visible)
         return;
 
     static std::unique_ptr<ImGuiFs::Dialog> dialog;
-    static bool offsets = false;
+    static float offsetsRight = -1.0f; // the column width the borders were placed for
 
     glm::ivec2 size = Window::getSize();
     ImVec2 windowSize(static_cast<float>(size.x), static_cast<float>(size.y));
 
-    ImGui::SetNextWindowSize(windowSize, ImGuiCond_FirstUseEver);
+    // Sized before it begins, so that this frame's layout has the new size.
+    ImGui::SetNextWindowSize(windowSize, ImGuiCond_Always);
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                    ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
                                    ImGuiWindowFlags_NoSavedSettings;
@@ -110,7 +135,6 @@ void Menu::display() {
         return;
     }
     ImGui::SetWindowPos(ImVec2(0, 0));
-    ImGui::SetWindowSize(windowSize);
 
     float titleWidth = ImGui::CalcTextSize(VERSION).x * 3.0f;
     ImGui::SetWindowFontScale(3.0f);
@@ -142,10 +166,10 @@ void Menu::display() {
 
     ImGui::Separator();
     ImGui::Columns(3, "menuscripts", true);
-    if (!offsets) {
-        ImGui::SetColumnOffset(1, 140);
-        ImGui::SetColumnOffset(2, windowSize.x - 200);
-        offsets = true;
+    float right = ImGui::GetColumnOffset(3);
+    if (right != offsetsRight) {
+        placeColumnBorders(right);
+        offsetsRight = right;
     }
 
     for (unsigned long i = 0; i < scripts.size(); i++) {

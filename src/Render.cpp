@@ -54,9 +54,12 @@ void Render::display() {
     glPolygonMode(GL_FRONT_AND_BACK, (mode == Wireframe) ? GL_LINE : GL_FILL);
 
     if (Camera::update()) {
-        int room = Camera::getRoom();
+        // The camera is told the room it is in, so the overlay shows it and
+        // the walk starts there.
+        int room = findRoom(Camera::getPosition());
+        Camera::setRoom(room);
         roomList.clear(); // keeps the capacity, so rebuilding does not allocate
-        buildRoomList((room < 0) ? -2 : room, roomListBudget);
+        buildRoomList(room, roomListBudget);
     }
 
     glm::mat4 VP = Camera::getProjectionMatrix() * Camera::getViewMatrix();
@@ -80,6 +83,15 @@ void Render::display() {
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }
 
+int Render::findRoom(glm::vec3 position) {
+    World& world = getWorld();
+    for (unsigned long i = 0; i < world.sizeRoom(); i++) {
+        if (world.getRoom(i)->getBoundingBox().inBox(position))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
 void Render::clearRoomList() {
     roomList.clear();
     badRoomReported = false;
@@ -94,14 +106,7 @@ void Render::buildRoomList(int room, int budget) {
         roomList.reserve(rooms);
 
     if (room < -1) {
-        glm::vec3 position = Camera::getPosition();
-        for (unsigned long i = 0; i < rooms; i++) {
-            if (world.getRoom(i)->getBoundingBox().inBox(position)) {
-                buildRoomList(static_cast<int>(i), budget);
-                return;
-            }
-        }
-        buildRoomList(-1, budget);
+        buildRoomList(findRoom(Camera::getPosition()), budget);
         return;
     }
 

@@ -1,5 +1,6 @@
 #include "UI.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <epoxy/gl.h>
@@ -8,6 +9,7 @@
 #include "Camera.h"
 #include "Console.h"
 #include "Game.h"
+#include "GuiInputQueue.h"
 #include "Log.h"
 #include "Menu.h"
 #include "Render.h"
@@ -70,12 +72,73 @@ void main() {
 
 namespace {
 
+GuiInputQueue guiInput;
+
+// Tells the queue which of our key codes the GUI reads.
+void describeGuiKeys() {
+    static bool described = false;
+    if (described)
+        return;
+    described = true;
+    for (KeyboardButton k : {KeyTab, KeyLeft, KeyRight, KeyUp, KeyDown, KeyHome, KeyEnd, KeyDel,
+                             KeyBackspace, KeyEnter, KeyEscape})
+        guiInput.setEditingKey(k);
+    for (KeyboardButton k : {KeyA, KeyC, KeyV, KeyX, KeyY, KeyZ})
+        guiInput.setShortcutKey(k);
+    guiInput.setCtrlKey(KeyLeftCtrl);
+    guiInput.setCtrlKey(KeyRightCtrl);
+    guiInput.setShiftKey(KeyLeftShift);
+    guiInput.setShiftKey(KeyRightShift);
+    guiInput.setKeySink(&UI::keyReachedGUI);
+}
+
 // The GUI library of this generation needs an explicit context; it is made on
 // first use so that input can be handed to the GUI from the start.
 ImGuiIO& guiIO() {
     if (ImGui::GetCurrentContext() == nullptr)
         ImGui::CreateContext();
+    describeGuiKeys();
     return ImGui::GetIO();
+}
+
+// The camera reads held actions once per frame as well: an action that ends
+// in the frame it started ends in the next one instead.
+bool actionStarted[ActionEventCount] = {false};
+std::vector<ActionEvents> endsForNextFrame;
+
+void routeAction(ActionEvents action, bool ended) {
+    auto waiting = std::find(endsForNextFrame.begin(), endsForNextFrame.end(), action);
+    if (!ended) {
+        // Pressed again before its end was passed on: it is simply still held.
+        if (waiting != endsForNextFrame.end())
+            endsForNextFrame.erase(waiting);
+        actionStarted[action] = true;
+        Game::handleAction(action, false);
+    } else if (actionStarted[action]) {
+        if (waiting == endsForNextFrame.end())
+            endsForNextFrame.push_back(action);
+    } else {
+        Game::handleAction(action, true);
+    }
+}
+
+// Whether the events of the coming frame have begun arriving.
+bool eventsBegun = false;
+
+// The first event of a frame (or its end, when there is none) hands on what
+// waited for this frame.
+void beginEvents() {
+    if (eventsBegun)
+        return;
+    eventsBegun = true;
+    guiIO();
+    guiInput.nextFrame();
+    for (bool& started : actionStarted)
+        started = false;
+    std::vector<ActionEvents> ends;
+    ends.swap(endsForNextFrame);
+    for (ActionEvents action : ends)
+        Game::handleAction(action, true);
 }
 
 bool layerShown() {
@@ -232,28 +295,36 @@ void UI::setSize(glm::ivec2 size) {
 // Input routing
 
 void UI::handleKeyboard(KeyboardButton key, bool pressed) {
-    ImGuiIO& io = guiIO();
-    io.KeysDown[key] = pressed;
-    io.KeyCtrl = io.KeysDown[KeyLeftCtrl] || io.KeysDown[KeyRightCtrl];
-    io.KeyShift = io.KeysDown[KeyLeftShift] || io.KeysDown[KeyRightShift];
+    beginEvents();
+    guiInput.key(key, pressed);
+}
+
+bool UI::keyReachedGUI(int code, bool pressed) {
+    KeyboardButton key = static_cast<KeyboardButton>(code);
 
     keyboardEvents.push_back({key, pressed});
 
     if ((key == KeyLeftGui) || (key == KeyRightGui))
         metaKeyIsActive = pressed;
+
+    // A layer key that will toggle its layer (see eventsFinished) moves the
+    // keyboard focus.
+    bool layerKey = keyMatches(key, ActionDebug) || keyMatches(key, ActionConsole) ||
+                    keyMatches(key, ActionMenu);
+    return pressed && layerKey && !(guiIO().WantCaptureKeyboard && layerShown()) &&
+           !metaKeyIsActive;
 }
 
 void UI::handleText(char* text, bool editing) {
+    beginEvents();
     if (editing || (text == nullptr))
         return;
     // Characters past the GUI's 16-bit range arrive as U+FFFD.
-    guiIO().AddInputCharactersUTF8(text);
+    guiInput.characters(text);
 }
 
 void UI::handleMouseClick(unsigned int x, unsigned int y, KeyboardButton button, bool released) {
-    ImGuiIO& io = guiIO();
-    io.MousePos = ImVec2(static_cast<float>(x), static_cast<float>(y));
-
+    beginEvents();
     int index = -1;
     switch (button) {
     case KeyLeftMouse:
@@ -275,26 +346,32 @@ void UI::handleMouseClick(unsigned int x, unsigned int y, KeyboardButton button,
         break;
     }
     if (index >= 0)
-        io.MouseDown[index] = !released;
+        guiInput.mouseButton(index, !released, static_cast<float>(x), static_cast<float>(y));
+    else
+        guiInput.mousePosition(static_cast<float>(x), static_cast<float>(y));
 
     clickEvents.push_back({x, y, button, released});
 }
 
 void UI::handleMouseMotion(int xrel, int yrel, int xabs, int yabs) {
-    guiIO().MousePos = ImVec2(static_cast<float>(xabs), static_cast<float>(yabs));
+    beginEvents();
+    guiInput.mousePosition(static_cast<float>(xabs), static_cast<float>(yabs));
     motionEvents.push_back({xrel, yrel, xabs, yabs});
 }
 
 void UI::handleMouseScroll(int xrel, int yrel) {
     (void)xrel;
+    beginEvents();
     guiIO().MouseWheel += static_cast<float>(yrel);
 }
 
 void UI::handleControllerAxis(float value, KeyboardButton axis) {
+    beginEvents();
     Game::handleControllerAxis(value, axis);
 }
 
 void UI::handleControllerButton(KeyboardButton button, bool released) {
+    beginEvents();
     if (visible || Console::isVisible())
         return;
 
@@ -363,10 +440,11 @@ void UI::handleControllerButton(KeyboardButton button, bool released) {
     default:
         return;
     }
-    Game::handleAction(action, released);
+    routeAction(action, released);
 }
 
 void UI::eventsFinished() {
+    beginEvents();
     ImGuiIO& io = guiIO();
     glm::ivec2 size = Window::getSize();
     io.DisplaySize = ImVec2(static_cast<float>(size.x), static_cast<float>(size.y));
@@ -397,7 +475,7 @@ void UI::eventsFinished() {
             for (int a = ActionForward; a < ActionEventCount; a++) {
                 ActionEvents action = static_cast<ActionEvents>(a);
                 if (keyMatches(event.key, action))
-                    Game::handleAction(action, !event.pressed);
+                    routeAction(action, !event.pressed);
             }
         }
 
@@ -432,6 +510,7 @@ void UI::eventsFinished() {
         Window::setMousegrab(wantGrab);
 
     io.MouseWheel = 0.0f;
+    eventsBegun = false;
 }
 
 // ----------------------------------------------------------------------------

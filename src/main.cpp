@@ -20,6 +20,7 @@
 #include "StaticMesh.h"
 #include "TextureManager.h"
 #include "UI.h"
+#include "UserFolders.h"
 #include "World.h"
 #include "commander.h"
 #include "commands/Command.h"
@@ -85,6 +86,7 @@ int main(int argc, char* argv[]) {
     Command::fillCommandList();
 
     Log::get(LOG_INFO) << "Initializing " << VERSION << '\n';
+    prepareUserFolders(); // a first start finds what it needs
 
     int error = Window::initialize();
     if (error != 0) {

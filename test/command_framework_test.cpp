@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -199,17 +200,20 @@ TEST_F(CommandFramework, ConfigurationFileWhoseLinesAllFail) {
 }
 
 TEST_F(CommandFramework, MissingConfigurationFile) {
-    std::string path = dir + "/missing.ini";
-    LogCapture cap;
-    EXPECT_EQ(Command::executeFile(path), -1);
-    std::vector<std::pair<int, std::string>> expected = {
-        {LOG_INFO, "Loading config from \"" + path + "\"..."},
-        {LOG_ERROR, "Could not open file!"},
-    };
-    std::vector<std::pair<int, std::string>> got;
-    for (auto& e : cap.entries())
-        got.emplace_back(e.level, e.text);
-    EXPECT_EQ(got, expected);
+    // A folder is no file either, also one named like a configuration file.
+    std::filesystem::create_directories(dir + "/folder.ini");
+    for (std::string path : {dir + "/missing.ini", dir + "/folder.ini", dir}) {
+        LogCapture cap;
+        EXPECT_EQ(Command::executeFile(path), -1);
+        std::vector<std::pair<int, std::string>> expected = {
+            {LOG_INFO, "Loading config from \"" + path + "\"..."},
+            {LOG_ERROR, "Could not open file!"},
+        };
+        std::vector<std::pair<int, std::string>> got;
+        for (auto& e : cap.entries())
+            got.emplace_back(e.level, e.text);
+        EXPECT_EQ(got, expected) << path;
+    }
 }
 
 TEST_F(CommandFramework, ConfigurationPathExpandsHome) {

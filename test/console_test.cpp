@@ -244,3 +244,20 @@ TEST_F(ConsoleTest, OverlongLineIsCutToTheBufferAndRun) {
     EXPECT_TRUE(inputActive());
     EXPECT_EQ("", line());
 }
+
+// Opening the console gives its input line the keyboard at once, every time,
+// without the mouse over it.
+TEST_F(ConsoleTest, OpeningTakesTheKeyboard) {
+    ImGui::GetIO().MousePos = ImVec2(-1, -1);
+    for (int i = 0; i < 2; i++) {
+        Console::setVisible(false);
+        frames(2);
+        EXPECT_FALSE(inputActive());
+        Console::setVisible(true);
+        frames(2);
+        ASSERT_TRUE(inputActive()) << "opening " << i;
+        type("x");
+        EXPECT_EQ("x", line());
+        clearLine();
+    }
+}

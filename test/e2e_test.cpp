@@ -276,16 +276,58 @@ std::string windowOf(pid_t pid) {
     return id;
 }
 
-// Key down, a pause of some frames, key up. The GUI reads the state of Tab and
-// Enter once per frame, so the key stays down well over one (slow) frame.
+// The program keeps every key transition in order, however slow its frames,
+// so keys are sent as quick taps without pauses.
 bool keyTap(const std::string& window, const std::string& key) {
-    return xdotool("windowfocus --sync " + window + " keydown " + key + " sleep 0.6 keyup " + key +
-                   " sleep 0.3");
+    return xdotool("windowfocus --sync " + window + " key " + key);
 }
 
 bool typeText(const std::string& window, const std::string& text) {
-    return xdotool("windowfocus --sync " + window + " type --delay 60 '" + text + "'") &&
-           xdotool("sleep 0.2");
+    return xdotool("windowfocus --sync " + window + " type --delay 20 '" + text + "'");
+}
+
+// The colour of one pixel of the window as shown, as "r,g,b" (0..255), or
+// empty when it cannot be read.
+std::string pixelOf(const std::string& window, int x, int y) {
+    std::string cmd = "import -window " + window + " -crop 1x1+" + std::to_string(x) + "+" +
+                      std::to_string(y) + " -depth 8 txt:- 2>/dev/null | tail -n1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (p == nullptr)
+        return "";
+    char line[256] = {0};
+    if (fgets(line, sizeof(line), p) == nullptr)
+        line[0] = '\0';
+    pclose(p);
+    // "0,0: (153,31,31)  #991F1F  srgb(153,31,31)"
+    std::string text = line;
+    size_t open = text.find('('), close = text.find(')');
+    if ((open == std::string::npos) || (close == std::string::npos) || (close < open))
+        return "";
+    return text.substr(open + 1, close - open - 1);
+}
+
+// Waits until the menu page is drawn: its first button (red) is on screen.
+bool waitForMenu(const std::string& window, int seconds = 120) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        int r = 0, g = 0, b = 0;
+        if ((std::sscanf(pixelOf(window, 40, 50).c_str(), "%d,%d,%d", &r, &g, &b) == 3) &&
+            (r > 100) && (g < 80) && (b < 80))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+// Waits until the file exists; false when it never does.
+bool waitForFile(const std::string& path, int seconds = 120) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (fs::exists(path))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return fs::exists(path);
 }
 
 } // namespace
@@ -362,6 +404,27 @@ TEST(EndToEnd, StartUpFailuresEndWithTheirCode) {
     }
 }
 
+// A new user: an empty home, no configuration, no game files. The program
+// makes its folders, shows the splash it ships and the menu page that names
+// the pak folder.
+TEST(EndToEnd, FreshHomeStartsWithTheMenu) {
+    REQUIRE_PROGRAM();
+    REQUIRE_DISPLAY();
+    Program p(tempDir("fresh"));
+    p.start({});
+    ASSERT_TRUE(p.waitForOutput("Starting ")) << p.stdoutText();
+    std::string window = windowOf(p.pid);
+    ASSERT_FALSE(window.empty()) << "window not found";
+    EXPECT_TRUE(waitForMenu(window)) << pixelOf(window, 40, 50);
+    p.terminate();
+    EXPECT_EQ(0, p.wait()) << p.stdoutText();
+    std::string out = p.stdoutText();
+    EXPECT_EQ(std::string::npos, out.find("Splash Texture")) << out;
+    for (const char* folder : {"/.Quillmoor/paks", "/.Quillmoor/data", "/.Quillmoor/sshots"})
+        EXPECT_TRUE(fs::is_directory(p.home + folder)) << folder;
+    EXPECT_TRUE(fs::exists(p.home + "/.Quillmoor/data/splash.tga"));
+}
+
 TEST(EndToEnd, ConfigurationFileChoice) {
     REQUIRE_PROGRAM();
     REQUIRE_DISPLAY();
@@ -371,15 +434,17 @@ TEST(EndToEnd, ConfigurationFileChoice) {
     struct Case {
         const char* name;
         std::vector<std::string> args;
-        bool inWorkingDir; // a Quillmoor.ini in the working folder
+        enum { None, File, Folder } inWorkingDir; // a Quillmoor.ini in the working folder
         size_t failedOpens;
         bool runsWorkingDirFile;
     };
     const std::vector<Case> cases = {
-        {"missing -c file", {"-c", dir + "/nonexistent.ini"}, true, 1, false},
-        {"empty -c", {"-c", ""}, true, 0, true},
-        {"no file anywhere", {}, false, 3, false},
-        {"working folder", {}, true, 0, true},
+        {"missing -c file", {"-c", dir + "/nonexistent.ini"}, Case::File, 1, false},
+        {"folder as -c file", {"-c", dir}, Case::File, 1, false},
+        {"empty -c", {"-c", ""}, Case::File, 0, true},
+        {"no file anywhere", {}, Case::None, 3, false},
+        {"working folder", {}, Case::File, 0, true},
+        {"folder named like the file", {}, Case::Folder, 3, false},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -389,7 +454,9 @@ TEST(EndToEnd, ConfigurationFileChoice) {
         // data folder comes from the environment's home in every case.
         fs::create_directories(p.home + "/.Quillmoor/data");
         writeTga(p.home + "/.Quillmoor/data/splash.tga", 8, 8, 0, 255, 0);
-        if (c.inWorkingDir)
+        if (c.inWorkingDir == Case::Folder)
+            fs::create_directories(p.work + "/Quillmoor.ini");
+        if (c.inWorkingDir == Case::File)
             writeText(p.work + "/Quillmoor.ini", "set pakdir " + install.pak + "\nnosuchcommand\n");
         p.start(c.args);
         ASSERT_TRUE(p.waitForOutput("Starting ")) << c.name << "\n" << p.stdoutText();
@@ -417,22 +484,22 @@ TEST(EndToEnd, ConsoleSessionLoadsALevelAndTakesAScreenshot) {
     ASSERT_TRUE(p.waitForOutput("Starting ")) << p.stdoutText();
     std::string window = windowOf(p.pid);
     ASSERT_FALSE(window.empty()) << "window not found";
-    xdotool("sleep 1"); // the first frames
 
+    // The console takes the keyboard when it opens; the line typed at once
+    // waits for it.
     ASSERT_TRUE(keyTap(window, "grave")) << "console key";
-    // Tab moves the keyboard focus to the console's input line.
-    ASSERT_TRUE(keyTap(window, "Tab"));
     ASSERT_TRUE(typeText(window, "load " + install.level));
     ASSERT_TRUE(keyTap(window, "Return"));
-    ASSERT_TRUE(p.waitForOutput("Loading " + install.level, 30)) << p.stdoutText();
-    xdotool("sleep 1");
+    ASSERT_TRUE(p.waitForOutput("Loading " + install.level, 120)) << p.stdoutText();
+    // Typed while the level may still be loading: it arrives afterwards.
     ASSERT_TRUE(typeText(window, "sshot"));
     ASSERT_TRUE(keyTap(window, "Return"));
-    xdotool("sleep 1");
+    std::string shot = install.base + "/sshots/" + VERSION_SHORT + "-0.png";
+    ASSERT_TRUE(waitForFile(shot)) << shot << "\n" << p.stdoutText();
     ASSERT_TRUE(typeText(window, "quit"));
     ASSERT_TRUE(keyTap(window, "Return"));
 
-    int status = p.wait(60);
+    int status = p.wait(120);
     std::string out = p.stdoutText();
     EXPECT_EQ(0, status) << out;
 
@@ -447,8 +514,6 @@ TEST(EndToEnd, ConsoleSessionLoadsALevelAndTakesAScreenshot) {
     EXPECT_EQ(std::string::npos, out.find("Error code:")) << out;
     EXPECT_LT(out.find("> quit"), out.find("Thanks for testing "));
 
-    std::string shot = install.base + "/sshots/" + VERSION_SHORT + "-0.png";
-    ASSERT_TRUE(fs::exists(shot)) << shot << "\n" << out;
     int w = 0, h = 0, channels = 0;
     unsigned char* pixels = stbi_load(shot.c_str(), &w, &h, &channels, 3);
     ASSERT_NE(nullptr, pixels);
@@ -482,21 +547,22 @@ TEST(EndToEnd, MenuFileDialogLoadsALevel) {
     ASSERT_TRUE(p.waitForOutput("Starting ")) << p.stdoutText();
     std::string window = windowOf(p.pid);
     ASSERT_FALSE(window.empty()) << "window not found";
-    xdotool("sleep 1");
+    // A click can only hit what has been drawn.
+    ASSERT_TRUE(waitForMenu(window)) << "the menu page is not shown: " << pixelOf(window, 40, 50);
 
     // The page's first button, then the dialog's entries, which it lists one
     // per text line below its title and folder line (the dialog opens at the
     // mouse): "../", then the pak folder's only folder "data/"; in there the
-    // level is the first entry after "../".
+    // level is the first entry after "../". Quick clicks: the program keeps
+    // each press, release and motion in order.
     auto click = [&](int x, int y) {
         return xdotool("windowfocus --sync " + window + " mousemove --window " + window + " " +
-                       std::to_string(x) + " " + std::to_string(y) +
-                       " sleep 0.5 mousedown 1 sleep 0.6 mouseup 1 sleep 0.8");
+                       std::to_string(x) + " " + std::to_string(y) + " click 1");
     };
     ASSERT_TRUE(click(40, 50));
     ASSERT_TRUE(click(60, 105));
     ASSERT_TRUE(click(60, 105));
-    EXPECT_TRUE(p.waitForOutput("Loading " + install.level, 30)) << p.stdoutText();
+    EXPECT_TRUE(p.waitForOutput("Loading " + install.level, 120)) << p.stdoutText();
 
     p.terminate();
     EXPECT_EQ(0, p.wait());

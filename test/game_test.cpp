@@ -2,6 +2,7 @@
 // nothing behind, the camera starts above Lara, and input reaches the camera
 // only while a level is loaded, once per start and end of an action.
 
+#include <filesystem>
 #include <string>
 
 #include <glm/geometric.hpp>
@@ -70,16 +71,29 @@ TEST_F(GameState, FailedLoadsLeaveNoLevelAndKeepTheMenu) {
     std::string cut = writeTestBytes(bytes, "cut.tr2");
     std::string tr4 = writeTestBytes({'T', 'R', '4', 0, 1, 2, 3, 4}, "level.tr4");
 
-    for (auto c : {std::make_pair(tr4, -1), std::make_pair(cut, -2),
-                   std::make_pair(level + ".missing", -1)}) {
+    std::string folder = level + ".d";
+    std::filesystem::create_directories(folder);
+    struct Case {
+        std::string path;
+        int result;
+        std::string message;
+    };
+    const Case cases[] = {
+        {tr4, -1, "No suitable loader for this level!"},
+        {cut, -2, "Error loading level (3)..."},
+        // Nothing to read: said with the path, not taken for a strange level.
+        {level + ".missing", -1, "Could not open level file \"" + level + ".missing\"!"},
+        {"\"" + level + "\"", -1, "Could not open level file \"\"" + level + "\"\"!"},
+        {folder, -1, "Could not open level file \"" + folder + "\"!"},
+    };
+    for (const Case& c : cases) {
         ASSERT_EQ(Game::loadLevel(level), 0);
         Menu::setVisible(true);
         LogCapture log;
-        EXPECT_EQ(Game::loadLevel(c.first), c.second) << c.first;
-        if (c.second == -1) {
-            EXPECT_TRUE(log.contains("No suitable loader for this level!", LOG_ERROR));
-        } else {
-            EXPECT_TRUE(log.contains("Error loading level (3)...", LOG_ERROR));
+        EXPECT_EQ(Game::loadLevel(c.path), c.result) << c.path;
+        EXPECT_TRUE(log.contains(c.message, LOG_ERROR)) << log.text();
+        if (c.path != tr4) {
+            EXPECT_FALSE(log.contains("No suitable loader")) << log.text();
         }
         EXPECT_FALSE(Game::isLoaded());
         EXPECT_TRUE(Menu::isVisible());

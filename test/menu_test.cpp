@@ -2,6 +2,7 @@
 // GUI context without a window; the page's text is read with the GUI's own
 // log capture, which also opens every tree node.
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,9 +11,11 @@
 
 #include "Menu.h"
 #include "RunTime.h"
+#include "config.h"
 #include "imgui.h"
 #include "imgui_internal.h"
 #include "imguifilesystem.h"
+#include "system/Window.h"
 #include "support/LevelWriter.h"
 #include "support/LogCapture.h"
 #include "support/ScriptWriter.h"
@@ -222,4 +225,70 @@ TEST_F(MenuPage, FileDialogBrowsesFoldersAndChoosesAFile) {
     ImGui::Render();
     EXPECT_TRUE(dialog.isOpen());
     EXPECT_STREQ("", dialog.getChosenPath());
+}
+
+// The three script columns stay ordered, a little apart, at every window
+// width: out-of-order borders make the GUI's clip rectangles invalid.
+TEST_F(MenuPage, ColumnsStayOrderedAtEveryWidth) {
+    std::string dir = tempDir("menu-narrow");
+    ScriptWriter w = ScriptWriter::withLevels({{"Only Level", "DATA\\ONE.TR2"}});
+    ASSERT_TRUE(w.writeFile(dir + "/TOMBPC.DAT"));
+    RunTime::setPakDir(dir);
+    ASSERT_EQ(0, Menu::initialize());
+
+    const glm::ivec2 sizes[] = {{640, 480}, {1, 1},      {200, 150}, {340, 240},
+                                {640, 480}, {1280, 720}, {200, 720}};
+    for (glm::ivec2 size : sizes) {
+        Window::setSize(size);
+        for (int i = 0; i < 2; i++) // the second frame draws with the offsets set
+            page();
+        ImGuiWindow* menu = ImGui::FindWindowByName("Menu");
+        ASSERT_NE(nullptr, menu);
+        ASSERT_EQ(1, menu->ColumnsStorage.Size) << size.x;
+        const ImGuiOldColumns& columns = menu->ColumnsStorage[0];
+        ASSERT_EQ(4, columns.Columns.Size) << size.x;
+        float width = columns.OffMaxX - columns.OffMinX;
+        if (width >= 600.0f) {
+            // The page's own layout, also after a resize: notes 200 wide.
+            EXPECT_NEAR(140.0f, columns.OffMinX + columns.Columns[1].OffsetNorm * width, 1.0f)
+                << size.x;
+            EXPECT_NEAR(columns.OffMaxX - 200.0f,
+                        columns.OffMinX + columns.Columns[2].OffsetNorm * width, 1.0f)
+                << size.x;
+        }
+        for (int c = 1; c < columns.Columns.Size; c++) {
+            float gap = (columns.Columns[c].OffsetNorm - columns.Columns[c - 1].OffsetNorm) * width;
+            EXPECT_GT(gap, 0.0f) << "borders " << c - 1 << " and " << c << " at " << size.x;
+            if (width >= 100.0f) {
+                EXPECT_GE(gap, 6.0f) << "borders " << c - 1 << " and " << c << " at " << size.x;
+            }
+        }
+    }
+    Window::setSize(glm::ivec2(DEFAULT_WIDTH, DEFAULT_HEIGHT));
+}
+
+// A page first drawn in a narrow window: the borders are placed once the page
+// starts, so this runs in a fresh process.
+TEST_F(MenuPage, NarrowFirstPageKeepsItsColumnsInOrder) {
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    std::string dir = tempDir("menu-narrow-first");
+    ScriptWriter w = ScriptWriter::withLevels({{"Only Level", "DATA\\ONE.TR2"}});
+    ASSERT_TRUE(w.writeFile(dir + "/TOMBPC.DAT"));
+    for (int width : {200, 340}) {
+        EXPECT_EXIT(
+            {
+                RunTime::setPakDir(dir);
+                Window::setSize(glm::ivec2(width, 300));
+                Menu::initialize();
+                page();
+                page();
+                const ImGuiOldColumns& c = ImGui::FindWindowByName("Menu")->ColumnsStorage[0];
+                bool ordered = (c.Columns[0].OffsetNorm < c.Columns[1].OffsetNorm) &&
+                               (c.Columns[1].OffsetNorm < c.Columns[2].OffsetNorm) &&
+                               (c.Columns[2].OffsetNorm < c.Columns[3].OffsetNorm);
+                std::exit(ordered ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "")
+            << width;
+    }
 }

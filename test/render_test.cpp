@@ -69,8 +69,8 @@ void addRoom(const RoomLayout& layout, RoomMesh* mesh = nullptr) {
     if (mesh == nullptr)
         mesh = new RoomMesh({}, {}, {});
     int index = static_cast<int>(world.sizeRoom());
-    Room* room =
-        new Room(glm::vec3(0.0f), new BoundingBox(layout.min, layout.max), mesh, 0, -1, 0, 0, index);
+    Room* room = new Room(glm::vec3(0.0f), new BoundingBox(layout.min, layout.max), mesh, 0, -1, 0,
+                          0, index);
     for (int p : layout.portals)
         room->addPortal(portalTo(p));
     world.addRoom(room);
@@ -276,6 +276,8 @@ TEST_F(RenderTest, ListIsRebuiltOnlyWhenTheCameraChanged) {
     Camera::setPosition(glm::vec3(0.0f)); // mark changed
     Render::display();
     EXPECT_EQ(listedRooms(), (std::vector<int>{0, 1}));
+    // Telling the camera the room it was found in counts as one more change.
+    Render::display();
 
     // Idle camera: the list of the earlier frame stays, even an emptied one.
     Render::roomList.clear();
@@ -286,18 +288,44 @@ TEST_F(RenderTest, ListIsRebuiltOnlyWhenTheCameraChanged) {
     Render::display();
     EXPECT_TRUE(listedRooms().empty());
 
-    Camera::setRoom(1); // the hint is used as the start room
-    Render::display();
-    EXPECT_EQ(listedRooms(), (std::vector<int>{1}));
-
     // Frozen frustum: the camera moves, the list stays.
     Camera::setUpdateViewFrustum(false);
-    Camera::setRoom(-1);
+    Camera::setPosition(glm::vec3(0.0f, 0.0f, 1120.0f));
     Render::display();
-    EXPECT_EQ(listedRooms(), (std::vector<int>{1}));
+    EXPECT_TRUE(listedRooms().empty());
     Camera::setUpdateViewFrustum(true);
     Camera::setPosition(glm::vec3(0.0f));
     Render::display();
+    EXPECT_EQ(listedRooms(), (std::vector<int>{0, 1}));
+}
+
+// The room the camera is in is looked up in every frame it moves: the walk
+// starts there and the overlay shows it; a stale room is replaced.
+TEST_F(RenderTest, CameraRoomFollowsThePosition) {
+    addRoom(around(500, {1}));
+    addRoom(ahead(1));
+    Render::setMode(Texture);
+    struct Case {
+        glm::vec3 position; // level space
+        int room;
+        std::vector<int> listed;
+    };
+    const Case cases[] = {
+        {glm::vec3(0.0f), 0, {0, 1}},
+        {glm::vec3(0.0f, 0.0f, 1120.0f), 1, {1}},
+        {glm::vec3(0.0f, 0.0f, -5000.0f), -1, {0, 1}}, // outside: every room in view
+        {glm::vec3(0.0f), 0, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        Camera::setPosition(c.position);
+        Render::display();
+        EXPECT_EQ(c.room, Camera::getRoom()) << c.position.z;
+        EXPECT_EQ(c.listed, listedRooms()) << c.position.z;
+    }
+
+    Camera::setRoom(1); // a stale room
+    Render::display();
+    EXPECT_EQ(0, Camera::getRoom());
     EXPECT_EQ(listedRooms(), (std::vector<int>{0, 1}));
 }
 

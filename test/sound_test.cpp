@@ -136,6 +136,8 @@ TEST(SoundDeathTest, NoDeviceMeansSoundOffNotFailure) {
             LogCapture log;
             bool ok = (Sound::initialize() == 0);
             ok = ok && !Sound::getEnabled();
+            Sound::setEnabled(true); // what is in effect is said, not what was asked
+            ok = ok && !Sound::getEnabled();
             ok =
                 ok && (loadWave(wave(100)) == -1) && (Sound::addSource(0, 1.0f, true, false) == -1);
             Sound::play(0, true);

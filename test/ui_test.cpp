@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
@@ -391,11 +392,18 @@ TEST_F(UITest, TextWheelAndButtonsReachTheGUI) {
                                                       {KeyMiddleMouse, 2},
                                                       {KeyFourthMouse, 3},
                                                       {KeyFifthMouse, 4}};
+    frame();
+    EXPECT_FLOAT_EQ(0.0f, io.MouseWheel);
+
+    // A click within one frame: down for that frame, up in the next.
     for (const auto& b : buttons) {
         UI::handleMouseClick(7, 9, b.first, false);
         EXPECT_TRUE(io.MouseDown[b.second]) << b.second;
         EXPECT_FLOAT_EQ(7.0f, io.MousePos.x);
         UI::handleMouseClick(7, 9, b.first, true);
+        frame();
+        EXPECT_TRUE(io.MouseDown[b.second]) << b.second;
+        frame();
         EXPECT_FALSE(io.MouseDown[b.second]) << b.second;
     }
 
@@ -404,14 +412,17 @@ TEST_F(UITest, TextWheelAndButtonsReachTheGUI) {
     UI::handleKeyboard(KeyA, true);
     EXPECT_TRUE(io.KeyShift);
     UI::handleKeyboard(KeyRightShift, false);
+    frame();
+    EXPECT_TRUE(io.KeyShift);
+    frame();
     EXPECT_FALSE(io.KeyShift);
     UI::handleKeyboard(KeyLeftCtrl, true);
     EXPECT_TRUE(io.KeyCtrl);
     UI::handleKeyboard(KeyLeftCtrl, false);
     UI::handleKeyboard(KeyA, false);
-
     frame();
-    EXPECT_FLOAT_EQ(0.0f, io.MouseWheel);
+    frame();
+    EXPECT_FALSE(io.KeyCtrl);
 }
 
 TEST_F(UITest, EngineWindowDrawsItsSections) {
@@ -442,4 +453,150 @@ TEST_F(UITest, FrameRateOverlaySitsAtTheLowerLeftUnlessTheMenuIsShown) {
     hideLayers();
     frame();
     EXPECT_FALSE(overlay->Active);
+}
+
+// ---------------------------------------------------------------------------
+// Quick taps through the real event queue: a press and its release that
+// arrive between two frames still count.
+
+namespace {
+
+void pushKey(SDL_Keycode key, bool down) {
+    SDL_Event e = {};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = key;
+    ASSERT_EQ(1, SDL_PushEvent(&e)) << SDL_GetError();
+}
+
+void pushTap(SDL_Keycode key) {
+    pushKey(key, true);
+    pushKey(key, false);
+}
+
+void pushText(const char* text) {
+    SDL_Event e = {};
+    e.type = SDL_TEXTINPUT;
+    SDL_strlcpy(e.text.text, text, sizeof(e.text.text));
+    ASSERT_EQ(1, SDL_PushEvent(&e)) << SDL_GetError();
+}
+
+void pushClick(int x, int y) {
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event e = {};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = (type == SDL_MOUSEBUTTONDOWN) ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = x;
+        e.button.y = y;
+        ASSERT_EQ(1, SDL_PushEvent(&e)) << SDL_GetError();
+    }
+}
+
+// One turn of the main loop: the window's events, then the GUI's drawing.
+void loopFrames(int n) {
+    for (int i = 0; i < n; i++) {
+        Window::eventHandling();
+        UI::display();
+    }
+}
+
+// Walks the mouse over the menu page until the named button is hovered: down
+// the left edge to the row of buttons, then along it.
+bool hoverMenuButton(const char* label, glm::ivec2& at) {
+    ImGuiWindow* menu = ImGui::FindWindowByName("Menu");
+    if (menu == nullptr)
+        return false;
+    ImGuiID id = ImHashStr(label, 0, menu->ID);
+    auto hover = [](int x, int y) {
+        UI::handleMouseMotion(0, 0, x, y);
+        frame();
+        return GImGui->HoveredId;
+    };
+    for (int y = 2; y < 200; y += 3) {
+        if (hover(10, y) == 0)
+            continue;
+        for (int x = 10; x < 800; x += 6) {
+            if (hover(x, y) == id) {
+                at = glm::ivec2(x, y);
+                return true;
+            }
+        }
+        return false;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(UITest, QuickTapsReachTheConsole) {
+    Menu::setVisible(true); // as at start: text input is on
+    loopFrames(2);
+    LogCapture log;
+    // The console key and a line typed at once: the line waits until the
+    // console takes the keyboard, and the key's own character is no text.
+    pushTap(SDLK_BACKQUOTE);
+    pushText("`");
+    pushText("opened");
+    pushTap(SDLK_RETURN);
+    pushText("tapped");
+    pushTap(SDLK_BACKSPACE);
+    pushTap(SDLK_RETURN);
+    // Typed keys: q is the debug window's key, but the console keeps it.
+    for (SDL_Keycode k : {SDLK_q, SDLK_q}) {
+        pushKey(k, true);
+        pushText("q");
+        pushKey(k, false);
+    }
+    pushText("next");
+    pushTap(SDLK_RETURN);
+    loopFrames(8);
+    std::vector<LogEntry> user = log.entries(LOG_USER);
+    std::vector<std::string> echoes;
+    for (const LogEntry& e : user) {
+        if (e.text.rfind("> ", 0) == 0)
+            echoes.push_back(e.text);
+    }
+    EXPECT_EQ((std::vector<std::string>{"> opened", "> tappe", "> qqnext"}), echoes) << log.text();
+}
+
+TEST_F(UITest, QuickClickPressesAMenuButton) {
+    Menu::setVisible(true);
+    frame();
+    glm::ivec2 at;
+    ASSERT_TRUE(hoverMenuButton("Toggle Console", at));
+    ASSERT_FALSE(Console::isVisible());
+    // The real pointer goes there too, so that the window system's own motion
+    // events agree with the click.
+    SDL_WarpMouseInWindow(SDL_GL_GetCurrentWindow(), at.x, at.y);
+    ImGuiIO& io = ImGui::GetIO();
+    for (int i = 0; (i < 200) && (io.MousePos.x != at.x || io.MousePos.y != at.y); i++)
+        loopFrames(1);
+    loopFrames(2);
+    ASSERT_EQ(ImVec2(at.x, at.y).x, io.MousePos.x);
+    pushClick(at.x, at.y);
+    loopFrames(3);
+    EXPECT_TRUE(Console::isVisible());
+}
+
+TEST_F(UITest, QuickTapMovesTheCamera) {
+    loadLevel();
+    hideLayers();
+    loopFrames(1);
+    Camera::reset();
+    Camera::update(0.0f);
+    glm::vec3 p0 = Camera::getPosition();
+    glm::vec2 r0 = Camera::getRotation();
+
+    pushTap(SDLK_w);
+    Window::eventHandling();
+    EXPECT_GT(cameraChange(p0, r0), 0.001f) << "the tap was lost";
+    UI::display();
+
+    // The release arrives with the next frame's events.
+    Window::eventHandling();
+    glm::vec3 p1 = Camera::getPosition();
+    glm::vec2 r1 = Camera::getRotation();
+    EXPECT_LT(cameraChange(p1, r1), 0.001f) << "the camera kept moving";
+    UI::display();
 }

@@ -11,4 +11,11 @@
 std::string getCurrentWorkingDirectory();
 std::string getHomeDirectory();
 
+// Whether path names a regular file (after symbolic links) that this process
+// may read. Folders, devices and missing paths are not.
+bool isReadableFile(const std::string& path);
+
+// Makes the folder and any missing parents; true when it exists afterwards.
+bool makeFolders(const std::string& path);
+
 #endif

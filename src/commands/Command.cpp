@@ -8,6 +8,7 @@
 #include "commands/CommandBind.h"
 #include "commands/CommandEngine.h"
 #include "commands/CommandSet.h"
+#include "utils/filesystem.h"
 #include "utils/strings.h"
 
 std::vector<std::shared_ptr<Command>> Command::commands;
@@ -82,8 +83,11 @@ int Command::executeFile(std::string file) {
     std::string configFile = expandHomeDirectory(file);
     Log::get(LOG_INFO) << "Loading config from \"" << configFile << "\"..." << '\n';
 
-    std::ifstream f(configFile);
-    if (!f) {
+    // A folder "opens" as a stream that reads nothing; only files count.
+    std::ifstream f;
+    if (isReadableFile(configFile))
+        f.open(configFile);
+    if (!f.is_open()) {
         Log::get(LOG_ERROR) << "Could not open file!" << '\n';
         return -1;
     }

@@ -308,7 +308,8 @@ void SoundAL::setEnabled(bool on) {
 }
 
 bool SoundAL::getEnabled() {
-    return enabled;
+    // Without a device sound stays off, whatever was asked for.
+    return enabled && !unavailable;
 }
 
 void SoundAL::setVolume(float vol) {

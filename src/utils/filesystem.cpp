@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -29,4 +30,25 @@ std::string getHomeDirectory() {
     if ((home == nullptr) || (home[0] == '\0'))
         return fallbackDirectory();
     return home;
+}
+
+bool isReadableFile(const std::string& path) {
+    struct stat info;
+    if ((stat(path.c_str(), &info) != 0) || !S_ISREG(info.st_mode))
+        return false;
+    return access(path.c_str(), R_OK) == 0;
+}
+
+bool makeFolders(const std::string& path) {
+    if (path.empty())
+        return false;
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0)
+        return S_ISDIR(info.st_mode);
+    std::string::size_type slash = path.find_last_of('/');
+    if ((slash != std::string::npos) && (slash > 0))
+        makeFolders(path.substr(0, slash));
+    if (mkdir(path.c_str(), 0755) == 0)
+        return true;
+    return (stat(path.c_str(), &info) == 0) && S_ISDIR(info.st_mode);
 }

@@ -1,0 +1,77 @@
+#ifndef QUILLMOOR_GUIINPUTQUEUE_H
+#define QUILLMOOR_GUIINPUTQUEUE_H
+
+#include <bitset>
+#include <deque>
+#include <string>
+
+// Input for a GUI that reads key and mouse-button state once per frame. A key
+// or button that goes down and up before the GUI looks would never be seen,
+// so a transition that would undo one made in the same frame waits for the
+// next frame, and so does everything that arrives after it (order is kept).
+// Characters and editing keys are limited as well: the GUI handles typed
+// characters before editing keys and at most one editing key per frame, so a
+// character after an editing key, or a second editing key, waits too. An
+// editing key may move the keyboard focus (Enter ends the line, Tab moves on),
+// which the GUI does in the next frame: characters wait one frame longer.
+// The mouse stays where a button went down or up until the next frame.
+class GuiInputQueue {
+public:
+    static const int keyCount = 512;
+    static const int buttonCount = 5;
+
+    // Tells which key indices the GUI reads (its key map and modifiers);
+    // other keys are held back only to keep their order. Ctrl-only keys count
+    // while Ctrl is down.
+    void setEditingKey(int key);
+    void setCtrlKey(int key);
+    void setShiftKey(int key);
+    void setShortcutKey(int key);
+
+    void key(int key, bool down);
+    void mouseButton(int button, bool down, float x, float y);
+    void mousePosition(float x, float y);
+    void characters(const std::string& utf8);
+
+    // Told of every key transition when the GUI gets it, in order. It returns
+    // true for a press that moves the keyboard focus (a window opens or
+    // closes): what is typed next waits as after an editing key, and the
+    // key's own character is no text.
+    typedef bool (*KeySink)(int key, bool down);
+    void setKeySink(KeySink sink) { keySink = sink; }
+
+    // A new frame's input begins: what waits is handed on as far as the rules
+    // allow.
+    void nextFrame();
+
+    bool empty() const { return pending.empty(); }
+    void clear();
+
+private:
+    enum Kind { Key, Button, Position, Text };
+    struct Event {
+        Kind kind;
+        int code;
+        bool down;
+        float x, y;
+        std::string text;
+    };
+
+    bool ctrlInvolved() const;
+    bool isRead(int key) const;
+    bool mayApply(const Event& e) const;
+    void apply(const Event& e);
+    void offer(const Event& e);
+
+    std::deque<Event> pending;
+    std::bitset<keyCount> editing, ctrl, shift, shortcut;
+    std::bitset<keyCount> keyChanged;
+    std::bitset<buttonCount> buttonChanged;
+    bool editingKeyPressed = false;
+    bool editingKeyPressedBefore = false; // in the frame before this one
+    bool buttonPressed = false;
+    bool dropText = false; // the next characters are those of a focus-moving key
+    KeySink keySink = nullptr;
+};
+
+#endif

@@ -1,0 +1,157 @@
+#include "GuiInputQueue.h"
+
+#include "imgui.h"
+
+namespace {
+
+template <size_t N> void mark(std::bitset<N>& set, int key) {
+    if ((key >= 0) && (static_cast<size_t>(key) < N))
+        set.set(static_cast<size_t>(key));
+}
+
+} // namespace
+
+void GuiInputQueue::setEditingKey(int key) {
+    mark(editing, key);
+}
+
+void GuiInputQueue::setCtrlKey(int key) {
+    mark(ctrl, key);
+}
+
+void GuiInputQueue::setShiftKey(int key) {
+    mark(shift, key);
+}
+
+void GuiInputQueue::setShortcutKey(int key) {
+    mark(shortcut, key);
+}
+
+void GuiInputQueue::key(int key, bool down) {
+    if ((key < 0) || (key >= keyCount))
+        return;
+    offer({Key, key, down, 0.0f, 0.0f, std::string()});
+}
+
+void GuiInputQueue::mouseButton(int button, bool down, float x, float y) {
+    if ((button < 0) || (button >= buttonCount))
+        return;
+    offer({Button, button, down, x, y, std::string()});
+}
+
+void GuiInputQueue::mousePosition(float x, float y) {
+    offer({Position, 0, false, x, y, std::string()});
+}
+
+void GuiInputQueue::characters(const std::string& utf8) {
+    if (!utf8.empty())
+        offer({Text, 0, false, 0.0f, 0.0f, utf8});
+}
+
+void GuiInputQueue::nextFrame() {
+    keyChanged.reset();
+    buttonChanged.reset();
+    editingKeyPressedBefore = editingKeyPressed;
+    editingKeyPressed = false;
+    buttonPressed = false;
+    while (!pending.empty() && mayApply(pending.front())) {
+        apply(pending.front());
+        pending.pop_front();
+    }
+}
+
+void GuiInputQueue::clear() {
+    pending.clear();
+    nextFrame();
+}
+
+bool GuiInputQueue::ctrlInvolved() const {
+    if (ImGui::GetIO().KeyCtrl)
+        return true;
+    for (const Event& e : pending) {
+        if ((e.kind == Key) && ctrl[static_cast<size_t>(e.code)])
+            return true;
+    }
+    return false;
+}
+
+// Keys the GUI never reads cannot be lost: nothing holds them back but order.
+bool GuiInputQueue::isRead(int key) const {
+    size_t k = static_cast<size_t>(key);
+    return editing[k] || ctrl[k] || shift[k] || (shortcut[k] && ctrlInvolved());
+}
+
+bool GuiInputQueue::mayApply(const Event& e) const {
+    switch (e.kind) {
+    case Key:
+        if (!isRead(e.code))
+            return true;
+        if (keyChanged[static_cast<size_t>(e.code)])
+            return false;
+        return !(e.down && editing[static_cast<size_t>(e.code)] &&
+                 (editingKeyPressed || buttonPressed));
+    case Button:
+        if (buttonChanged[static_cast<size_t>(e.code)])
+            return false;
+        return !(e.down && editingKeyPressed);
+    case Text:
+        return !(editingKeyPressed || editingKeyPressedBefore || buttonPressed);
+    case Position:
+        // Where a press or release of this frame happens stays where it was.
+        return buttonChanged.none();
+    }
+    return true;
+}
+
+void GuiInputQueue::apply(const Event& e) {
+    ImGuiIO& io = ImGui::GetIO();
+    switch (e.kind) {
+    case Key: {
+        size_t k = static_cast<size_t>(e.code);
+        bool read = isRead(e.code);
+        io.KeysDown[k] = e.down;
+        if (read)
+            keyChanged.set(k);
+        if (e.down && editing[k])
+            editingKeyPressed = true;
+        if (e.down)
+            dropText = false;
+        if ((keySink != nullptr) && keySink(e.code, e.down) && e.down) {
+            editingKeyPressed = true;
+            dropText = true;
+        }
+        io.KeyCtrl = false;
+        io.KeyShift = false;
+        for (size_t i = 0; i < keyCount; i++) {
+            if (io.KeysDown[i] && ctrl[i])
+                io.KeyCtrl = true;
+            if (io.KeysDown[i] && shift[i])
+                io.KeyShift = true;
+        }
+        break;
+    }
+    case Button:
+        io.MousePos = ImVec2(e.x, e.y);
+        io.MouseDown[e.code] = e.down;
+        buttonChanged.set(static_cast<size_t>(e.code));
+        if (e.down)
+            buttonPressed = true;
+        break;
+    case Position:
+        io.MousePos = ImVec2(e.x, e.y);
+        break;
+    case Text:
+        if (dropText)
+            dropText = false;
+        else
+            io.AddInputCharactersUTF8(e.text.c_str());
+        break;
+    }
+}
+
+void GuiInputQueue::offer(const Event& e) {
+    if (pending.empty() && mayApply(e))
+        apply(e);
+    else
+        pending.push_back(e);
+}
