@@ -23,6 +23,7 @@
 #include "config.h"
 #include "support/LevelWriter.h"
 #include "support/ScriptWriter.h"
+#include "support/TestHelpers.h"
 
 namespace {
 
@@ -31,18 +32,7 @@ namespace fs = std::filesystem;
 const std::string programPath = std::string(QUILLMOOR_BINARY_DIR) + "/quillmoor";
 
 std::string tempDir(const std::string& name) {
-    fs::path dir = fs::path(QUILLMOOR_BINARY_DIR) / "test-e2e" / name;
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-    fs::create_directories(dir, ec);
-    return dir.string();
-}
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return ::tempDir("test-e2e", name);
 }
 
 void writeText(const std::string& path, const std::string& text) {
@@ -181,8 +171,8 @@ public:
             kill(pid, SIGTERM);
     }
 
-    std::string stdoutText() const { return readText(out); }
-    std::string stderrText() const { return readText(err); }
+    std::string stdoutText() const { return readFileBytes(out); }
+    std::string stderrText() const { return readFileBytes(err); }
 
     pid_t pid = -1;
     std::string dir, out, err, home, work;

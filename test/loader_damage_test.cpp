@@ -23,6 +23,7 @@
 #include "support/GLTestContext.h"
 #include "support/LevelWriterFiles.h"
 #include "support/LogCapture.h"
+#include "support/TestHelpers.h"
 #include "system/Sound.h"
 
 namespace {
@@ -48,17 +49,6 @@ protected:
         EXPECT_FALSE(Game::isLoaded()) << what;
     }
 };
-
-std::string gameName(const ::testing::TestParamInfo<LevelGame>& info) {
-    switch (info.param) {
-    case LevelGame::TR1:
-        return "TR1";
-    case LevelGame::TR2:
-        return "TR2";
-    default:
-        return "TR3";
-    }
-}
 
 TEST_P(Damaged, CutAtAnyByteFailsWithTheLevelEmptied) {
     // Cuts at every section boundary and its neighbours of the small level,

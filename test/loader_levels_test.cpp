@@ -24,6 +24,7 @@
 #include "support/GLTestContext.h"
 #include "support/LevelWriterFiles.h"
 #include "support/LogCapture.h"
+#include "support/TestHelpers.h"
 
 namespace {
 
@@ -36,17 +37,6 @@ protected:
     }
     void TearDown() override { Game::destroy(); }
 };
-
-std::string gameName(const ::testing::TestParamInfo<LevelGame>& info) {
-    switch (info.param) {
-    case LevelGame::TR1:
-        return "TR1";
-    case LevelGame::TR2:
-        return "TR2";
-    default:
-        return "TR3";
-    }
-}
 
 std::vector<std::string> infoLines(const LogCapture& log) {
     std::vector<std::string> lines;

@@ -20,17 +20,14 @@
 #include "support/LogCapture.h"
 #include "support/ScriptWriter.h"
 #include "support/TestData.h"
+#include "support/TestHelpers.h"
 #include "utils/Folder.h"
 
 namespace {
 
 // A fresh empty folder below the build tree for one test's files.
 std::string tempDir(const std::string& name) {
-    std::filesystem::path dir = std::filesystem::path(QUILLMOOR_BINARY_DIR) / "test-ui" / name;
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-    std::filesystem::create_directories(dir, ec);
-    return dir.string();
+    return ::tempDir("test-ui", name);
 }
 
 void touch(const std::string& path) {

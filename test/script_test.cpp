@@ -13,6 +13,7 @@
 #include "support/LogCapture.h"
 #include "support/ScriptWriter.h"
 #include "support/TestData.h"
+#include "support/TestHelpers.h"
 
 namespace {
 
@@ -606,15 +607,6 @@ TEST_F(ScriptFile, SecondLoadStartsFromEmptyLists) {
         EXPECT_EQ(contents(s), expected);
     }
 }
-
-// The assertion report goes to standard output; the death test reads stderr.
-#define EXPECT_ASSERTION(statement, text)                                                          \
-    EXPECT_DEATH(                                                                                  \
-        {                                                                                          \
-            dup2(2, 1);                                                                            \
-            statement;                                                                             \
-        },                                                                                         \
-        text)
 
 TEST(ScriptDeath, IndexPreconditionsAreAssertions) {
     Script s;

@@ -25,16 +25,13 @@
 #include "support/GLTestContext.h"
 #include "support/LevelWriter.h"
 #include "support/LogCapture.h"
+#include "support/TestHelpers.h"
 
 namespace {
 
 // A fresh empty folder below the build tree for one test's files.
 std::string tempDir(const std::string& name) {
-    std::filesystem::path dir = std::filesystem::path(QUILLMOOR_BINARY_DIR) / "test-ui" / name;
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-    std::filesystem::create_directories(dir, ec);
-    return dir.string();
+    return ::tempDir("test-ui", name);
 }
 
 bool guiReady = false;

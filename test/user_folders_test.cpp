@@ -13,22 +13,14 @@
 #include "UserFolders.h"
 #include "config.h"
 #include "support/LogCapture.h"
+#include "support/TestHelpers.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 std::string tempDir(const std::string& name) {
-    fs::path dir = fs::path(QUILLMOOR_BINARY_DIR) / "test-folders" / name;
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-    fs::create_directories(dir, ec);
-    return dir.string();
-}
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return ::tempDir("test-folders", name);
 }
 
 const std::string shippedSplash = std::string(SOURCE_DATA_DIR) + "/splash.tga";
@@ -57,14 +49,14 @@ TEST(UserFolders, AFirstStartMakesTheFoldersAndFindsTheSplash) {
         EXPECT_TRUE(fs::is_directory(dir + folder)) << folder;
     std::string splash = dir + "/elsewhere/data/splash.tga";
     ASSERT_TRUE(fs::exists(splash)) << log.text();
-    EXPECT_EQ(readBytes(shippedSplash), readBytes(splash));
+    EXPECT_EQ(readFileBytes(shippedSplash), readFileBytes(splash));
     EXPECT_TRUE(log.entries(LOG_ERROR).empty()) << log.text();
     EXPECT_TRUE(log.entries(LOG_WARNING).empty()) << log.text();
 
     // The user's own picture and folders stay as they are.
     { std::ofstream(splash, std::ios::binary) << "mine"; }
     prepareUserFolders();
-    EXPECT_EQ("mine", readBytes(splash));
+    EXPECT_EQ("mine", readFileBytes(splash));
 }
 
 TEST(UserFolders, AFolderThatCannotBeMadeIsReported) {

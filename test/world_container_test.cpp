@@ -18,25 +18,11 @@
 #include "StaticMesh.h"
 #include "World.h"
 #include "support/LogCapture.h"
-
-// The assertion report goes to standard output; death tests match stderr.
-#define EXPECT_ASSERTION(statement, regex)                                                         \
-    EXPECT_DEATH(                                                                                  \
-        {                                                                                          \
-            std::cout.rdbuf(std::cerr.rdbuf());                                                    \
-            statement;                                                                             \
-        },                                                                                         \
-        regex)
+#include "support/TestHelpers.h"
 
 namespace {
 
 const float pi = glm::pi<float>();
-
-void expectMatrixNear(const glm::mat4& a, const glm::mat4& b) {
-    for (int c = 0; c < 4; c++)
-        for (int r = 0; r < 4; r++)
-            EXPECT_NEAR(a[c][r], b[c][r], 1e-4f) << "column " << c << " row " << r;
-}
 
 Room* makeRoom(glm::vec3 position, int index, int zSectors = 1) {
     return new Room(position, new BoundingBox(glm::vec3(0.0f), glm::vec3(1024.0f)),

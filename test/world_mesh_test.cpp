@@ -15,24 +15,11 @@
 #include "Sprite.h"
 #include "TextureManager.h"
 #include "World.h"
-
-#define EXPECT_ASSERTION(statement, regex)                                                         \
-    EXPECT_DEATH(                                                                                  \
-        {                                                                                          \
-            std::cout.rdbuf(std::cerr.rdbuf());                                                    \
-            statement;                                                                             \
-        },                                                                                         \
-        regex)
+#include "support/TestHelpers.h"
 
 namespace {
 
 const float pi = glm::pi<float>();
-
-void expectMatrixNear(const glm::mat4& a, const glm::mat4& b) {
-    for (int c = 0; c < 4; c++)
-        for (int r = 0; r < 4; r++)
-            EXPECT_NEAR(a[c][r], b[c][r], 1e-3f) << "column " << c << " row " << r;
-}
 
 // Tile corner k sits at pixel (10k + tileNumber, 20k).
 class TileTest : public ::testing::Test {
@@ -184,7 +171,7 @@ TEST(SkeletalPose, FirstBoneIgnoresFlagAndOffset) {
     frame.add(new BoneTag(0, glm::vec3(5, 5, 5), r, 2));
     ASSERT_EQ(frame.getPose().size(), 1u);
     expectMatrixNear(frame.getPose()[0],
-                     glm::translate(glm::mat4(1.0f), glm::vec3(10, -20, 30)) * rotation(r));
+                     glm::translate(glm::mat4(1.0f), glm::vec3(10, -20, 30)) * rotation(r), 1e-3f);
 }
 
 TEST(SkeletalPose, PushAndPopFlagsChooseTheParentBone) {
@@ -211,7 +198,7 @@ TEST(SkeletalPose, PushAndPopFlagsChooseTheParentBone) {
             SCOPED_TRACE(std::string(c.name) + " bone " + std::to_string(i));
             const glm::mat4 parent = (c.parent[i] < 0) ? start : pose[c.parent[i]];
             const glm::mat4 own = (i == 0) ? rotation(r[0]) : local(o[i], r[i]);
-            expectMatrixNear(pose[i], parent * own);
+            expectMatrixNear(pose[i], parent * own, 1e-3f);
         }
     }
 }

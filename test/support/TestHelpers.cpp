@@ -1,0 +1,35 @@
+#include "support/TestHelpers.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+void expectMatrixNear(const glm::mat4& a, const glm::mat4& b, float tolerance) {
+    for (int c = 0; c < 4; c++)
+        for (int r = 0; r < 4; r++)
+            EXPECT_NEAR(a[c][r], b[c][r], tolerance) << "column " << c << " row " << r;
+}
+
+std::string gameName(const ::testing::TestParamInfo<LevelGame>& info) {
+    switch (info.param) {
+    case LevelGame::TR1:
+        return "TR1";
+    case LevelGame::TR2:
+        return "TR2";
+    default:
+        return "TR3";
+    }
+}
+
+std::string tempDir(const std::string& group, const std::string& name) {
+    std::filesystem::path dir = std::filesystem::path(QUILLMOOR_BINARY_DIR) / group / name;
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    std::filesystem::create_directories(dir, ec);
+    return dir.string();
+}
+
+std::string readFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}

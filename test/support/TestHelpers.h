@@ -1,0 +1,35 @@
+#ifndef QUILLMOOR_TEST_SUPPORT_TESTHELPERS_H
+#define QUILLMOOR_TEST_SUPPORT_TESTHELPERS_H
+
+#include <string>
+
+#include <unistd.h>
+
+#include <glm/mat4x4.hpp>
+#include <gtest/gtest.h>
+
+#include "support/LevelWriter.h"
+
+// The assertion report goes to standard output; a death test matches stderr,
+// so the dying child points its standard output there first.
+#define EXPECT_ASSERTION(statement, regex)                                                         \
+    EXPECT_DEATH(                                                                                  \
+        {                                                                                          \
+            dup2(2, 1);                                                                            \
+            statement;                                                                             \
+        },                                                                                         \
+        regex)
+
+// Every element of a and b within tolerance, naming the first that is not.
+void expectMatrixNear(const glm::mat4& a, const glm::mat4& b, float tolerance = 1e-4f);
+
+// Names parameterised test cases after their game ("TR1", "TR2", "TR3").
+std::string gameName(const ::testing::TestParamInfo<LevelGame>& info);
+
+// A fresh empty folder below the build tree: <build>/<group>/<name>.
+std::string tempDir(const std::string& group, const std::string& name);
+
+// The whole file as bytes; empty when it cannot be read.
+std::string readFileBytes(const std::string& path);
+
+#endif
