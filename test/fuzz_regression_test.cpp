@@ -144,7 +144,8 @@ TEST(FuzzRegression, FloodsOfBadRecordsKeepLogAndMemorySmall) {
             // damaged; never one log entry, or a mesh, per bad record.
             EXPECT_TRUE((result == Loader::loadOk) || (result == Loader::loadDamaged)) << result;
             EXPECT_LT(Log::size() - entries, 100u);
-            EXPECT_LT(residentBytes() - std::min(memory, residentBytes()), 64u << 20);
+            uint64_t after = residentBytes();
+            EXPECT_LT(after - std::min(memory, after), 64u << 20);
             EXPECT_LT(getWorld().sizeMesh(), 100000u);
             Game::destroy();
         }
