@@ -26,7 +26,10 @@ std::vector<unsigned char> makeWave(unsigned int samples) {
         w.push_back(static_cast<unsigned char>(v));
         w.push_back(static_cast<unsigned char>(v >> 8));
     };
-    auto tag = [&w](const char* t) { w.insert(w.end(), t, t + 4); };
+    auto tag = [&w](const char* t) {
+        for (int i = 0; i < 4; i++)
+            w.push_back(static_cast<unsigned char>(t[i]));
+    };
     tag("RIFF");
     u32(36 + samples * 2);
     tag("WAVE");
