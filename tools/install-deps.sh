@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages Quillmoor builds, runs and tests with, if any is missing.
 set -euo pipefail
 packages=(
-    build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev git
+    build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev git
     libsdl2-dev libopenal-dev libalut-dev libglm-dev libimgui-dev libstb-dev libepoxy-dev libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool imagemagick libgl1-mesa-dri libglx-mesa0 libegl-mesa0 fonts-dejavu-core

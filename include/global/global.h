@@ -136,6 +136,7 @@ typedef enum {
     KeyControllerRightY = 196,
     KeyControllerLeftTrigger = 197,
     KeyControllerRightTrigger = 198,
-    KeyUnknown = 199,} KeyboardButton;
+    KeyUnknown = 199,
+} KeyboardButton;
 
 #endif

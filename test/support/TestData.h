@@ -9,7 +9,7 @@
 std::string testDataPath(const std::string& relative);
 
 // Use at the top of a test: skips it, with a message, when the file is absent.
-#define QUILLMOOR_REQUIRE_TEST_DATA(var, relative)                                                \
+#define QUILLMOOR_REQUIRE_TEST_DATA(var, relative)                                                 \
     std::string var = testDataPath(relative);                                                      \
     if (!var.empty()) {                                                                            \
     } else                                                                                         \
