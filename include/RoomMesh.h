@@ -9,6 +9,8 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include "global/global.h"
+
 class ShaderBuffer;
 class ShaderTexture;
 
@@ -44,6 +46,41 @@ struct IndexedColoredRectangle {
 
 // Prepared vertices are addressed by 16-bit indices.
 constexpr unsigned long MAX_PREPARED_VERTICES = 65536;
+
+// Turns polygons (kinds: 0 quad, 1 triangle; their corners one after another,
+// cornerCount in all) into a triangle list. Every corner kept becomes a vertex
+// of its own; corners are taken in the order 2, 1, 0 (and 3 for a quad), which
+// fixes each triangle's winding: a quad gives the triangles (2,1,0) and (3,2,0).
+// keep(polygon, n) says whether a polygon of n corners is used;
+// addCorner(polygon, cornerIndex, c) appends the vertex of its corner c (at
+// cornerIndex among all corners). Returns how many polygons were dropped: not
+// kept, or past the 16-bit vertex limit.
+template <typename Keep, typename AddCorner>
+unsigned long triangulatePolygons(const std::vector<unsigned short>& kinds, size_t cornerCount,
+                                  std::vector<unsigned short>& indices, Keep keep,
+                                  AddCorner addCorner) {
+    unsigned long skipped = 0, base = 0, vertexCount = 0;
+    for (unsigned long i = 0; i < kinds.size(); i++) {
+        const unsigned int n = (kinds[i] == 0) ? 4 : 3;
+        assertLessThanEqual(base + n, cornerCount);
+        const unsigned long firstCorner = base;
+        base += n;
+        if (!keep(i, n) || (vertexCount + n > MAX_PREPARED_VERTICES)) {
+            skipped++;
+            continue;
+        }
+        for (unsigned int k = 0; k < n; k++) {
+            const unsigned int c = (k == 0) ? 2 : ((k == 2) ? 0 : k);
+            indices.push_back(static_cast<unsigned short>(vertexCount++));
+            addCorner(i, firstCorner + c, c);
+        }
+        if (n == 4) {
+            indices.push_back(indices[indices.size() - 4]);
+            indices.push_back(indices[indices.size() - 3]);
+        }
+    }
+    return skipped;
+}
 
 // Textured polygons turned into a triangle list, as uploaded to the GPU. Every
 // polygon corner becomes a vertex of its own; corners are taken in the order

@@ -80,33 +80,18 @@ void Mesh::prepare() {
     indCol.reserve(colorBound + colorBound / 2);
     vertCol.reserve(colorBound);
     cols.reserve(colorBound);
-    unsigned long skipped = t.skipped;
-    unsigned long base = 0;
-    for (unsigned long i = 0; i < colorFaceIndices.size(); i++) {
-        const unsigned int n = (colorFaceIndices[i] == 0) ? 4 : 3;
-        assertLessThanEqual(base + n, colorFaceCorners.size());
-        const unsigned long firstCorner = base;
-        base += n;
-
-        // A palette index from the level beyond the palette is dropped, not asserted.
-        if ((colorFacePalette[i] >=
-             static_cast<unsigned int>(TextureManager::COLOR_PALETTE_SIZE)) ||
-            (vertCol.size() + n > MAX_PREPARED_VERTICES)) {
-            skipped++;
-            continue;
-        }
+    // A palette index from the level beyond the palette is dropped, not asserted.
+    auto knownColor = [&](unsigned long i, unsigned int) {
+        return colorFacePalette[i] < static_cast<unsigned int>(TextureManager::COLOR_PALETTE_SIZE);
+    };
+    auto addCorner = [&](unsigned long i, unsigned long corner, unsigned int) {
         const glm::vec4 c = TextureManager::getPalette(static_cast<int>(colorFacePalette[i]));
-        for (unsigned int k = 0; k < n; k++) {
-            const unsigned int corner = (k == 0) ? 2 : ((k == 2) ? 0 : k);
-            indCol.push_back(static_cast<unsigned short>(vertCol.size()));
-            vertCol.push_back(colorFaceCorners[firstCorner + corner]);
-            cols.push_back(glm::vec3(c.r, c.g, c.b));
-        }
-        if (n == 4) {
-            indCol.push_back(indCol[indCol.size() - 4]);
-            indCol.push_back(indCol[indCol.size() - 3]);
-        }
-    }
+        vertCol.push_back(colorFaceCorners[corner]);
+        cols.push_back(glm::vec3(c.r, c.g, c.b));
+    };
+    const unsigned long skipped =
+        t.skipped + triangulatePolygons(colorFaceIndices, colorFaceCorners.size(), indCol,
+                                        knownColor, addCorner);
     assertEqual(indCol.size() % 3, 0);
     assertEqual(vertCol.size(), cols.size());
 

@@ -24,43 +24,24 @@ TexturedTriangles buildTexturedTriangles(const std::vector<unsigned short>& kind
     vert.reserve(vertexBound);
     uvBuff.reserve(vertexBound);
     tex.reserve(vertexBound);
-    unsigned long skipped = 0;
-
     const unsigned long tileCount =
         static_cast<unsigned long>(std::max(0, TextureManager::numTiles()));
-    unsigned long base = 0;
-    for (unsigned long i = 0; i < kinds.size(); i++) {
-        const unsigned int n = (kinds[i] == 0) ? 4 : 3;
-        assertLessThanEqual(base + n, corners.size());
-        const unsigned long firstCorner = base;
-        base += n;
-
-        // Level data may name a tile that does not exist, or a tile with too few
-        // corners; drop such a polygon rather than assert in the lookups.
-        if (tiles[i] >= tileCount) {
-            skipped++;
-            continue;
-        }
-        const TextureTile* tile = TextureManager::getTile(static_cast<int>(tiles[i]));
-        if ((tile->size() < n) || (vert.size() + n > MAX_PREPARED_VERTICES)) {
-            skipped++;
-            continue;
-        }
-
-        const unsigned int page = static_cast<unsigned int>(tile->getTexture());
-        for (unsigned int k = 0; k < n; k++) {
-            // Corners 2, 1, 0 (then 3): this fixes each triangle's winding.
-            const unsigned int c = (k == 0) ? 2 : ((k == 2) ? 0 : k);
-            ind.push_back(static_cast<unsigned short>(vert.size()));
-            vert.push_back(corners[firstCorner + c]);
-            uvBuff.push_back(tile->getUV(c));
-            tex.push_back(page);
-        }
-        if (n == 4) {
-            ind.push_back(ind[ind.size() - 4]);
-            ind.push_back(ind[ind.size() - 3]);
-        }
-    }
+    const TextureTile* tile = nullptr;
+    // Level data may name a tile that does not exist, or a tile with too few
+    // corners; such a polygon is dropped rather than asserted in the lookups.
+    auto knownTile = [&](unsigned long i, unsigned int n) {
+        if (tiles[i] >= tileCount)
+            return false;
+        tile = TextureManager::getTile(static_cast<int>(tiles[i]));
+        return tile->size() >= n;
+    };
+    auto addCorner = [&](unsigned long, unsigned long corner, unsigned int c) {
+        vert.push_back(corners[corner]);
+        uvBuff.push_back(tile->getUV(c));
+        tex.push_back(static_cast<unsigned int>(tile->getTexture()));
+    };
+    const unsigned long skipped =
+        triangulatePolygons(kinds, corners.size(), ind, knownTile, addCorner);
 
     assertEqual(ind.size() % 3, 0);
     assertEqual(vert.size(), tex.size());

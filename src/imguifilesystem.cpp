@@ -34,13 +34,9 @@ std::vector<std::string> Dialog::parseFilter(const char* text) {
 bool Dialog::matchesFilter(const std::string& name, const std::vector<std::string>& endings) {
     if (endings.empty())
         return true;
-    std::string lower = lowerAscii(name);
-    for (const std::string& ending : endings) {
-        if ((lower.size() >= ending.size()) &&
-            (lower.compare(lower.size() - ending.size(), ending.size(), ending) == 0))
-            return true;
-    }
-    return false;
+    return std::any_of(endings.begin(), endings.end(), [&name](const std::string& ending) {
+        return stringEndsWith(name, ending, false);
+    });
 }
 
 bool Dialog::openFolder(const std::string& folder) {

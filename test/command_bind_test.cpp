@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -27,50 +29,102 @@ std::vector<std::string> texts(const LogCapture& cap) {
 
 } // namespace
 
+// Each name against the code it must give, written out pair by pair: a table
+// that followed the engine's own order would repeat a wrong entry unnoticed.
 TEST(CommandBindParse, ActionWords) {
-    const char* words[] = {"menu",  "debug", "console", "forward", "backward", "left",
-                           "right", "jump",  "crouch",  "use",     "holster",  "walk"};
-    for (int i = 0; i < ActionEventCount; i++)
-        EXPECT_EQ(CommandBind::stringToActionEvent(words[i]), static_cast<ActionEvents>(i))
-            << words[i];
+    const std::pair<const char*, ActionEvents> words[] = {
+        {"menu", ActionMenu},       {"debug", ActionDebug},       {"console", ActionConsole},
+        {"forward", ActionForward}, {"backward", ActionBackward}, {"left", ActionLeft},
+        {"right", ActionRight},     {"jump", ActionJump},         {"crouch", ActionCrouch},
+        {"use", ActionUse},         {"holster", ActionHolster},   {"walk", ActionWalk}};
+    for (const auto& [word, action] : words)
+        EXPECT_EQ(CommandBind::stringToActionEvent(word), action) << word;
     for (const char* other : {"", "Menu", "FORWARD", "fly", "'forward'", "\"jump\"", "walk "})
         EXPECT_EQ(CommandBind::stringToActionEvent(other), ActionEventCount) << other;
 }
 
 TEST(CommandBindParse, CharacterKeys) {
-    for (char c = '0'; c <= '9'; c++)
-        EXPECT_EQ(CommandBind::stringToKeyboardButton(std::string("'") + c + "'"),
-                  static_cast<KeyboardButton>(Key0 + (c - '0')));
-    for (char c = 'a'; c <= 'z'; c++)
-        EXPECT_EQ(CommandBind::stringToKeyboardButton(std::string("'") + c + "'"),
-                  static_cast<KeyboardButton>(KeyA + (c - 'a')));
+    const std::pair<const char*, KeyboardButton> keys[] = {
+        {"'a'", KeyA}, {"'w'", KeyW}, {"'s'", KeyS}, {"'d'", KeyD}, {"'q'", KeyQ},
+        {"'z'", KeyZ}, {"'0'", Key0}, {"'5'", Key5}, {"'9'", Key9}};
+    for (const auto& [name, key] : keys)
+        EXPECT_EQ(CommandBind::stringToKeyboardButton(name), key) << name;
+    // Every digit and letter has a code of its own.
+    std::vector<KeyboardButton> seen;
+    for (const char* range : {"09", "az"}) {
+        for (char c = range[0]; c <= range[1]; c++) {
+            KeyboardButton key = CommandBind::stringToKeyboardButton(std::string("'") + c + "'");
+            EXPECT_NE(key, KeyUnknown) << c;
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), key), 0) << c;
+            seen.push_back(key);
+        }
+    }
     // Every other character in the quoted form is unknown; "'" is not tried as a name.
     for (const char* k : {"'W'", "'A'", "' '", "'#'", "'''", "'\"'", "'/'", "'@'", "'{'"})
         EXPECT_EQ(CommandBind::stringToKeyboardButton(k), KeyUnknown) << k;
 }
 
 TEST(CommandBindParse, NamedKeys) {
-    const char* names[] = {
-        "quote",       "backslash",    "backspace",  "capslock",    "comma",      "del",
-        "up",          "down",         "left",       "right",       "end",        "equals",
-        "escape",      "f1",           "f2",         "f3",          "f4",         "f5",
-        "f6",          "f7",           "f8",         "f9",          "f10",        "f11",
-        "f12",         "backquote",    "home",       "insert",      "leftalt",    "leftctrl",
-        "leftbracket", "leftgui",      "leftshift",  "minus",       "numlock",    "pagedown",
-        "pageup",      "pause",        "dot",        "rightalt",    "rightctrl",  "enter",
-        "rightgui",    "rightbracket", "rightshift", "scrolllock",  "semicolon",  "slash",
-        "space",       "tab",          "leftmouse",  "middlemouse", "rightmouse", "fourthmouse",
-        "fifthmouse"};
-    ASSERT_EQ(sizeof(names) / sizeof(names[0]), 55U);
-    for (int i = 0; i < 55; i++)
-        EXPECT_EQ(CommandBind::stringToKeyboardButton(std::string("\"") + names[i] + "\""),
-                  static_cast<KeyboardButton>(KeyQuote + i))
-            << names[i];
-    // Spot checks against the named codes.
-    EXPECT_EQ(CommandBind::stringToKeyboardButton("\"f1\""), KeyF1);
-    EXPECT_EQ(CommandBind::stringToKeyboardButton("\"escape\""), KeyEscape);
-    EXPECT_EQ(CommandBind::stringToKeyboardButton("\"leftmouse\""), KeyLeftMouse);
-    EXPECT_EQ(CommandBind::stringToKeyboardButton("\"fifthmouse\""), KeyFifthMouse);
+    const std::pair<const char*, KeyboardButton> keys[] = {
+        {"quote", KeyQuote},
+        {"backslash", KeyBackslash},
+        {"backspace", KeyBackspace},
+        {"capslock", KeyCapsLock},
+        {"comma", KeyComma},
+        {"del", KeyDel},
+        {"up", KeyUp},
+        {"down", KeyDown},
+        {"left", KeyLeft},
+        {"right", KeyRight},
+        {"end", KeyEnd},
+        {"equals", KeyEquals},
+        {"escape", KeyEscape},
+        {"f1", KeyF1},
+        {"f2", KeyF2},
+        {"f3", KeyF3},
+        {"f4", KeyF4},
+        {"f5", KeyF5},
+        {"f6", KeyF6},
+        {"f7", KeyF7},
+        {"f8", KeyF8},
+        {"f9", KeyF9},
+        {"f10", KeyF10},
+        {"f11", KeyF11},
+        {"f12", KeyF12},
+        {"backquote", KeyBackquote},
+        {"home", KeyHome},
+        {"insert", KeyInsert},
+        {"leftalt", KeyLeftAlt},
+        {"leftctrl", KeyLeftCtrl},
+        {"leftbracket", KeyLeftBracket},
+        {"leftgui", KeyLeftGui},
+        {"leftshift", KeyLeftShift},
+        {"minus", KeyMinus},
+        {"numlock", KeyNumLock},
+        {"pagedown", KeyPageDown},
+        {"pageup", KeyPageUp},
+        {"pause", KeyPause},
+        {"dot", KeyDot},
+        {"rightalt", KeyRightAlt},
+        {"rightctrl", KeyRightCtrl},
+        {"enter", KeyEnter},
+        {"rightgui", KeyRightGui},
+        {"rightbracket", KeyRightBracket},
+        {"rightshift", KeyRightShift},
+        {"scrolllock", KeyScrollLock},
+        {"semicolon", KeySemicolon},
+        {"slash", KeySlash},
+        {"space", KeySpace},
+        {"tab", KeyTab},
+        {"leftmouse", KeyLeftMouse},
+        {"middlemouse", KeyMiddleMouse},
+        {"rightmouse", KeyRightMouse},
+        {"fourthmouse", KeyFourthMouse},
+        {"fifthmouse", KeyFifthMouse},
+    };
+    for (const auto& [name, key] : keys)
+        EXPECT_EQ(CommandBind::stringToKeyboardButton(std::string("\"") + name + "\""), key)
+            << name;
 
     for (const char* k : {"", "w", "f1", "\"\"", "\"", "\"W\"", "\"a\"", "\"F1\"", "\"f1", "f1\"",
                           "'f1'", "\"f13\"", "\" f1\"", "\"controllera\"", "\"unknown\""})

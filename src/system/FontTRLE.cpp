@@ -11,6 +11,7 @@
 #include "Log.h"
 #include "TextureManager.h"
 #include "global/global.h"
+#include "system/GlyphQuad.h"
 #include "system/Shader.h"
 #include "utils/strings.h"
 
@@ -294,19 +295,8 @@ void FontTRLE::writeChar(unsigned int index, unsigned int x, unsigned int y, flo
     float vTop = static_cast<float>(g[1]) / 256.0f;
     float vBottom = static_cast<float>(g[1] + g[3]) / 256.0f;
 
-    vertices.emplace_back(left, bottom);
-    vertices.emplace_back(left, top);
-    vertices.emplace_back(right, bottom);
-    vertices.emplace_back(right, top);
-    vertices.emplace_back(right, bottom);
-    vertices.emplace_back(left, top);
-
-    uvs.emplace_back(uLeft, vBottom);
-    uvs.emplace_back(uLeft, vTop);
-    uvs.emplace_back(uRight, vBottom);
-    uvs.emplace_back(uRight, vTop);
-    uvs.emplace_back(uRight, vBottom);
-    uvs.emplace_back(uLeft, vTop);
+    appendGlyphQuad(vertices, uvs, glm::vec2(left, top), glm::vec2(right, bottom),
+                    glm::vec2(uLeft, vTop), glm::vec2(uRight, vBottom));
 }
 
 void FontTRLE::draw(glm::vec4 color, std::vector<glm::vec2>& vertices,

@@ -8,6 +8,7 @@
 #include "Log.h"
 #include "TextureManager.h"
 #include "global/global.h"
+#include "system/GlyphQuad.h"
 #include "system/Shader.h"
 #include "utils/pixel.h"
 
@@ -310,19 +311,8 @@ void FontTTF::drawTextInternal(unsigned int x, unsigned int y, glm::vec4 color,
         float bottom = q.y1;
         float top = q.y1 + (q.y0 - q.y1) * scale;
 
-        vertices.emplace_back(left, bottom);
-        vertices.emplace_back(left, top);
-        vertices.emplace_back(right, top);
-        vertices.emplace_back(right, bottom);
-        vertices.emplace_back(left, bottom);
-        vertices.emplace_back(right, top);
-
-        uvs.emplace_back(q.s0, q.t1);
-        uvs.emplace_back(q.s0, q.t0);
-        uvs.emplace_back(q.s1, q.t0);
-        uvs.emplace_back(q.s1, q.t1);
-        uvs.emplace_back(q.s0, q.t1);
-        uvs.emplace_back(q.s1, q.t0);
+        appendGlyphQuad(vertices, uvs, glm::vec2(left, top), glm::vec2(right, bottom),
+                        glm::vec2(q.s0, q.t0), glm::vec2(q.s1, q.t1));
     }
 
     if (!vertices.empty())

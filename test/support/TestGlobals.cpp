@@ -6,6 +6,3 @@ World& getWorld() {
     static World gWorld;
     return gWorld;
 }
-
-// Test programs draw their frames themselves.
-void renderFrame() {}
