@@ -566,3 +566,28 @@ TEST_F(Textures, SplashIsChosenFromThePakFolderOrFallsBack) {
             EXPECT_EQ(width, 1) << row.name;
     }
 }
+
+// The shipped picture, as the program shows it when the pak folder holds none:
+// dark at the top, lighter at the bottom, the title's first letter at the left
+// of its upper half. A header whose origin does not match its rows turns it
+// upside down.
+TEST_F(Textures, ShippedSplashIsUpright) {
+    TempDir pak;
+    RunTime::setPakDir(pak.path);
+    RunTime::setDataDir(std::string(QUILLMOOR_SOURCE_DIR) + "/data");
+    LogCapture log;
+    ASSERT_EQ(TextureManager::initializeSplash(), 0) << log.text();
+
+    const glm::ivec2 size = textureSize(1, TextureStorage::SYSTEM);
+    ASSERT_EQ(size, glm::ivec2(512, 288));
+    const std::vector<unsigned char> px = texels(1, TextureStorage::SYSTEM);
+    // Texel rows from the top of the picture, as drawn on screen.
+    auto brightness = [&](int x, int y) {
+        const unsigned char* p = &px[(static_cast<size_t>(y) * size.x + x) * 4];
+        return p[0] + p[1] + p[2];
+    };
+    EXPECT_LT(brightness(0, 0), 100) << "top row";
+    EXPECT_GT(brightness(0, size.y - 1), 200) << "bottom row";
+    EXPECT_GT(brightness(110, 120), 600) << "the title's Q";
+    EXPECT_LT(brightness(110, size.y - 1 - 120), 300) << "below the subtitle";
+}
