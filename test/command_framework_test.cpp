@@ -262,3 +262,44 @@ TEST_F(CommandFramework, ConfigurationFilesOfAnyContentAreRead) {
         EXPECT_EQ(cap.entries().front().text, "Loading config from \"" + path + "\"...");
     }
 }
+
+// Every console command the README shows (its indented example lines and its
+// inline `set ...`, `get ...`, `bind ...` spans with a value) works as shown
+// when run as a configuration file.
+TEST_F(CommandFramework, ReadmeCommandsWork) {
+    std::ifstream readme(std::string(QUILLMOOR_SOURCE_DIR) + "/README.md");
+    ASSERT_TRUE(readme.is_open());
+    auto isCommand = [](const std::string& text) {
+        std::string word = text.substr(0, text.find(' '));
+        return ((word == "set") || (word == "get") || (word == "bind")) &&
+               (text.find(' ') != std::string::npos) && (text.find('<') == std::string::npos);
+    };
+    std::string config;
+    int count = 0;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.rfind("    ", 0) == 0) {
+            std::string code = line.substr(line.find_first_not_of(' '));
+            if (isCommand(code)) {
+                config += code + "\n";
+                count++;
+            }
+            continue;
+        }
+        for (size_t open = line.find('`'); open != std::string::npos;) {
+            size_t close = line.find('`', open + 1);
+            if (close == std::string::npos)
+                break;
+            std::string span = line.substr(open + 1, close - open - 1);
+            if (isCommand(span)) {
+                config += span + "\n";
+                count++;
+            }
+            open = line.find('`', close + 1);
+        }
+    }
+    EXPECT_GE(count, 3) << "the README's example configuration";
+
+    LogCapture cap;
+    EXPECT_EQ(Command::executeFile(writeFile("readme.ini", config)), 0);
+    EXPECT_EQ(texts(cap.entries(LOG_ERROR)), std::vector<std::string>()) << config;
+}
