@@ -84,6 +84,11 @@ public:
     static int getSampleIndex(unsigned long i) { return sampleIndices.at(i); }
 
 private:
+    // The sections of display().
+    static void displaySources();
+    static void displayDetails();
+    static void displayMapPlayer();
+
     static std::vector<SoundSource> soundSources;
     static std::vector<int> soundMap;
     static std::vector<SoundDetail> soundDetails;

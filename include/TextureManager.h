@@ -112,6 +112,13 @@ public:
     static int numTextureUnits();
 
 private:
+    // The sections of display(): one picture of either storage, a tile, a
+    // tile animation, a sprite sequence.
+    static void displayTextures();
+    static void displayTiles();
+    static void displayAnimatedTiles();
+    static void displaySpriteSequences();
+
     static std::vector<unsigned int>& getIds(TextureStorage s);
     static std::vector<int>& getUnits(TextureStorage s);
     static void releaseUnits();

@@ -1,10 +1,34 @@
 #include "SoundManager.h"
 
+#include <initializer_list>
+
 #include <imgui.h>
 
 #include "Camera.h"
 #include "Log.h"
 #include "system/Sound.h"
+
+namespace {
+
+// A table's title row. The column offsets are set on the first frame only, so
+// the user can drag them afterwards.
+void tableHeader(const char* id, std::initializer_list<const char*> titles,
+                 std::initializer_list<float> offsets, bool& offsetsSet) {
+    ImGui::Columns(static_cast<int>(titles.size()), id, true);
+    for (const char* title : titles) {
+        ImGui::Text("%s", title);
+        ImGui::NextColumn();
+    }
+    ImGui::Separator();
+    if (!offsetsSet) {
+        int column = 1;
+        for (float offset : offsets)
+            ImGui::SetColumnOffset(column++, offset);
+        offsetsSet = true;
+    }
+}
+
+} // namespace
 
 std::vector<SoundSource> SoundManager::soundSources;
 std::vector<int> SoundManager::soundMap;
@@ -128,139 +152,115 @@ void SoundManager::clear() {
     Sound::clear();
 }
 
+// Each section draws only while it is open.
 void SoundManager::display() {
+    if (ImGui::CollapsingHeader("Sound Sources"))
+        displaySources();
+    if (ImGui::CollapsingHeader("Sound Details"))
+        displayDetails();
+    if (ImGui::CollapsingHeader("Sound Map Player"))
+        displayMapPlayer();
+}
+
+void SoundManager::displaySources() {
     static bool offsets = false;
-    static bool offsets2 = false;
-    static int index = 0;
-
-    if (ImGui::CollapsingHeader("Sound Sources")) {
-        ImGui::Columns(5, "soundsources", true);
-        ImGui::Text("No");
+    tableHeader("soundsources", {"No", "ID", "Flags", "Pos", "Tools"},
+                {40.0f, 80.0f, 130.0f, 350.0f}, offsets);
+    for (unsigned long i = 0; i < soundSources.size(); i++) {
+        SoundSource& s = soundSources[i];
+        const glm::vec3 pos = s.getPos();
+        ImGui::Text("%03d", static_cast<int>(i));
         ImGui::NextColumn();
-        ImGui::Text("ID");
+        ImGui::Text("%d", s.getID());
         ImGui::NextColumn();
-        ImGui::Text("Flags");
+        ImGui::Text("0x%X", static_cast<unsigned int>(s.getFlags()));
         ImGui::NextColumn();
-        ImGui::Text("Pos");
+        ImGui::Text("%.1f %.1f %.1f", pos.x, pos.y, pos.z);
         ImGui::NextColumn();
-        ImGui::Text("Tools");
-        ImGui::NextColumn();
-        ImGui::Separator();
-        if (!offsets) {
-            ImGui::SetColumnOffset(1, 40.0f);
-            ImGui::SetColumnOffset(2, 80.0f);
-            ImGui::SetColumnOffset(3, 130.0f);
-            ImGui::SetColumnOffset(4, 350.0f);
-            offsets = true;
-        }
-        for (unsigned long i = 0; i < soundSources.size(); i++) {
-            SoundSource& s = soundSources[i];
-            const glm::vec3 pos = s.getPos();
-            ImGui::Text("%03d", static_cast<int>(i));
-            ImGui::NextColumn();
-            ImGui::Text("%d", s.getID());
-            ImGui::NextColumn();
-            ImGui::Text("0x%X", static_cast<unsigned int>(s.getFlags()));
-            ImGui::NextColumn();
-            ImGui::Text("%.1f %.1f %.1f", pos.x, pos.y, pos.z);
-            ImGui::NextColumn();
-            ImGui::PushID(static_cast<int>(i));
-            if (ImGui::Button("Warp"))
-                Camera::setPosition(pos);
-            ImGui::SameLine();
-            if (ImGui::Button("Play"))
-                playSound(s.getID());
-            ImGui::SameLine();
-            if (s.isPlaying()) {
-                if (ImGui::Button("Stop"))
-                    s.stop();
-            } else {
-                if (ImGui::Button("Start"))
-                    s.play();
-            }
-            ImGui::PopID();
-            ImGui::NextColumn();
-        }
-        ImGui::Columns(1);
-    }
-
-    if (ImGui::CollapsingHeader("Sound Details")) {
-        ImGui::Columns(4, "sounddetails", true);
-        ImGui::Text("No");
-        ImGui::NextColumn();
-        ImGui::Text("Vol");
-        ImGui::NextColumn();
-        ImGui::Text("Sample");
-        ImGui::NextColumn();
-        ImGui::Text("Tools");
-        ImGui::NextColumn();
-        ImGui::Separator();
-        if (!offsets2) {
-            ImGui::SetColumnOffset(1, 40.0f);
-            ImGui::SetColumnOffset(2, 80.0f);
-            ImGui::SetColumnOffset(3, 180.0f);
-            offsets2 = true;
-        }
-        for (unsigned long i = 0; i < soundDetails.size(); i++) {
-            SoundDetail& d = soundDetails[i];
-            const int sample = d.getSample();
-            ImGui::Text("%03d", static_cast<int>(i));
-            ImGui::NextColumn();
-            ImGui::Text("%.2f", d.getVolume());
-            ImGui::NextColumn();
-            if ((sample >= 0) && (static_cast<unsigned long>(sample) < sampleIndices.size()))
-                ImGui::Text("%03d --> %03d", sample,
-                            sampleIndices[static_cast<unsigned long>(sample)]);
-            else
-                ImGui::Text("%03d --> ???", sample);
-            ImGui::NextColumn();
-            ImGui::PushID(static_cast<int>(i));
-            if (d.getSource() >= 0) {
-                if (ImGui::Button("Play"))
-                    Sound::play(d.getSource(), true);
-            }
-            ImGui::PopID();
-            ImGui::NextColumn();
-        }
-        ImGui::Columns(1);
-    }
-
-    if (ImGui::CollapsingHeader("Sound Map Player")) {
-        if (!Sound::getEnabled()) {
-            ImGui::Text("Please enable Sound first!");
-            if (ImGui::Button("Enable Sound!"))
-                Sound::setEnabled(true);
-        } else if (Sound::numBuffers() == 0) {
-            ImGui::Text("No Sounds currently loaded!");
+        ImGui::PushID(static_cast<int>(i));
+        if (ImGui::Button("Warp"))
+            Camera::setPosition(pos);
+        ImGui::SameLine();
+        if (ImGui::Button("Play"))
+            playSound(s.getID());
+        ImGui::SameLine();
+        if (s.isPlaying()) {
+            if (ImGui::Button("Stop"))
+                s.stop();
         } else {
-            const int last = static_cast<int>(soundMap.size()) - 1;
-            ImGui::Text("Map");
-            ImGui::SameLine();
-            ImGui::PushItemWidth(ImGui::GetWindowWidth() * 0.5f);
-            ImGui::SliderInt("##soundslide", &index, 0, last, "%.0f");
-            ImGui::PopItemWidth();
-            ImGui::SameLine();
-            ImGui::PushButtonRepeat(true);
-            if (ImGui::Button("+##soundplus")) {
-                // Compared as unsigned: a negative index also wraps to 0.
-                if ((index < 0) || (index >= last))
-                    index = 0;
-                else
-                    index++;
-            }
-            ImGui::SameLine();
-            if (ImGui::Button("-##soundminus")) {
-                if (index <= 0)
-                    index = last;
-                else
-                    index--;
-            }
-            ImGui::PopButtonRepeat();
-            ImGui::SameLine();
-            if (ImGui::Button("Play##soundplay"))
-                playSound(index);
-            ImGui::SameLine();
-            ImGui::Text("%d", getIndex(index, nullptr, nullptr));
+            if (ImGui::Button("Start"))
+                s.play();
         }
+        ImGui::PopID();
+        ImGui::NextColumn();
     }
+    ImGui::Columns(1);
+}
+
+void SoundManager::displayDetails() {
+    static bool offsets = false;
+    tableHeader("sounddetails", {"No", "Vol", "Sample", "Tools"}, {40.0f, 80.0f, 180.0f}, offsets);
+    for (unsigned long i = 0; i < soundDetails.size(); i++) {
+        SoundDetail& d = soundDetails[i];
+        const int sample = d.getSample();
+        ImGui::Text("%03d", static_cast<int>(i));
+        ImGui::NextColumn();
+        ImGui::Text("%.2f", d.getVolume());
+        ImGui::NextColumn();
+        if ((sample >= 0) && (static_cast<unsigned long>(sample) < sampleIndices.size()))
+            ImGui::Text("%03d --> %03d", sample, sampleIndices[static_cast<unsigned long>(sample)]);
+        else
+            ImGui::Text("%03d --> ???", sample);
+        ImGui::NextColumn();
+        ImGui::PushID(static_cast<int>(i));
+        if (d.getSource() >= 0) {
+            if (ImGui::Button("Play"))
+                Sound::play(d.getSource(), true);
+        }
+        ImGui::PopID();
+        ImGui::NextColumn();
+    }
+    ImGui::Columns(1);
+}
+
+void SoundManager::displayMapPlayer() {
+    if (!Sound::getEnabled()) {
+        ImGui::Text("Please enable Sound first!");
+        if (ImGui::Button("Enable Sound!"))
+            Sound::setEnabled(true);
+        return;
+    }
+    if (Sound::numBuffers() == 0) {
+        ImGui::Text("No Sounds currently loaded!");
+        return;
+    }
+    static int index = 0;
+    const int last = static_cast<int>(soundMap.size()) - 1;
+    ImGui::Text("Map");
+    ImGui::SameLine();
+    ImGui::PushItemWidth(ImGui::GetWindowWidth() * 0.5f);
+    ImGui::SliderInt("##soundslide", &index, 0, last, "%.0f");
+    ImGui::PopItemWidth();
+    ImGui::SameLine();
+    ImGui::PushButtonRepeat(true);
+    if (ImGui::Button("+##soundplus")) {
+        // Compared as unsigned: a negative index also wraps to 0.
+        if ((index < 0) || (index >= last))
+            index = 0;
+        else
+            index++;
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("-##soundminus")) {
+        if (index <= 0)
+            index = last;
+        else
+            index--;
+    }
+    ImGui::PopButtonRepeat();
+    ImGui::SameLine();
+    if (ImGui::Button("Play##soundplay"))
+        playSound(index);
+    ImGui::SameLine();
+    ImGui::Text("%d", getIndex(index, nullptr, nullptr));
 }

@@ -58,172 +58,185 @@ void tilePicture(int tileIndex) {
     picture(tile->getTexture(), TextureStorage::GAME, ImVec2(uv0.x, uv0.y), ImVec2(uv1.x, uv1.y));
 }
 
+// A sprite of the world, when its number and its page exist.
+void spritePicture(World& world, long number) {
+    if ((number < 0) || (static_cast<unsigned long>(number) >= world.sizeSprite()))
+        return;
+    Sprite* s = world.getSprite(static_cast<unsigned long>(number));
+    if (!inRange(s->getTexture(), TextureManager::numTextures(TextureStorage::GAME)))
+        return;
+    glm::vec4 uv = s->getUVs();
+    picture(s->getTexture(), TextureStorage::GAME, ImVec2(uv.x, uv.w), ImVec2(uv.z, uv.y));
+}
+
+// Animations step a given number of times a second at the current frame
+// rate: true on the frame of a step, counting frames down in between.
+bool stepDue(int& framesLeft, int stepsPerSecond) {
+    if (framesLeft > 0) {
+        framesLeft--;
+        return false;
+    }
+    framesLeft = static_cast<int>(RunTime::getFPS() / stepsPerSecond);
+    return true;
+}
+
 } // namespace
 
+// Each section draws only while it is open; its controls keep their state
+// from frame to frame.
 void TextureManager::display() {
-    if (ImGui::CollapsingHeader("Texture Viewer")) {
-        static bool game = Game::isLoaded();
+    if (ImGui::CollapsingHeader("Texture Viewer"))
+        displayTextures();
+    if (ImGui::CollapsingHeader("Textile Viewer"))
+        displayTiles();
+    if (ImGui::CollapsingHeader("Animated Textile Viewer"))
+        displayAnimatedTiles();
+    if (ImGui::CollapsingHeader("Sprite Sequence Viewer"))
+        displaySpriteSequences();
+}
+
+void TextureManager::displayTextures() {
+    static bool game = Game::isLoaded();
+    static int index = 0;
+
+    TextureStorage storage = game ? TextureStorage::GAME : TextureStorage::SYSTEM;
+    int count = numTextures(storage);
+    ImGui::SliderInt("##texslide", &index, 0, count - 1, "%.0f");
+    plusButton("+##texplus", index, count);
+    minusButton("-##texminus", index, count);
+
+    if (numTextures(TextureStorage::GAME) < 1) {
+        game = false;
+    } else {
+        ImGui::SameLine();
+        ImGui::Checkbox("Game##texgame", &game);
+    }
+
+    storage = game ? TextureStorage::GAME : TextureStorage::SYSTEM;
+    count = numTextures(storage);
+    if (index >= count) {
+        index = count - 1;
+        if (index < 0) {
+            game = false;
+            index = 0;
+        }
+    }
+    if (index < 0)
+        index = 0;
+
+    if (inRange(index, numTextures(storage)))
+        picture(index, storage, ImVec2(0, 0), ImVec2(1, 1));
+}
+
+void TextureManager::displayTiles() {
+    if (numTiles() < 1) {
+        ImGui::Text("No textiles are currently loaded...!");
+    } else {
         static int index = 0;
 
-        TextureStorage storage = game ? TextureStorage::GAME : TextureStorage::SYSTEM;
-        int count = numTextures(storage);
-        ImGui::SliderInt("##texslide", &index, 0, count - 1, "%.0f");
-        plusButton("+##texplus", index, count);
-        minusButton("-##texminus", index, count);
+        int count = numTiles();
+        ImGui::PushItemWidth(ImGui::GetWindowWidth() * 0.5f);
+        ImGui::SliderInt("##tileslide", &index, 0, count - 1, "%.0f");
+        ImGui::PopItemWidth();
+        plusButton("+##tileplus", index, count);
+        minusButton("-##tileminus", index, count);
 
-        if (numTextures(TextureStorage::GAME) < 1) {
-            game = false;
-        } else {
-            ImGui::SameLine();
-            ImGui::Checkbox("Game##texgame", &game);
-        }
-
-        storage = game ? TextureStorage::GAME : TextureStorage::SYSTEM;
-        count = numTextures(storage);
-        if (index >= count) {
-            index = count - 1;
-            if (index < 0) {
-                game = false;
-                index = 0;
-            }
-        }
-        if (index < 0)
+        if (!inRange(index, count))
             index = 0;
 
-        if (inRange(index, numTextures(storage)))
-            picture(index, storage, ImVec2(0, 0), ImVec2(1, 1));
+        tilePicture(index);
+    }
+}
+
+void TextureManager::displayAnimatedTiles() {
+    if (numAnimatedTiles() < 1) {
+        ImGui::Text("No animated textures are currently loaded...!");
+        return;
+    }
+    // A list the level left empty has no first tile: -1 stands for it.
+    auto first = [](int list) {
+        return animations.at(static_cast<unsigned long>(list)).empty()
+                   ? -1
+                   : getFirstTileAnimation(list);
+    };
+
+    static int index = 0;
+    static int tile = first(0);
+    static int fr = 0;
+
+    int count = numAnimatedTiles();
+    bool changed = ImGui::SliderInt("##animslide", &index, 0, count - 1, "%.0f");
+    changed |= plusButton("+##animplus", index, count);
+    changed |= minusButton("-##animminus", index, count);
+    if (changed && inRange(index, count))
+        tile = first(index);
+
+    if (!inRange(index, count)) {
+        index = 0;
+        tile = first(0);
     }
 
-    if (ImGui::CollapsingHeader("Textile Viewer")) {
-        if (numTiles() < 1) {
-            ImGui::Text("No textiles are currently loaded...!");
-        } else {
-            static int index = 0;
-
-            int count = numTiles();
-            ImGui::PushItemWidth(ImGui::GetWindowWidth() * 0.5f);
-            ImGui::SliderInt("##tileslide", &index, 0, count - 1, "%.0f");
-            ImGui::PopItemWidth();
-            plusButton("+##tileplus", index, count);
-            minusButton("-##tileminus", index, count);
-
-            if (!inRange(index, count))
-                index = 0;
-
-            tilePicture(index);
-        }
+    ImGui::SameLine();
+    if (animations.at(static_cast<unsigned long>(index)).empty()) {
+        ImGui::Text("empty");
+        return;
     }
-
-    if (ImGui::CollapsingHeader("Animated Textile Viewer")) {
-        if (numAnimatedTiles() < 1) {
-            ImGui::Text("No animated textures are currently loaded...!");
-        } else {
-            // A list the level left empty has no first tile: -1 stands for it.
-            auto first = [](int list) {
-                return animations.at(static_cast<unsigned long>(list)).empty()
-                           ? -1
-                           : getFirstTileAnimation(list);
-            };
-
-            static int index = 0;
-            static int tile = first(0);
-            static int fr = 0;
-
-            int count = numAnimatedTiles();
-            bool changed = ImGui::SliderInt("##animslide", &index, 0, count - 1, "%.0f");
-            changed |= plusButton("+##animplus", index, count);
-            changed |= minusButton("-##animminus", index, count);
-            if (changed && inRange(index, count))
-                tile = first(index);
-
-            if (!inRange(index, count)) {
-                index = 0;
-                tile = first(0);
-            }
-
-            if (animations.at(static_cast<unsigned long>(index)).empty()) {
-                ImGui::SameLine();
-                ImGui::Text("empty");
-            } else {
-                int next = getNextTileAnimation(index, tile);
-                if (next == -1) {
-                    // The shown tile is not in the list, as after another level.
-                    index = 0;
-                    tile = first(0);
-                    next = tile;
-                }
-
-                if (tile < 0) {
-                    ImGui::SameLine();
-                    ImGui::Text("empty");
-                } else {
-                    ImGui::SameLine();
-                    ImGui::Text("%d", tile);
-                    tilePicture(tile);
-
-                    if (fr > 0) {
-                        fr--;
-                    } else {
-                        fr = static_cast<int>(RunTime::getFPS() / 5);
-                        tile = next;
-                    }
-                }
-            }
-        }
+    int next = getNextTileAnimation(index, tile);
+    if (next == -1) {
+        // The shown tile is not in the list, as after another level.
+        index = 0;
+        tile = first(0);
+        next = tile;
     }
-
-    if (ImGui::CollapsingHeader("Sprite Sequence Viewer")) {
-        World& world = getWorld();
-        if (world.sizeSprite() == 0) {
-            ImGui::Text("Please load a level containing sprites!");
-        } else if (world.sizeSpriteSequence() == 0) {
-            ImGui::Text("empty");
-        } else {
-            static int index = 0;
-            static int sprite = 0;
-            static int fr = 0;
-
-            int count = static_cast<int>(world.sizeSpriteSequence());
-            if (ImGui::SliderInt("##spriteslide", &index, 0, count - 1, "%.0f"))
-                sprite = 0;
-            if (plusButton("+##spriteplus", index, count))
-                sprite = 0;
-            if (minusButton("-##spriteminus", index, count))
-                sprite = 0;
-
-            if (!inRange(index, count)) {
-                index = 0;
-                sprite = 0;
-            }
-            SpriteSequence* sequence = world.getSpriteSequence(static_cast<unsigned long>(index));
-            int length = sequence->size();
-            if (!inRange(sprite, length))
-                sprite = 0;
-
-            ImGui::SameLine();
-            if (length < 1) {
-                ImGui::Text("empty");
-            } else {
-                ImGui::Text("Sprite %d/%d", sprite + 1, length);
-
-                // Start and length come from the level file: check both.
-                long number = static_cast<long>(sequence->getStart()) + sprite;
-                if ((number >= 0) && (static_cast<unsigned long>(number) < world.sizeSprite())) {
-                    Sprite* s = world.getSprite(static_cast<unsigned long>(number));
-                    if (inRange(s->getTexture(), numTextures(TextureStorage::GAME))) {
-                        glm::vec4 uv = s->getUVs();
-                        picture(s->getTexture(), TextureStorage::GAME, ImVec2(uv.x, uv.w),
-                                ImVec2(uv.z, uv.y));
-                    }
-                }
-
-                if (fr > 0) {
-                    fr--;
-                } else {
-                    fr = static_cast<int>(RunTime::getFPS() / 10);
-                    sprite = (sprite < length - 1) ? sprite + 1 : 0;
-                }
-            }
-        }
+    if (tile < 0) {
+        ImGui::Text("empty");
+        return;
     }
+    ImGui::Text("%d", tile);
+    tilePicture(tile);
+    if (stepDue(fr, 5))
+        tile = next;
+}
+
+void TextureManager::displaySpriteSequences() {
+    World& world = getWorld();
+    if (world.sizeSprite() == 0) {
+        ImGui::Text("Please load a level containing sprites!");
+        return;
+    }
+    if (world.sizeSpriteSequence() == 0) {
+        ImGui::Text("empty");
+        return;
+    }
+    static int index = 0;
+    static int sprite = 0;
+    static int fr = 0;
+
+    int count = static_cast<int>(world.sizeSpriteSequence());
+    if (ImGui::SliderInt("##spriteslide", &index, 0, count - 1, "%.0f"))
+        sprite = 0;
+    if (plusButton("+##spriteplus", index, count))
+        sprite = 0;
+    if (minusButton("-##spriteminus", index, count))
+        sprite = 0;
+
+    if (!inRange(index, count)) {
+        index = 0;
+        sprite = 0;
+    }
+    SpriteSequence* sequence = world.getSpriteSequence(static_cast<unsigned long>(index));
+    int length = sequence->size();
+    if (!inRange(sprite, length))
+        sprite = 0;
+
+    ImGui::SameLine();
+    if (length < 1) {
+        ImGui::Text("empty");
+        return;
+    }
+    ImGui::Text("Sprite %d/%d", sprite + 1, length);
+    // Start and length come from the level file: check both.
+    spritePicture(world, static_cast<long>(sequence->getStart()) + sprite);
+    if (stepDue(fr, 10))
+        sprite = (sprite < length - 1) ? sprite + 1 : 0;
 }
