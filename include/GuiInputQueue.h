@@ -59,6 +59,7 @@ private:
 
     bool ctrlInvolved() const;
     bool isRead(int key) const;
+    bool isRepeat(const Event& e) const;
     bool mayApply(const Event& e) const;
     void apply(const Event& e);
     void offer(const Event& e);
