@@ -507,126 +507,140 @@ void UI::eventsFinished() {
 // ----------------------------------------------------------------------------
 // Drawing
 
+namespace {
+
+// The frame rate and the camera's place, at the lower left corner.
+void displayFrameRateOverlay(glm::ivec2 size) {
+    ImGui::SetNextWindowSize(ImVec2(0, 0), ImGuiCond_FirstUseEver);
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                   ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize |
+                                   ImGuiWindowFlags_NoSavedSettings;
+    if (ImGui::Begin("Debug Overlay", nullptr, flags)) {
+        glm::vec3 p = Camera::getPosition();
+        glm::vec2 r = Camera::getRotation();
+        ImGui::Text("%lu FPS", RunTime::getFPS());
+        ImGui::Text("X: %.1f (%.2f)", p.x, r.x);
+        ImGui::Text("Y: %.2f (%.2f)", p.y, r.y);
+        ImGui::Text("Z: %.2f (%d)", p.z, Camera::getRoom());
+        ImGui::SetWindowPos(ImVec2(10, static_cast<float>(size.y) - ImGui::GetWindowSize().y - 10));
+    }
+    ImGui::End();
+}
+
+// The GUI library's own demonstration window and style editor, shown from
+// the "Engine" window's help section.
+bool showTestWindow = false;
+bool showStyleWindow = false;
+
+void displayHelpSection() {
+    if (!ImGui::CollapsingHeader("ImGui/Debug UI Help"))
+        return;
+    ImGui::ShowUserGuide();
+    ImGui::Separator();
+    if (ImGui::Button("Show/Hide Test Window"))
+        showTestWindow = !showTestWindow;
+    ImGui::SameLine();
+    if (ImGui::Button("Show/Hide Style Editor"))
+        showStyleWindow = !showStyleWindow;
+}
+
+// Draws one skeletal model into an off-screen texture and shows it.
+void displayShaderTextureTest() {
+    if (!ImGui::CollapsingHeader("ShaderTexture Test"))
+        return;
+    static ShaderTexture* st = nullptr;
+    static int index = 0;
+    static glm::vec3 pos(0.0f, 0.0f, 0.0f);
+    static glm::vec3 rot(0.0f, 0.0f, 0.0f);
+    static float zoom = 1.0f;
+    static bool dirty = true;
+    static bool redraw = false;
+    static glm::mat4 MVP(1.0f);
+    static glm::mat4 projection = glm::perspective(45.0f, 1.0f, 0.1f, 2000.0f);
+
+    int models = static_cast<int>(getWorld().sizeSkeletalModel());
+    ImGui::SliderInt("SkeletalModel", &index, 0, models - 1, "%d");
+    if (ImGui::SliderFloat3("Position", &pos.x, -100.0f, 100.0f, "%.3f"))
+        dirty = true;
+    if (ImGui::SliderFloat3("Rotation", &rot.x, -6.0f, 6.0f, "%.3f"))
+        dirty = true;
+    if (ImGui::SliderFloat("Zoom", &zoom, -1.0f, 2.0f, "%.3f"))
+        dirty = true;
+
+    if (dirty) {
+        glm::mat4 m = glm::rotate(projection, rot.z, glm::vec3(0.0f, 0.0f, 1.0f));
+        m = glm::rotate(m, rot.x, glm::vec3(1.0f, 0.0f, 0.0f));
+        m = glm::rotate(m, rot.y, glm::vec3(0.0f, 1.0f, 0.0f));
+        m = glm::translate(m, pos);
+        MVP = glm::scale(m, glm::vec3(zoom, zoom, zoom));
+        redraw = true;
+        dirty = false;
+    }
+
+    if ((index < 0) || (index >= models)) {
+        ImGui::Text("No SkeletalModels loaded!");
+    } else {
+        SkeletalModel* m = getWorld().getSkeletalModel(static_cast<unsigned long>(index));
+        if ((m->size() == 0) || (m->get(0).size() == 0)) {
+            ImGui::Text("Selected SkeletalModel has no animation/frame!");
+        } else {
+            if (ImGui::Button("(Re)Create ShaderTexture...")) {
+                delete st;
+                st = new ShaderTexture(512, 512);
+                redraw = true;
+            }
+            if ((st != nullptr) && redraw) {
+                st->clear();
+                m->display(MVP, 0, 0, st);
+                redraw = false;
+                Log::get(LOG_DEBUG) << "Rendered new ShaderTexture!" << '\n';
+            }
+        }
+    }
+
+    if (st != nullptr) {
+        float side = ImGui::GetColumnWidth(-1) * 2.0f / 3.0f;
+        ImGui::Image(TextureManager::getBufferManager(st->getTexture(), TextureStorage::SYSTEM),
+                     ImVec2(side, side), ImVec2(0, 0), ImVec2(1, 1), ImVec4(1, 1, 1, 1),
+                     ImVec4(0, 0, 0, 0));
+    }
+}
+
+// The "Engine" window with every subsystem's section; its close box clears
+// `open`.
+void displayEngineWindow(bool* open) {
+    ImGui::SetNextWindowSize(ImVec2(500, 600), ImGuiCond_FirstUseEver);
+    if (ImGui::Begin("Engine", open)) {
+        Render::displayUI();
+        RunTime::display();
+        TextureManager::display();
+        SoundManager::display();
+        displayHelpSection();
+        displayShaderTextureTest();
+    }
+    ImGui::End();
+
+    if (showTestWindow)
+        ImGui::ShowDemoWindow();
+    if (showStyleWindow) {
+        ImGui::Begin("Style Editor");
+        ImGui::ShowStyleEditor();
+        ImGui::End();
+    }
+}
+
+} // namespace
+
 void UI::display() {
     guiIO();
-    glm::ivec2 size = Window::getSize();
-
-    if (RunTime::getShowFPS() && !Menu::isVisible()) {
-        ImGui::SetNextWindowSize(ImVec2(0, 0), ImGuiCond_FirstUseEver);
-        const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
-                                       ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize |
-                                       ImGuiWindowFlags_NoSavedSettings;
-        if (ImGui::Begin("Debug Overlay", nullptr, flags)) {
-            glm::vec3 p = Camera::getPosition();
-            glm::vec2 r = Camera::getRotation();
-            ImGui::Text("%lu FPS", RunTime::getFPS());
-            ImGui::Text("X: %.1f (%.2f)", p.x, r.x);
-            ImGui::Text("Y: %.2f (%.2f)", p.y, r.y);
-            ImGui::Text("Z: %.2f (%d)", p.z, Camera::getRoom());
-            ImGui::SetWindowPos(
-                ImVec2(10, static_cast<float>(size.y) - ImGui::GetWindowSize().y - 10));
-        }
-        ImGui::End();
-    }
-
+    if (RunTime::getShowFPS() && !Menu::isVisible())
+        displayFrameRateOverlay(Window::getSize());
     if (Game::isLoaded())
         Camera::displayUI();
-
     Console::display();
     Menu::display();
-
-    if (visible) {
-        static bool showTestWindow = false;
-        static bool showStyleWindow = false;
-
-        ImGui::SetNextWindowSize(ImVec2(500, 600), ImGuiCond_FirstUseEver);
-        if (ImGui::Begin("Engine", &visible)) {
-            Render::displayUI();
-            RunTime::display();
-            TextureManager::display();
-            SoundManager::display();
-
-            if (ImGui::CollapsingHeader("ImGui/Debug UI Help")) {
-                ImGui::ShowUserGuide();
-                ImGui::Separator();
-                if (ImGui::Button("Show/Hide Test Window"))
-                    showTestWindow = !showTestWindow;
-                ImGui::SameLine();
-                if (ImGui::Button("Show/Hide Style Editor"))
-                    showStyleWindow = !showStyleWindow;
-            }
-
-            if (ImGui::CollapsingHeader("ShaderTexture Test")) {
-                static ShaderTexture* st = nullptr;
-                static int index = 0;
-                static glm::vec3 pos(0.0f, 0.0f, 0.0f);
-                static glm::vec3 rot(0.0f, 0.0f, 0.0f);
-                static float zoom = 1.0f;
-                static bool dirty = true;
-                static bool redraw = false;
-                static glm::mat4 MVP(1.0f);
-                static glm::mat4 projection = glm::perspective(45.0f, 1.0f, 0.1f, 2000.0f);
-
-                int models = static_cast<int>(getWorld().sizeSkeletalModel());
-                ImGui::SliderInt("SkeletalModel", &index, 0, models - 1, "%d");
-                if (ImGui::SliderFloat3("Position", &pos.x, -100.0f, 100.0f, "%.3f"))
-                    dirty = true;
-                if (ImGui::SliderFloat3("Rotation", &rot.x, -6.0f, 6.0f, "%.3f"))
-                    dirty = true;
-                if (ImGui::SliderFloat("Zoom", &zoom, -1.0f, 2.0f, "%.3f"))
-                    dirty = true;
-
-                if (dirty) {
-                    glm::mat4 m = glm::rotate(projection, rot.z, glm::vec3(0.0f, 0.0f, 1.0f));
-                    m = glm::rotate(m, rot.x, glm::vec3(1.0f, 0.0f, 0.0f));
-                    m = glm::rotate(m, rot.y, glm::vec3(0.0f, 1.0f, 0.0f));
-                    m = glm::translate(m, pos);
-                    MVP = glm::scale(m, glm::vec3(zoom, zoom, zoom));
-                    redraw = true;
-                    dirty = false;
-                }
-
-                if ((index < 0) || (index >= models)) {
-                    ImGui::Text("No SkeletalModels loaded!");
-                } else {
-                    SkeletalModel* m =
-                        getWorld().getSkeletalModel(static_cast<unsigned long>(index));
-                    if ((m->size() == 0) || (m->get(0).size() == 0)) {
-                        ImGui::Text("Selected SkeletalModel has no animation/frame!");
-                    } else {
-                        if (ImGui::Button("(Re)Create ShaderTexture...")) {
-                            delete st;
-                            st = new ShaderTexture(512, 512);
-                            redraw = true;
-                        }
-                        if ((st != nullptr) && redraw) {
-                            st->clear();
-                            m->display(MVP, 0, 0, st);
-                            redraw = false;
-                            Log::get(LOG_DEBUG) << "Rendered new ShaderTexture!" << '\n';
-                        }
-                    }
-                }
-
-                if (st != nullptr) {
-                    float side = ImGui::GetColumnWidth(-1) * 2.0f / 3.0f;
-                    ImGui::Image(
-                        TextureManager::getBufferManager(st->getTexture(), TextureStorage::SYSTEM),
-                        ImVec2(side, side), ImVec2(0, 0), ImVec2(1, 1), ImVec4(1, 1, 1, 1),
-                        ImVec4(0, 0, 0, 0));
-                }
-            }
-        }
-        ImGui::End();
-
-        if (showTestWindow)
-            ImGui::ShowDemoWindow();
-        if (showStyleWindow) {
-            ImGui::Begin("Style Editor");
-            ImGui::ShowStyleEditor();
-            ImGui::End();
-        }
-    }
+    if (visible)
+        displayEngineWindow(&visible);
 
     ImGui::Render();
     ImDrawData* data = ImGui::GetDrawData();
