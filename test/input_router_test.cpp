@@ -11,6 +11,7 @@
 #include "GuiInputQueue.h"
 #include "RunTime.h"
 #include "imgui.h"
+#include "support/GuiContext.h"
 #include "utils/time.h"
 
 namespace {
@@ -65,14 +66,7 @@ protected:
     void SetUp() override {
         queue = GuiInputQueue();
         RunTime::initialize();
-        ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.DisplaySize = ImVec2(640, 480);
-        io.DeltaTime = 1.0f / 60.0f;
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        createGuiContext(ImVec2(640, 480));
         for (KeyboardButton k : {KeyTab, KeyLeft, KeyRight, KeyUp, KeyDown, KeyHome, KeyEnd, KeyDel,
                                  KeyBackspace, KeyEnter, KeyEscape})
             queue.setEditingKey(k);

@@ -16,6 +16,7 @@
 #include "imgui_internal.h"
 #include "imguifilesystem.h"
 #include "system/Window.h"
+#include "support/GuiContext.h"
 #include "support/LevelWriter.h"
 #include "support/LogCapture.h"
 #include "support/ScriptWriter.h"
@@ -39,14 +40,7 @@ class MenuPage : public testing::Test {
 protected:
     void SetUp() override {
         RunTime::initialize();
-        ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.DisplaySize = ImVec2(1280, 720);
-        io.DeltaTime = 1.0f / 60.0f;
-        unsigned char* pixels;
-        int w, h;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        createGuiContext(ImVec2(1280, 720));
         Menu::setVisible(true);
     }
 

@@ -84,6 +84,18 @@ protected:
     }
 };
 
+// A quick click at the window's far corner, the mouse moved there first.
+void clickFarCorner() {
+    glm::ivec2 size = Window::getSize();
+    unsigned int x = static_cast<unsigned int>(size.x - 2);
+    unsigned int y = static_cast<unsigned int>(size.y - 2);
+    UI::handleMouseMotion(0, 0, static_cast<int>(x), static_cast<int>(y));
+    frame();
+    UI::handleMouseClick(x, y, KeyLeftMouse, false);
+    UI::handleMouseClick(x, y, KeyLeftMouse, true);
+    frame();
+}
+
 // How far the camera moves or turns in a short step after the frame.
 float cameraChange(glm::vec3 p0, glm::vec2 r0) {
     Camera::update(0.25f);
@@ -334,23 +346,14 @@ TEST_F(UITest, ClickOutsideClosesConsoleAndDebugWindowButNotTheMenu) {
     UI::setVisible(true);
     frame();
     frame();
-    glm::ivec2 size = Window::getSize();
     // Far corner: neither window is there on first use.
-    unsigned int x = static_cast<unsigned int>(size.x - 2);
-    unsigned int y = static_cast<unsigned int>(size.y - 2);
-    UI::handleMouseMotion(0, 0, static_cast<int>(x), static_cast<int>(y));
-    frame();
-    UI::handleMouseClick(x, y, KeyLeftMouse, false);
-    UI::handleMouseClick(x, y, KeyLeftMouse, true);
-    frame();
+    clickFarCorner();
     EXPECT_FALSE(Console::isVisible());
     EXPECT_FALSE(UI::isVisible());
 
     Menu::setVisible(true);
     frame();
-    UI::handleMouseClick(x, y, KeyLeftMouse, false);
-    UI::handleMouseClick(x, y, KeyLeftMouse, true);
-    frame();
+    clickFarCorner();
     EXPECT_TRUE(Menu::isVisible());
 }
 
@@ -510,15 +513,7 @@ TEST_F(UITest, MenuPageStaysBehindOtherWindows) {
     frame();
     frame();
     ASSERT_GT(displayOrder("Console"), displayOrder("Menu"));
-    // An empty part of the page, away from the console.
-    glm::ivec2 size = Window::getSize();
-    unsigned int x = static_cast<unsigned int>(size.x - 2);
-    unsigned int y = static_cast<unsigned int>(size.y - 2);
-    UI::handleMouseMotion(0, 0, static_cast<int>(x), static_cast<int>(y));
-    frame();
-    UI::handleMouseClick(x, y, KeyLeftMouse, false);
-    UI::handleMouseClick(x, y, KeyLeftMouse, true);
-    frame();
+    clickFarCorner(); // an empty part of the page, away from the console
     frame();
     EXPECT_TRUE(Console::isVisible());
     EXPECT_GT(displayOrder("Console"), displayOrder("Menu")) << "the page came to the front";
