@@ -9,6 +9,7 @@
 // or button that goes down and up before the GUI looks would never be seen,
 // so a transition that would undo one made in the same frame waits for the
 // next frame, and so does everything that arrives after it (order is kept).
+// A held key's automatic repeats change nothing the GUI reads and never wait.
 // Characters and editing keys are limited as well: the GUI handles typed
 // characters before editing keys and at most one editing key per frame, so a
 // character after an editing key, or a second editing key, waits too. An
@@ -59,6 +60,7 @@ private:
 
     bool ctrlInvolved() const;
     bool isRead(int key) const;
+    bool isRepeat(const Event& e) const;
     bool mayApply(const Event& e) const;
     void apply(const Event& e);
     void offer(const Event& e);

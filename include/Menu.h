@@ -27,6 +27,8 @@ public:
 
 private:
     static void playLevel(unsigned long script, const std::string& levelFilename);
+    static void displayScripts();
+    static void displayScriptDetails(unsigned long script);
 
     static bool visible;
     static Folder* mapFolder;

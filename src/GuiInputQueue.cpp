@@ -81,10 +81,16 @@ bool GuiInputQueue::isRead(int key) const {
     return editing[k] || ctrl[k] || shift[k] || (shortcut[k] && ctrlInvolved());
 }
 
+// A held key's automatic repeat changes nothing the GUI reads: it never
+// waits, so holding a key cannot pile up presses behind slow frames.
+bool GuiInputQueue::isRepeat(const Event& e) const {
+    return e.down && ImGui::GetIO().KeysDown[e.code];
+}
+
 bool GuiInputQueue::mayApply(const Event& e) const {
     switch (e.kind) {
     case Key:
-        if (!isRead(e.code))
+        if (!isRead(e.code) || isRepeat(e))
             return true;
         if (keyChanged[static_cast<size_t>(e.code)])
             return false;
@@ -108,10 +114,9 @@ void GuiInputQueue::apply(const Event& e) {
     switch (e.kind) {
     case Key: {
         size_t k = static_cast<size_t>(e.code);
-        bool read = isRead(e.code);
-        io.KeysDown[k] = e.down;
-        if (read)
+        if (isRead(e.code) && !isRepeat(e))
             keyChanged.set(k);
+        io.KeysDown[k] = e.down;
         if (e.down && editing[k])
             editingKeyPressed = true;
         if (e.down)

@@ -94,10 +94,12 @@ void Menu::playLevel(unsigned long script, const std::string& levelFilename) {
 
 namespace {
 
-// Picture, details and notes columns. In a narrow window the outer columns
-// give way, so the borders stay in order and a little apart; the GUI would
-// otherwise get clip rectangles that end before they begin. Where not even
-// that fits, the borders keep the proportions they had.
+// Picture, details and notes columns: the notes column 200 wide and the
+// picture column 140, whenever those borders lie in order with room between
+// them. In a narrower window the outer columns give way, so the borders stay
+// in order and a little apart; the GUI would otherwise get clip rectangles
+// that end before they begin. Where not even that fits, the borders keep the
+// proportions they had.
 void placeColumnBorders(float right) {
     const float spacing = ImGui::GetStyle().ColumnsMinSpacing;
     const float gap = spacing + 2.0f;
@@ -105,44 +107,34 @@ void placeColumnBorders(float right) {
     const float maxThird = right - spacing; // the GUI keeps the last border this far in
     if (maxThird - minSecond < gap)
         return;
-    float second = std::min(140.0f, right / 4.0f);
-    float third = std::max(right - 200.0f, (second + right) / 2.0f);
-    second = std::clamp(second, minSecond, maxThird - gap);
-    third = std::clamp(third, second + gap, maxThird);
+    float second = 140.0f;
+    float third = right - 200.0f;
+    bool fits = (second >= minSecond) && (third - second >= gap) && (third <= maxThird);
+    if (!fits) {
+        second = std::min(second, right / 4.0f);
+        third = std::max(third, (second + right) / 2.0f);
+        second = std::clamp(second, minSecond, maxThird - gap);
+        third = std::clamp(third, second + gap, maxThird);
+    }
     ImGui::SetColumnOffset(1, second);
     ImGui::SetColumnOffset(2, third);
 }
 
-} // namespace
+// The file dialog lives from a "Select Level File" press until a file is
+// chosen or the button is pressed again.
+std::unique_ptr<ImGuiFs::Dialog> dialog;
 
-void Menu::display() {
-    if (!visible)
-        return;
-
-    static std::unique_ptr<ImGuiFs::Dialog> dialog;
-    static float offsetsRight = -1.0f; // the column width the borders were placed for
-
-    glm::ivec2 size = Window::getSize();
-    ImVec2 windowSize(static_cast<float>(size.x), static_cast<float>(size.y));
-
-    // Sized before it begins, so that this frame's layout has the new size.
-    ImGui::SetNextWindowSize(windowSize, ImGuiCond_Always);
-    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
-                                   ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
-                                   ImGuiWindowFlags_NoSavedSettings;
-    if (!ImGui::Begin("Menu", nullptr, flags)) {
-        ImGui::End();
-        return;
-    }
-    ImGui::SetWindowPos(ImVec2(0, 0));
-
+// The version, three times the text size, centred.
+void displayTitle(float width, const glm::vec4& color) {
     float titleWidth = ImGui::CalcTextSize(VERSION).x * 3.0f;
     ImGui::SetWindowFontScale(3.0f);
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() +
-                         static_cast<float>(static_cast<int>(windowSize.x / 2 - titleWidth / 2)));
-    ImGui::TextColored(textColor, "%s", VERSION);
+                         static_cast<float>(static_cast<int>(width / 2 - titleWidth / 2)));
+    ImGui::TextColored(ImVec4(color.r, color.g, color.b, color.a), "%s", VERSION);
     ImGui::SetWindowFontScale(1.0f);
+}
 
+void displayButtons() {
     bool openDialog = ImGui::Button("Select Level File");
     if (openDialog)
         dialog = std::make_unique<ImGuiFs::Dialog>();
@@ -163,80 +155,48 @@ void Menu::display() {
     ImGui::SameLine();
     if (ImGui::Button("Toggle Debug Window"))
         UI::setVisible(!UI::isVisible());
+}
 
+// A tree node, closed at start and known by `id`, listing file names of a
+// script.
+void displayFileList(const char* id, const char* label, Script& script,
+                     unsigned int (Script::*count)(), std::string (Script::*name)(unsigned int)) {
+    unsigned int n = (script.*count)();
+    if (!ImGui::TreeNode(id, label, n))
+        return;
+    for (unsigned int j = 0; j < n; j++) {
+        ImGui::Bullet();
+        ImGui::TextWrapped("%s", (script.*name)(j).c_str());
+    }
+    ImGui::TreePop();
+}
+
+} // namespace
+
+void Menu::display() {
+    if (!visible)
+        return;
+
+    glm::ivec2 size = Window::getSize();
+    ImVec2 windowSize(static_cast<float>(size.x), static_cast<float>(size.y));
+
+    // Sized before it begins, so that this frame's layout has the new size.
+    // The page stays behind every other window, also when it is clicked.
+    ImGui::SetNextWindowSize(windowSize, ImGuiCond_Always);
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                   ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
+                                   ImGuiWindowFlags_NoSavedSettings |
+                                   ImGuiWindowFlags_NoBringToFrontOnFocus;
+    if (!ImGui::Begin("Menu", nullptr, flags)) {
+        ImGui::End();
+        return;
+    }
+    ImGui::SetWindowPos(ImVec2(0, 0));
+
+    displayTitle(windowSize.x, textColor);
+    displayButtons();
     ImGui::Separator();
-    ImGui::Columns(3, "menuscripts", true);
-    float right = ImGui::GetColumnOffset(3);
-    if (right != offsetsRight) {
-        placeColumnBorders(right);
-        offsetsRight = right;
-    }
-
-    for (unsigned long i = 0; i < scripts.size(); i++) {
-        Script& script = scripts.at(i);
-        ImGui::PushID(static_cast<int>(i));
-
-        if (images.at(i) >= 0) {
-            ImGui::Image(TextureManager::getBufferManager(images.at(i), TextureStorage::SYSTEM),
-                         ImVec2(128, 128), ImVec2(0, 0), ImVec2(1, 1), ImVec4(1, 1, 1, 1),
-                         ImVec4(0, 0, 0, 0));
-        }
-        ImGui::NextColumn();
-
-        ImGui::TextWrapped("Language: %s", script.getLanguage().c_str());
-        ImGui::TextWrapped("Description: %s", script.getDescription().c_str());
-
-        if (ImGui::TreeNode("%d Levels", "%u Levels", script.levelCount())) {
-            for (unsigned int j = 0; j < script.levelCount(); j++) {
-                ImGui::PushID(static_cast<int>(j));
-                ImGui::Bullet();
-                std::string filename = script.getLevelFilename(j);
-                ImGui::TextWrapped("%s (%s)", script.getLevelName(j).c_str(), filename.c_str());
-                ImGui::SameLine();
-                if (ImGui::Button("Play level"))
-                    playLevel(i, filename);
-                ImGui::PopID();
-            }
-            ImGui::TreePop();
-        }
-        if (ImGui::TreeNode("%d Cut-Scenes", "%u Cut-Scenes", script.cutsceneCount())) {
-            for (unsigned int j = 0; j < script.cutsceneCount(); j++) {
-                ImGui::Bullet();
-                ImGui::TextWrapped("%s", script.getCutsceneFilename(j).c_str());
-            }
-            ImGui::TreePop();
-        }
-        if (ImGui::TreeNode("%d Videos", "%u Videos", script.videoCount())) {
-            for (unsigned int j = 0; j < script.videoCount(); j++) {
-                ImGui::Bullet();
-                ImGui::TextWrapped("%s", script.getVideoFilename(j).c_str());
-            }
-            ImGui::TreePop();
-        }
-        if (ImGui::TreeNode("%d Pictures", "%u Pictures", script.pictureCount())) {
-            for (unsigned int j = 0; j < script.pictureCount(); j++) {
-                ImGui::Bullet();
-                ImGui::TextWrapped("%s", script.getPictureFilename(j).c_str());
-            }
-            ImGui::TreePop();
-        }
-        if (ImGui::TreeNode("%d Titles", "%u Titles", script.titleCount())) {
-            for (unsigned int j = 0; j < script.titleCount(); j++) {
-                ImGui::Bullet();
-                ImGui::TextWrapped("%s", script.getTitleFilename(j).c_str());
-            }
-            ImGui::TreePop();
-        }
-        ImGui::NextColumn();
-
-        ImGui::TextWrapped("Real Gameplay not yet implemented!");
-        ImGui::NextColumn();
-
-        ImGui::PopID();
-        if (i + 1 < scripts.size())
-            ImGui::Separator();
-    }
-    ImGui::Columns(1);
+    displayScripts();
 
     if (scripts.empty()) {
         ImGui::TextWrapped("Quillmoors built-in TombRaider-Script detection mechanism could not "
@@ -247,4 +207,66 @@ void Menu::display() {
     }
 
     ImGui::End();
+}
+
+// One row of three columns per script: picture, details, notes.
+void Menu::displayScripts() {
+    static float offsetsRight = -1.0f; // the column width the borders were placed for
+
+    ImGui::Columns(3, "menuscripts", true);
+    float right = ImGui::GetColumnOffset(3);
+    if (right != offsetsRight) {
+        placeColumnBorders(right);
+        offsetsRight = right;
+    }
+
+    for (unsigned long i = 0; i < scripts.size(); i++) {
+        ImGui::PushID(static_cast<int>(i));
+
+        if (images.at(i) >= 0) {
+            ImGui::Image(TextureManager::getBufferManager(images.at(i), TextureStorage::SYSTEM),
+                         ImVec2(128, 128), ImVec2(0, 0), ImVec2(1, 1), ImVec4(1, 1, 1, 1),
+                         ImVec4(0, 0, 0, 0));
+        }
+        ImGui::NextColumn();
+
+        displayScriptDetails(i);
+        ImGui::NextColumn();
+
+        ImGui::TextWrapped("Real Gameplay not yet implemented!");
+        ImGui::NextColumn();
+
+        ImGui::PopID();
+        if (i + 1 < scripts.size())
+            ImGui::Separator();
+    }
+    ImGui::Columns(1);
+}
+
+void Menu::displayScriptDetails(unsigned long i) {
+    Script& script = scripts.at(i);
+    ImGui::TextWrapped("Language: %s", script.getLanguage().c_str());
+    ImGui::TextWrapped("Description: %s", script.getDescription().c_str());
+
+    if (ImGui::TreeNode("%d Levels", "%u Levels", script.levelCount())) {
+        for (unsigned int j = 0; j < script.levelCount(); j++) {
+            ImGui::PushID(static_cast<int>(j));
+            ImGui::Bullet();
+            std::string filename = script.getLevelFilename(j);
+            ImGui::TextWrapped("%s (%s)", script.getLevelName(j).c_str(), filename.c_str());
+            ImGui::SameLine();
+            if (ImGui::Button("Play level"))
+                playLevel(i, filename);
+            ImGui::PopID();
+        }
+        ImGui::TreePop();
+    }
+    displayFileList("%d Cut-Scenes", "%u Cut-Scenes", script, &Script::cutsceneCount,
+                    &Script::getCutsceneFilename);
+    displayFileList("%d Videos", "%u Videos", script, &Script::videoCount,
+                    &Script::getVideoFilename);
+    displayFileList("%d Pictures", "%u Pictures", script, &Script::pictureCount,
+                    &Script::getPictureFilename);
+    displayFileList("%d Titles", "%u Titles", script, &Script::titleCount,
+                    &Script::getTitleFilename);
 }

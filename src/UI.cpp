@@ -6,6 +6,7 @@
 #include <epoxy/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "ActionRouter.h"
 #include "Camera.h"
 #include "Console.h"
 #include "Game.h"
@@ -19,6 +20,7 @@
 #include "TextureManager.h"
 #include "World.h"
 #include "imgui.h"
+#include "imgui_internal.h"
 #include "system/Shader.h"
 #include "system/Window.h"
 #include "utils/time.h"
@@ -101,69 +103,69 @@ ImGuiIO& guiIO() {
     return ImGui::GetIO();
 }
 
-// The camera reads held actions once per frame as well: an action that ends
-// in the frame it started ends in the next one instead.
-bool actionStarted[ActionEventCount] = {false};
-std::vector<ActionEvents> endsForNextFrame;
+ActionRouter actions(&Game::handleAction);
+FrameClock guiClock;
 
-void routeAction(ActionEvents action, bool ended) {
-    auto waiting = std::find(endsForNextFrame.begin(), endsForNextFrame.end(), action);
-    if (!ended) {
-        // Pressed again before its end was passed on: it is simply still held.
-        if (waiting != endsForNextFrame.end())
-            endsForNextFrame.erase(waiting);
-        actionStarted[action] = true;
-        Game::handleAction(action, false);
-    } else if (actionStarted[action]) {
-        if (waiting == endsForNextFrame.end())
-            endsForNextFrame.push_back(action);
-    } else {
-        Game::handleAction(action, true);
-    }
+GuiLayers layersShown() {
+    GuiLayers shown;
+    shown.debug = UI::isVisible();
+    shown.console = Console::isVisible();
+    shown.menu = Menu::isVisible();
+    return shown;
 }
 
-// Whether the events of the coming frame have begun arriving.
-bool eventsBegun = false;
+bool layerShown() {
+    return layersShown().any();
+}
 
 // The first event of a frame (or its end, when there is none) hands on what
 // waited for this frame.
 void beginEvents() {
-    if (eventsBegun)
+    if (!actions.beginFrame())
         return;
-    eventsBegun = true;
     guiIO();
     guiInput.nextFrame();
-    for (bool& started : actionStarted)
-        started = false;
-    std::vector<ActionEvents> ends;
-    ends.swap(endsForNextFrame);
-    for (ActionEvents action : ends)
-        Game::handleAction(action, true);
 }
 
-bool layerShown() {
-    return UI::isVisible() || Console::isVisible() || Menu::isVisible();
+// Where a window of `size` at `pos` keeps its whole title bar inside the
+// display; `size` narrows only when the window is wider than the display.
+ImVec2 titleBarInside(ImVec2 pos, ImVec2& size, ImVec2 display) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    float bar = ImGui::GetFontSize() + style.FramePadding.y * 2.0f;
+    if (size.x > display.x)
+        size.x = std::max(display.x, style.WindowMinSize.x);
+    return ImVec2(std::clamp(pos.x, 0.0f, std::max(0.0f, display.x - size.x)),
+                  std::clamp(pos.y, 0.0f, std::max(0.0f, display.y - bar)));
 }
 
-// Whether a layer was shown when held actions were last looked at.
-bool layerWasShown = false;
-
-// When a layer opens, the releases of held movement keys no longer reach the
-// game, so every held action is ended now instead. The game passes an end on
-// only for actions it holds.
-void endHeldActionsWhenLayerOpens() {
-    bool shown = layerShown();
-    if (shown && !layerWasShown) {
-        for (int a = ActionForward; a < ActionEventCount; a++)
-            Game::handleAction(static_cast<ActionEvents>(a), true);
+// The GUI itself keeps only a corner of a window in view when the display
+// shrinks, and applies saved positions as they are: after a size change and
+// for the settings read at start (applied when a window is first made), every
+// title bar is brought back inside.
+void keepTitleBarsOnScreen() {
+    static ImVec2 placedFor(-1.0f, -1.0f);
+    ImGuiContext& g = *GImGui;
+    ImVec2 display = g.IO.DisplaySize;
+    if ((display.x == placedFor.x) && (display.y == placedFor.y))
+        return;
+    placedFor = display;
+    for (ImGuiWindow* w : g.Windows) {
+        if ((w->Flags & (ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_NoTitleBar)) != 0)
+            continue;
+        ImVec2 size = w->SizeFull;
+        ImVec2 pos = titleBarInside(w->Pos, size, display);
+        if (size.x != w->SizeFull.x)
+            ImGui::SetWindowSize(w, size);
+        if ((pos.x != w->Pos.x) || (pos.y != w->Pos.y))
+            ImGui::SetWindowPos(w, pos);
     }
-    layerWasShown = shown;
-}
-
-// The key of `action`, or KeyUnknown when none is bound; KeyUnknown never
-// matches, so unmapped keys reach no action.
-bool keyMatches(KeyboardButton key, ActionEvents action) {
-    return (key != KeyUnknown) && (RunTime::getKeyBinding(action) == key);
+    for (ImGuiWindowSettings* s = g.SettingsWindows.begin(); s != nullptr;
+         s = g.SettingsWindows.next_chunk(s)) {
+        ImVec2 size(s->Size.x, s->Size.y);
+        ImVec2 pos = titleBarInside(ImVec2(s->Pos.x, s->Pos.y), size, display);
+        s->Pos = ImVec2ih(pos);
+        s->Size = ImVec2ih(size);
+    }
 }
 
 const char* getClipboardText(void*) {
@@ -264,7 +266,8 @@ int UI::initialize() {
     io.KeyMap[ImGuiKey_Y] = KeyY;
     io.KeyMap[ImGuiKey_Z] = KeyZ;
 
-    // Draw lists are rendered by UI::display once the frame has ended.
+    // Copy and paste go through the window's clipboard; the window learns
+    // where text is typed, to place an input method's candidate window there.
     io.GetClipboardTextFn = getClipboardText;
     io.SetClipboardTextFn = setClipboardText;
     io.ImeSetInputScreenPosFn = Window::inputPositionCallback;
@@ -307,12 +310,11 @@ bool UI::keyReachedGUI(int code, bool pressed) {
     if ((key == KeyLeftGui) || (key == KeyRightGui))
         metaKeyIsActive = pressed;
 
-    // A layer key that will toggle its layer (see eventsFinished) moves the
-    // keyboard focus.
-    bool layerKey = keyMatches(key, ActionDebug) || keyMatches(key, ActionConsole) ||
-                    keyMatches(key, ActionMenu);
-    return pressed && layerKey && !(guiIO().WantCaptureKeyboard && layerShown()) &&
-           !metaKeyIsActive;
+    // A press that will toggle a layer (see eventsFinished) moves the keyboard
+    // focus.
+    return GuiLayers::toggledBy(key, pressed, metaKeyIsActive, guiIO().WantCaptureKeyboard,
+                                layersShown())
+        .any();
 }
 
 void UI::handleText(char* text, bool editing) {
@@ -434,13 +436,13 @@ void UI::handleControllerButton(KeyboardButton button, bool released) {
     case KeyControllerStart:
         if (!released) {
             Menu::setVisible(true);
-            endHeldActionsWhenLayerOpens();
+            actions.layersShown(layerShown());
         }
         return;
     default:
         return;
     }
-    routeAction(action, released);
+    actions.route(action, released);
 }
 
 void UI::eventsFinished() {
@@ -449,18 +451,14 @@ void UI::eventsFinished() {
     glm::ivec2 size = Window::getSize();
     io.DisplaySize = ImVec2(static_cast<float>(size.x), static_cast<float>(size.y));
 
-    static unsigned long lastTime = 0;
-    unsigned long now = systemTimerGet();
-    // A timer reset since the last frame counts as no time passed.
-    io.DeltaTime = (now >= lastTime) ? (static_cast<float>(now - lastTime) / 1000.0f) : 0.0f;
-    lastTime = systemTimerGet();
-    if (io.DeltaTime <= 0.0f)
-        io.DeltaTime = 1.0f / 60.0f;
+    // Key repeat and double clicks follow the GUI's clock: real time.
+    io.DeltaTime = guiClock.tick();
 
     ImGui::NewFrame();
+    keepTitleBarsOnScreen();
 
     // A layer opened since the last frame by other means (a GUI button).
-    endHeldActionsWhenLayerOpens();
+    actions.layersShown(layerShown());
 
     if (!layerShown()) {
         for (const MotionEvent& motion : motionEvents)
@@ -471,24 +469,19 @@ void UI::eventsFinished() {
         KeyEvent event = keyboardEvents.front();
         keyboardEvents.pop_front();
 
-        if (!layerShown()) {
-            for (int a = ActionForward; a < ActionEventCount; a++) {
-                ActionEvents action = static_cast<ActionEvents>(a);
-                if (keyMatches(event.key, action))
-                    routeAction(action, !event.pressed);
-            }
-        }
+        if (!layerShown())
+            actions.routeKey(event.key, event.pressed);
 
-        if (event.pressed && !(io.WantCaptureKeyboard && layerShown()) && !metaKeyIsActive) {
-            if (keyMatches(event.key, ActionDebug))
-                visible = !visible;
-            if (keyMatches(event.key, ActionConsole))
-                Console::setVisible(!Console::isVisible());
-            if (keyMatches(event.key, ActionMenu))
-                Menu::setVisible(!Menu::isVisible());
-        }
+        GuiLayers toggled = GuiLayers::toggledBy(event.key, event.pressed, metaKeyIsActive,
+                                                 io.WantCaptureKeyboard, layersShown());
+        if (toggled.debug)
+            visible = !visible;
+        if (toggled.console)
+            Console::setVisible(!Console::isVisible());
+        if (toggled.menu)
+            Menu::setVisible(!Menu::isVisible());
 
-        endHeldActionsWhenLayerOpens();
+        actions.layersShown(layerShown());
     }
 
     bool clicked = !clickEvents.empty();
@@ -499,8 +492,6 @@ void UI::eventsFinished() {
         visible = false;
         Console::setVisible(false);
     }
-    layerWasShown = layerShown();
-
     bool wantText = layerShown();
     if (Window::getTextInput() != wantText)
         Window::setTextInput(wantText);
@@ -510,132 +501,146 @@ void UI::eventsFinished() {
         Window::setMousegrab(wantGrab);
 
     io.MouseWheel = 0.0f;
-    eventsBegun = false;
+    actions.endFrame(layerShown());
 }
 
 // ----------------------------------------------------------------------------
 // Drawing
 
+namespace {
+
+// The frame rate and the camera's place, at the lower left corner.
+void displayFrameRateOverlay(glm::ivec2 size) {
+    ImGui::SetNextWindowSize(ImVec2(0, 0), ImGuiCond_FirstUseEver);
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                   ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize |
+                                   ImGuiWindowFlags_NoSavedSettings;
+    if (ImGui::Begin("Debug Overlay", nullptr, flags)) {
+        glm::vec3 p = Camera::getPosition();
+        glm::vec2 r = Camera::getRotation();
+        ImGui::Text("%lu FPS", RunTime::getFPS());
+        ImGui::Text("X: %.1f (%.2f)", p.x, r.x);
+        ImGui::Text("Y: %.2f (%.2f)", p.y, r.y);
+        ImGui::Text("Z: %.2f (%d)", p.z, Camera::getRoom());
+        ImGui::SetWindowPos(ImVec2(10, static_cast<float>(size.y) - ImGui::GetWindowSize().y - 10));
+    }
+    ImGui::End();
+}
+
+// The GUI library's own demonstration window and style editor, shown from
+// the "Engine" window's help section.
+bool showTestWindow = false;
+bool showStyleWindow = false;
+
+void displayHelpSection() {
+    if (!ImGui::CollapsingHeader("ImGui/Debug UI Help"))
+        return;
+    ImGui::ShowUserGuide();
+    ImGui::Separator();
+    if (ImGui::Button("Show/Hide Test Window"))
+        showTestWindow = !showTestWindow;
+    ImGui::SameLine();
+    if (ImGui::Button("Show/Hide Style Editor"))
+        showStyleWindow = !showStyleWindow;
+}
+
+// Draws one skeletal model into an off-screen texture and shows it.
+void displayShaderTextureTest() {
+    if (!ImGui::CollapsingHeader("ShaderTexture Test"))
+        return;
+    static ShaderTexture* st = nullptr;
+    static int index = 0;
+    static glm::vec3 pos(0.0f, 0.0f, 0.0f);
+    static glm::vec3 rot(0.0f, 0.0f, 0.0f);
+    static float zoom = 1.0f;
+    static bool dirty = true;
+    static bool redraw = false;
+    static glm::mat4 MVP(1.0f);
+    static glm::mat4 projection = glm::perspective(45.0f, 1.0f, 0.1f, 2000.0f);
+
+    int models = static_cast<int>(getWorld().sizeSkeletalModel());
+    ImGui::SliderInt("SkeletalModel", &index, 0, models - 1, "%d");
+    if (ImGui::SliderFloat3("Position", &pos.x, -100.0f, 100.0f, "%.3f"))
+        dirty = true;
+    if (ImGui::SliderFloat3("Rotation", &rot.x, -6.0f, 6.0f, "%.3f"))
+        dirty = true;
+    if (ImGui::SliderFloat("Zoom", &zoom, -1.0f, 2.0f, "%.3f"))
+        dirty = true;
+
+    if (dirty) {
+        glm::mat4 m = glm::rotate(projection, rot.z, glm::vec3(0.0f, 0.0f, 1.0f));
+        m = glm::rotate(m, rot.x, glm::vec3(1.0f, 0.0f, 0.0f));
+        m = glm::rotate(m, rot.y, glm::vec3(0.0f, 1.0f, 0.0f));
+        m = glm::translate(m, pos);
+        MVP = glm::scale(m, glm::vec3(zoom, zoom, zoom));
+        redraw = true;
+        dirty = false;
+    }
+
+    if ((index < 0) || (index >= models)) {
+        ImGui::Text("No SkeletalModels loaded!");
+    } else {
+        SkeletalModel* m = getWorld().getSkeletalModel(static_cast<unsigned long>(index));
+        if ((m->size() == 0) || (m->get(0).size() == 0)) {
+            ImGui::Text("Selected SkeletalModel has no animation/frame!");
+        } else {
+            if (ImGui::Button("(Re)Create ShaderTexture...")) {
+                delete st;
+                st = new ShaderTexture(512, 512);
+                redraw = true;
+            }
+            if ((st != nullptr) && redraw) {
+                st->clear();
+                m->display(MVP, 0, 0, st);
+                redraw = false;
+                Log::get(LOG_DEBUG) << "Rendered new ShaderTexture!" << '\n';
+            }
+        }
+    }
+
+    if (st != nullptr) {
+        float side = ImGui::GetColumnWidth(-1) * 2.0f / 3.0f;
+        ImGui::Image(TextureManager::getBufferManager(st->getTexture(), TextureStorage::SYSTEM),
+                     ImVec2(side, side), ImVec2(0, 0), ImVec2(1, 1), ImVec4(1, 1, 1, 1),
+                     ImVec4(0, 0, 0, 0));
+    }
+}
+
+// The "Engine" window with every subsystem's section; its close box clears
+// `open`.
+void displayEngineWindow(bool* open) {
+    ImGui::SetNextWindowSize(ImVec2(500, 600), ImGuiCond_FirstUseEver);
+    if (ImGui::Begin("Engine", open)) {
+        Render::displayUI();
+        RunTime::display();
+        TextureManager::display();
+        SoundManager::display();
+        displayHelpSection();
+        displayShaderTextureTest();
+    }
+    ImGui::End();
+
+    if (showTestWindow)
+        ImGui::ShowDemoWindow();
+    if (showStyleWindow) {
+        ImGui::Begin("Style Editor");
+        ImGui::ShowStyleEditor();
+        ImGui::End();
+    }
+}
+
+} // namespace
+
 void UI::display() {
     guiIO();
-    glm::ivec2 size = Window::getSize();
-
-    if (RunTime::getShowFPS() && !Menu::isVisible()) {
-        ImGui::SetNextWindowSize(ImVec2(0, 0), ImGuiCond_FirstUseEver);
-        const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
-                                       ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize |
-                                       ImGuiWindowFlags_NoSavedSettings;
-        if (ImGui::Begin("Debug Overlay", nullptr, flags)) {
-            glm::vec3 p = Camera::getPosition();
-            glm::vec2 r = Camera::getRotation();
-            ImGui::Text("%lu FPS", RunTime::getFPS());
-            ImGui::Text("X: %.1f (%.2f)", p.x, r.x);
-            ImGui::Text("Y: %.2f (%.2f)", p.y, r.y);
-            ImGui::Text("Z: %.2f (%d)", p.z, Camera::getRoom());
-            ImGui::SetWindowPos(
-                ImVec2(10, static_cast<float>(size.y) - ImGui::GetWindowSize().y - 10));
-        }
-        ImGui::End();
-    }
-
+    if (RunTime::getShowFPS() && !Menu::isVisible())
+        displayFrameRateOverlay(Window::getSize());
     if (Game::isLoaded())
         Camera::displayUI();
-
     Console::display();
     Menu::display();
-
-    if (visible) {
-        static bool showTestWindow = false;
-        static bool showStyleWindow = false;
-
-        ImGui::SetNextWindowSize(ImVec2(500, 600), ImGuiCond_FirstUseEver);
-        if (ImGui::Begin("Engine", &visible)) {
-            Render::displayUI();
-            RunTime::display();
-            TextureManager::display();
-            SoundManager::display();
-
-            if (ImGui::CollapsingHeader("ImGui/Debug UI Help")) {
-                ImGui::ShowUserGuide();
-                ImGui::Separator();
-                if (ImGui::Button("Show/Hide Test Window"))
-                    showTestWindow = !showTestWindow;
-                ImGui::SameLine();
-                if (ImGui::Button("Show/Hide Style Editor"))
-                    showStyleWindow = !showStyleWindow;
-            }
-
-            if (ImGui::CollapsingHeader("ShaderTexture Test")) {
-                static ShaderTexture* st = nullptr;
-                static int index = 0;
-                static glm::vec3 pos(0.0f, 0.0f, 0.0f);
-                static glm::vec3 rot(0.0f, 0.0f, 0.0f);
-                static float zoom = 1.0f;
-                static bool dirty = true;
-                static bool redraw = false;
-                static glm::mat4 MVP(1.0f);
-                static glm::mat4 projection = glm::perspective(45.0f, 1.0f, 0.1f, 2000.0f);
-
-                int models = static_cast<int>(getWorld().sizeSkeletalModel());
-                ImGui::SliderInt("SkeletalModel", &index, 0, models - 1, "%d");
-                if (ImGui::SliderFloat3("Position", &pos.x, -100.0f, 100.0f, "%.3f"))
-                    dirty = true;
-                if (ImGui::SliderFloat3("Rotation", &rot.x, -6.0f, 6.0f, "%.3f"))
-                    dirty = true;
-                if (ImGui::SliderFloat("Zoom", &zoom, -1.0f, 2.0f, "%.3f"))
-                    dirty = true;
-
-                if (dirty) {
-                    glm::mat4 m = glm::rotate(projection, rot.z, glm::vec3(0.0f, 0.0f, 1.0f));
-                    m = glm::rotate(m, rot.x, glm::vec3(1.0f, 0.0f, 0.0f));
-                    m = glm::rotate(m, rot.y, glm::vec3(0.0f, 1.0f, 0.0f));
-                    m = glm::translate(m, pos);
-                    MVP = glm::scale(m, glm::vec3(zoom, zoom, zoom));
-                    redraw = true;
-                    dirty = false;
-                }
-
-                if ((index < 0) || (index >= models)) {
-                    ImGui::Text("No SkeletalModels loaded!");
-                } else {
-                    SkeletalModel* m =
-                        getWorld().getSkeletalModel(static_cast<unsigned long>(index));
-                    if ((m->size() == 0) || (m->get(0).size() == 0)) {
-                        ImGui::Text("Selected SkeletalModel has no animation/frame!");
-                    } else {
-                        if (ImGui::Button("(Re)Create ShaderTexture...")) {
-                            delete st;
-                            st = new ShaderTexture(512, 512);
-                            redraw = true;
-                        }
-                        if ((st != nullptr) && redraw) {
-                            st->clear();
-                            m->display(MVP, 0, 0, st);
-                            redraw = false;
-                            Log::get(LOG_DEBUG) << "Rendered new ShaderTexture!" << '\n';
-                        }
-                    }
-                }
-
-                if (st != nullptr) {
-                    float side = ImGui::GetColumnWidth(-1) * 2.0f / 3.0f;
-                    ImGui::Image(
-                        TextureManager::getBufferManager(st->getTexture(), TextureStorage::SYSTEM),
-                        ImVec2(side, side), ImVec2(0, 0), ImVec2(1, 1), ImVec4(1, 1, 1, 1),
-                        ImVec4(0, 0, 0, 0));
-                }
-            }
-        }
-        ImGui::End();
-
-        if (showTestWindow)
-            ImGui::ShowDemoWindow();
-        if (showStyleWindow) {
-            ImGui::Begin("Style Editor");
-            ImGui::ShowStyleEditor();
-            ImGui::End();
-        }
-    }
+    if (visible)
+        displayEngineWindow(&visible);
 
     ImGui::Render();
     ImDrawData* data = ImGui::GetDrawData();

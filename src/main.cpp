@@ -86,7 +86,6 @@ int main(int argc, char* argv[]) {
     Command::fillCommandList();
 
     Log::get(LOG_INFO) << "Initializing " << VERSION << '\n';
-    prepareUserFolders(); // a first start finds what it needs
 
     int error = Window::initialize();
     if (error != 0) {
@@ -107,6 +106,7 @@ int main(int argc, char* argv[]) {
     }
 
     runConfigFile();
+    prepareUserFolders(); // a first start finds what it needs, where the settings say
 
     error = TextureManager::initializeSplash();
     if (error != 0) {

@@ -31,8 +31,15 @@ namespace fs = std::filesystem;
 
 const std::string programPath = std::string(QUILLMOOR_BINARY_DIR) + "/quillmoor";
 
+// The menu's "Select Level File" button, where the file dialog opens (at the
+// mouse, 400 x 300).
+const int dialogLeft = 40, dialogTop = 50;
+
+// Scratch folders with short known paths, wherever the project is checked
+// out: the program shows them (the file dialog's folder line) and the test
+// types them into the console.
 std::string tempDir(const std::string& name) {
-    return ::tempDir("test-e2e", name);
+    return shortTempDir(name);
 }
 
 void writeText(const std::string& path, const std::string& text) {
@@ -296,6 +303,120 @@ std::string pixelOf(const std::string& window, int x, int y) {
     return text.substr(open + 1, close - open - 1);
 }
 
+// The window as shown, RGB rows from the top; empty when it cannot be taken.
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgb;
+
+    // Text and lines the GUI draws in white or light grey.
+    bool bright(int x, int y) const {
+        if ((x < 0) || (y < 0) || (x >= w) || (y >= h))
+            return false;
+        const unsigned char* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+        return (p[0] > 160) && (p[1] > 160) && (p[2] > 160);
+    }
+};
+
+Picture pictureOf(const std::string& window, const std::string& file) {
+    Picture picture;
+    std::string cmd = "import -window " + window + " '" + file + "' 2>/dev/null";
+    if (std::system(cmd.c_str()) != 0)
+        return picture;
+    int channels = 0;
+    unsigned char* pixels = stbi_load(file.c_str(), &picture.w, &picture.h, &channels, 3);
+    if (pixels == nullptr)
+        return Picture();
+    picture.rgb.assign(pixels, pixels + static_cast<size_t>(picture.w) * picture.h * 3);
+    stbi_image_free(pixels);
+    return picture;
+}
+
+// A line of text: its middle row and the width of its lit pixels.
+struct TextLine {
+    int y = 0, width = 0;
+};
+
+// What the file dialog shows inside its frame (left, top, width, height in
+// window pixels): the text lines between its title bar and its separator
+// (the folder line, wrapped or not) and those below it (the entries), found
+// from the picture. Rows lit across the frame are its borders and separator.
+struct DialogView {
+    std::vector<TextLine> folder, entries;
+};
+
+DialogView dialogViewOf(const Picture& p, int left, int top, int width, int height) {
+    DialogView view;
+    const int x0 = left + 2, x1 = left + width - 3;
+    const int titleBar = 18;
+    std::vector<TextLine>* section = nullptr; // none until past the title bar
+    int lineTop = -1, minX = 0, maxX = 0;
+    const int rounding = 12; // the frame's rounded bottom corners
+    for (int y = top; y < top + height - rounding; y++) {
+        int lit = 0, first = -1, last = -1;
+        for (int x = x0; x < x1; x++) {
+            if (p.bright(x, y)) {
+                lit++;
+                last = x;
+                if (first < 0)
+                    first = x;
+            }
+        }
+        bool full = lit > (x1 - x0) * 8 / 10;
+        if ((lineTop >= 0) && ((lit == 0) || full)) {
+            if (section != nullptr)
+                section->push_back({(lineTop + y - 1) / 2, maxX - minX + 1});
+            lineTop = -1;
+        }
+        if (full) {
+            if (y >= top + titleBar)
+                section = (section == nullptr) ? &view.folder : &view.entries;
+            continue;
+        }
+        if (y < top + titleBar)
+            continue;
+        if ((section == nullptr) && (lit > 0))
+            section = &view.folder;
+        if (lit > 0) {
+            if (lineTop < 0) {
+                lineTop = y;
+                minX = first;
+                maxX = last;
+            }
+            minX = std::min(minX, first);
+            maxX = std::max(maxX, last);
+        }
+    }
+    return view;
+}
+
+std::string describe(const DialogView& v) {
+    std::ostringstream os;
+    os << "folder lines:";
+    for (const TextLine& l : v.folder)
+        os << " (y " << l.y << ", " << l.width << " px)";
+    os << "; entries:";
+    for (const TextLine& l : v.entries)
+        os << " (y " << l.y << ", " << l.width << " px)";
+    return os.str();
+}
+
+// Waits until the dialog shows what `wanted` accepts; the last view seen.
+template <typename Wanted>
+bool waitForDialog(const std::string& window, const std::string& file, Wanted wanted,
+                   DialogView& view, int seconds = 120) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        Picture p = pictureOf(window, file);
+        if (p.w > 0) {
+            view = dialogViewOf(p, dialogLeft, dialogTop, 400, 300);
+            if (wanted(view))
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+}
+
 // Waits until the menu page is drawn: its first button (red) is on screen.
 bool waitForMenu(const std::string& window, int seconds = 120) {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -358,7 +479,9 @@ TEST(EndToEnd, StartUpFailuresEndWithTheirCode) {
     std::string config = dir + "/test.ini";
     writeText(config, configFor(install));
     std::string noSplash = dir + "/nosplash.ini";
-    writeText(noSplash, "set pakdir " + dir + "/empty\nset datadir " + dir + "/empty\n");
+    // A data folder that cannot be made (below a file) gets no splash picture.
+    writeText(dir + "/blocked", "a file");
+    writeText(noSplash, "set pakdir " + dir + "/empty\nset datadir " + dir + "/blocked/data\n");
     fs::create_directories(dir + "/empty");
 
     struct Case {
@@ -413,6 +536,27 @@ TEST(EndToEnd, FreshHomeStartsWithTheMenu) {
     for (const char* folder : {"/.Quillmoor/paks", "/.Quillmoor/data", "/.Quillmoor/sshots"})
         EXPECT_TRUE(fs::is_directory(p.home + folder)) << folder;
     EXPECT_TRUE(fs::exists(p.home + "/.Quillmoor/data/splash.tga"));
+}
+
+// A configuration that names other folders: those are made, and nothing in
+// the default place.
+TEST(EndToEnd, TheConfiguredFoldersAreMade) {
+    REQUIRE_PROGRAM();
+    REQUIRE_DISPLAY();
+    std::string dir = tempDir("configured");
+    std::string mine = dir + "/mine";
+    std::string config = dir + "/test.ini";
+    writeText(config, "set basedir " + mine + "/base\nset pakdir " + mine + "/paks\nset datadir " +
+                          mine + "/data\n");
+    Program p(dir + "/run");
+    p.start({"-c", config});
+    ASSERT_TRUE(p.waitForOutput("Starting ")) << p.stdoutText();
+    p.terminate();
+    EXPECT_EQ(0, p.wait()) << p.stdoutText();
+    EXPECT_FALSE(fs::exists(p.home + "/.Quillmoor")) << "the default folders were made";
+    for (const char* folder : {"/base", "/base/sshots", "/paks", "/data"})
+        EXPECT_TRUE(fs::is_directory(mine + folder)) << folder;
+    EXPECT_TRUE(fs::exists(mine + "/data/splash.tga"));
 }
 
 TEST(EndToEnd, ConfigurationFileChoice) {
@@ -540,18 +684,36 @@ TEST(EndToEnd, MenuFileDialogLoadsALevel) {
     // A click can only hit what has been drawn.
     ASSERT_TRUE(waitForMenu(window)) << "the menu page is not shown: " << pixelOf(window, 40, 50);
 
-    // The page's first button, then the dialog's entries, which it lists one
-    // per text line below its title and folder line (the dialog opens at the
-    // mouse): "../", then the pak folder's only folder "data/"; in there the
-    // level is the first entry after "../". Quick clicks: the program keeps
-    // each press, release and motion in order.
+    // The page's first button opens the dialog where the mouse is. It lists
+    // "../", then the pak folder's only folder "data/"; in there "../" and
+    // the level. Each click waits until the dialog shows what it expects, and
+    // finds its row from the picture. Quick clicks: the program keeps each
+    // press, release and motion in order.
     auto click = [&](int x, int y) {
         return xdotool("windowfocus --sync " + window + " mousemove --window " + window + " " +
                        std::to_string(x) + " " + std::to_string(y) + " click 1");
     };
-    ASSERT_TRUE(click(40, 50));
-    ASSERT_TRUE(click(60, 105));
-    ASSERT_TRUE(click(60, 105));
+    const std::string shot = dir + "/window.png";
+    ASSERT_TRUE(click(dialogLeft, dialogTop));
+    DialogView pak;
+    auto twoEntries = [](const DialogView& v) {
+        // "../" and one longer name below it.
+        return !v.folder.empty() && (v.entries.size() == 2) &&
+               (v.entries[1].width > v.entries[0].width);
+    };
+    ASSERT_TRUE(waitForDialog(window, shot, twoEntries, pak)) << describe(pak);
+
+    ASSERT_TRUE(click(dialogLeft + 20, pak.entries[1].y));
+    DialogView data;
+    auto inData = [&](const DialogView& v) {
+        // The folder line grew by "/data"; "E2E.TR2" is longer than "data/".
+        return twoEntries(v) && (v.folder.back().width > pak.folder.back().width) &&
+               (v.entries[1].width > pak.entries[1].width);
+    };
+    ASSERT_TRUE(waitForDialog(window, shot, inData, data))
+        << "in the pak folder " << describe(pak) << "\nlast seen " << describe(data);
+
+    ASSERT_TRUE(click(dialogLeft + 20, data.entries[1].y));
     EXPECT_TRUE(p.waitForOutput("Loading " + install.level, 120)) << p.stdoutText();
 
     p.terminate();

@@ -16,6 +16,7 @@
 #include "imgui_internal.h"
 #include "imguifilesystem.h"
 #include "system/Window.h"
+#include "support/GuiContext.h"
 #include "support/LevelWriter.h"
 #include "support/LogCapture.h"
 #include "support/ScriptWriter.h"
@@ -39,14 +40,7 @@ class MenuPage : public testing::Test {
 protected:
     void SetUp() override {
         RunTime::initialize();
-        ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.DisplaySize = ImVec2(1280, 720);
-        io.DeltaTime = 1.0f / 60.0f;
-        unsigned char* pixels;
-        int w, h;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        createGuiContext(ImVec2(1280, 720));
         Menu::setVisible(true);
     }
 
@@ -233,8 +227,8 @@ TEST_F(MenuPage, ColumnsStayOrderedAtEveryWidth) {
     RunTime::setPakDir(dir);
     ASSERT_EQ(0, Menu::initialize());
 
-    const glm::ivec2 sizes[] = {{640, 480}, {1, 1},      {200, 150}, {340, 240},
-                                {640, 480}, {1280, 720}, {200, 720}};
+    const glm::ivec2 sizes[] = {{640, 480}, {1, 1},     {200, 150}, {340, 240},  {400, 300},
+                                {500, 300}, {560, 300}, {640, 480}, {1280, 720}, {200, 720}};
     for (glm::ivec2 size : sizes) {
         Window::setSize(size);
         for (int i = 0; i < 2; i++) // the second frame draws with the offsets set
@@ -245,8 +239,9 @@ TEST_F(MenuPage, ColumnsStayOrderedAtEveryWidth) {
         const ImGuiOldColumns& columns = menu->ColumnsStorage[0];
         ASSERT_EQ(4, columns.Columns.Size) << size.x;
         float width = columns.OffMaxX - columns.OffMinX;
-        if (width >= 600.0f) {
-            // The page's own layout, also after a resize: notes 200 wide.
+        if (width >= 360.0f) {
+            // The page's own layout, also after a resize, wherever it fits in
+            // order with room between: notes 200 wide.
             EXPECT_NEAR(140.0f, columns.OffMinX + columns.Columns[1].OffsetNorm * width, 1.0f)
                 << size.x;
             EXPECT_NEAR(columns.OffMaxX - 200.0f,

@@ -1,6 +1,7 @@
 // The GUI set-up, its renderer and the input routing, in the real window with
 // a synthetic level loaded so that game input can be seen at the camera.
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -55,6 +56,10 @@ protected:
         RunTime::initialize();
         Sound::initialize(); // the camera places the listener; silence is fine
         RunTime::setBaseDir(tempDir("ui-base"));
+        // A console position saved while it stood half outside the window.
+        const std::string ini = "[Window][Console]\nPos=-300,-40\nSize=600,400\nCollapsed=0\n";
+        writeFile(RunTime::getBaseDir() + "/imgui.ini",
+                  std::vector<uint8_t>(ini.begin(), ini.end()));
         guiReady = (UI::initialize() == 0);
     }
 
@@ -78,6 +83,18 @@ protected:
         ASSERT_EQ(0, Game::loadLevel(dir + "/small.tr2"));
     }
 };
+
+// A quick click at the window's far corner, the mouse moved there first.
+void clickFarCorner() {
+    glm::ivec2 size = Window::getSize();
+    unsigned int x = static_cast<unsigned int>(size.x - 2);
+    unsigned int y = static_cast<unsigned int>(size.y - 2);
+    UI::handleMouseMotion(0, 0, static_cast<int>(x), static_cast<int>(y));
+    frame();
+    UI::handleMouseClick(x, y, KeyLeftMouse, false);
+    UI::handleMouseClick(x, y, KeyLeftMouse, true);
+    frame();
+}
 
 // How far the camera moves or turns in a short step after the frame.
 float cameraChange(glm::vec3 p0, glm::vec2 r0) {
@@ -329,23 +346,14 @@ TEST_F(UITest, ClickOutsideClosesConsoleAndDebugWindowButNotTheMenu) {
     UI::setVisible(true);
     frame();
     frame();
-    glm::ivec2 size = Window::getSize();
     // Far corner: neither window is there on first use.
-    unsigned int x = static_cast<unsigned int>(size.x - 2);
-    unsigned int y = static_cast<unsigned int>(size.y - 2);
-    UI::handleMouseMotion(0, 0, static_cast<int>(x), static_cast<int>(y));
-    frame();
-    UI::handleMouseClick(x, y, KeyLeftMouse, false);
-    UI::handleMouseClick(x, y, KeyLeftMouse, true);
-    frame();
+    clickFarCorner();
     EXPECT_FALSE(Console::isVisible());
     EXPECT_FALSE(UI::isVisible());
 
     Menu::setVisible(true);
     frame();
-    UI::handleMouseClick(x, y, KeyLeftMouse, false);
-    UI::handleMouseClick(x, y, KeyLeftMouse, true);
-    frame();
+    clickFarCorner();
     EXPECT_TRUE(Menu::isVisible());
 }
 
@@ -452,6 +460,92 @@ TEST_F(UITest, FrameRateOverlaySitsAtTheLowerLeftUnlessTheMenuIsShown) {
     EXPECT_FALSE(overlay->Active);
 }
 
+namespace {
+
+// Whether the window's whole title bar lies inside the display.
+::testing::AssertionResult titleBarInside(const char* name) {
+    ImGuiWindow* w = ImGui::FindWindowByName(name);
+    if (w == nullptr)
+        return ::testing::AssertionFailure() << name << " not made";
+    ImVec2 d = ImGui::GetIO().DisplaySize;
+    if ((w->Pos.x >= 0.0f) && (w->Pos.y >= 0.0f) && (w->Pos.x + w->Size.x <= d.x) &&
+        (w->Pos.y + w->TitleBarHeight() <= d.y))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << name << " at (" << w->Pos.x << ", " << w->Pos.y << ") size (" << w->Size.x << ", "
+           << w->Size.y << ") in (" << d.x << ", " << d.y << ")";
+}
+
+int displayOrder(const char* name) {
+    for (int i = 0; i < GImGui->Windows.Size; i++) {
+        if (GImGui->Windows[i] == ImGui::FindWindowByName(name))
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST_F(UITest, TitleBarsStayOnScreen) {
+    glm::ivec2 size = Window::getSize();
+    Console::setVisible(true);
+    UI::setVisible(true);
+    frame();
+    frame();
+    EXPECT_TRUE(titleBarInside("Console")) << "the saved position";
+    for (glm::ivec2 s : {glm::ivec2(1, 1), glm::ivec2(300, 200), size}) {
+        Window::setSize(s);
+        frame();
+        frame();
+        if (s.x >= 300) {
+            EXPECT_TRUE(titleBarInside("Console")) << s.x;
+            EXPECT_TRUE(titleBarInside("Engine")) << s.x;
+        }
+    }
+    ImGuiWindow* console = ImGui::FindWindowByName("Console");
+    ASSERT_NE(nullptr, console);
+    EXPECT_FLOAT_EQ(400.0f, console->Size.y) << "resized more than needed";
+}
+
+TEST_F(UITest, MenuPageStaysBehindOtherWindows) {
+    Menu::setVisible(true);
+    Console::setVisible(true);
+    frame();
+    frame();
+    ASSERT_GT(displayOrder("Console"), displayOrder("Menu"));
+    clickFarCorner(); // an empty part of the page, away from the console
+    frame();
+    EXPECT_TRUE(Console::isVisible());
+    EXPECT_GT(displayOrder("Console"), displayOrder("Menu")) << "the page came to the front";
+}
+
+// Frames far shorter than a millisecond in a tiny window: the GUI's key
+// repeat (0.25 s, then every 0.05 s) still follows real time.
+TEST_F(UITest, HeldEnterRepeatsInRealTime) {
+    glm::ivec2 size = Window::getSize();
+    Console::setVisible(true);
+    Window::setSize(glm::ivec2(1, 1));
+    for (int i = 0; i < 4; i++)
+        frame();
+    LogCapture log;
+    UI::handleKeyboard(KeyEnter, true);
+    auto start = std::chrono::steady_clock::now();
+    float elapsed = 0.0f;
+    while (elapsed < 0.4f) {
+        frame();
+        elapsed = std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count();
+    }
+    UI::handleKeyboard(KeyEnter, false);
+    frame();
+    Window::setSize(size);
+    size_t echoes = 0;
+    for (const LogEntry& e : log.entries(LOG_USER))
+        echoes += (e.text == "> ") ? 1 : 0;
+    ImGuiIO& io = ImGui::GetIO();
+    size_t most = 3 + static_cast<size_t>((elapsed - io.KeyRepeatDelay) / io.KeyRepeatRate);
+    EXPECT_LE(echoes, most) << "in " << elapsed << " s";
+}
+
 // ---------------------------------------------------------------------------
 // Quick taps through the real event queue: a press and its release that
 // arrive between two frames still count.
@@ -555,6 +649,40 @@ TEST_F(UITest, QuickTapsReachTheConsole) {
             echoes.push_back(e.text);
     }
     EXPECT_EQ((std::vector<std::string>{"> opened", "> tappe", "> qqnext"}), echoes) << log.text();
+}
+
+// The console key closes the console while its line has the keyboard, and
+// its character never reaches the line.
+TEST_F(UITest, ConsoleKeyClosesTheFocusedConsole) {
+    Menu::setVisible(true);
+    loopFrames(2);
+    auto consoleKey = []() {
+        pushKey(SDLK_BACKQUOTE, true);
+        pushText("`");
+        pushKey(SDLK_BACKQUOTE, false);
+    };
+    consoleKey();
+    loopFrames(4);
+    ASSERT_TRUE(Console::isVisible());
+    ASSERT_TRUE(ImGui::GetIO().WantCaptureKeyboard) << "the line does not have the keyboard";
+    pushText("ab");
+    loopFrames(2);
+    consoleKey();
+    loopFrames(4);
+    EXPECT_FALSE(Console::isVisible());
+
+    LogCapture log;
+    consoleKey();
+    loopFrames(4);
+    ASSERT_TRUE(Console::isVisible());
+    pushTap(SDLK_RETURN);
+    loopFrames(4);
+    std::vector<std::string> echoes;
+    for (const LogEntry& e : log.entries(LOG_USER)) {
+        if (e.text.rfind("> ", 0) == 0)
+            echoes.push_back(e.text);
+    }
+    EXPECT_EQ(std::vector<std::string>{"> ab"}, echoes) << log.text();
 }
 
 TEST_F(UITest, QuickClickPressesAMenuButton) {

@@ -1,8 +1,12 @@
 #include "support/TestHelpers.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
+
+#include <unistd.h>
 
 void expectMatrixNear(const glm::mat4& a, const glm::mat4& b, float tolerance) {
     for (int c = 0; c < 4; c++)
@@ -23,6 +27,41 @@ std::string gameName(const ::testing::TestParamInfo<LevelGame>& info) {
 
 std::string tempDir(const std::string& group, const std::string& name) {
     std::filesystem::path dir = std::filesystem::path(QUILLMOOR_BINARY_DIR) / group / name;
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    std::filesystem::create_directories(dir, ec);
+    return dir.string();
+}
+
+namespace {
+
+// The per-process root of shortTempDir, removed at exit by the process that
+// made it (not by a forked death-test child).
+class ShortTempRoot {
+public:
+    ShortTempRoot() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "quillmoor-XXXXXX").string();
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        if (mkdtemp(name.data()) != nullptr)
+            path = name.data();
+    }
+    ~ShortTempRoot() {
+        std::error_code ec;
+        if (!path.empty() && (getpid() == owner))
+            std::filesystem::remove_all(path, ec);
+    }
+    std::string path;
+    pid_t owner = getpid();
+};
+
+} // namespace
+
+std::string shortTempDir(const std::string& name) {
+    static ShortTempRoot root;
+    EXPECT_FALSE(root.path.empty()) << "mkdtemp failed in the temporary folder";
+    std::filesystem::path dir = std::filesystem::path(root.path) / name;
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     std::filesystem::create_directories(dir, ec);

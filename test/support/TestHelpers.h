@@ -29,6 +29,11 @@ std::string gameName(const ::testing::TestParamInfo<LevelGame>& info);
 // A fresh empty folder below the build tree: <build>/<group>/<name>.
 std::string tempDir(const std::string& group, const std::string& name);
 
+// A fresh empty folder <root>/<name>, where <root> is made once per process
+// with mkdtemp in the system's temporary folder and removed when the process
+// ends: a short path without blanks, wherever the project is checked out.
+std::string shortTempDir(const std::string& name);
+
 // The whole file as bytes; empty when it cannot be read.
 std::string readFileBytes(const std::string& path);
 

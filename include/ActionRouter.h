@@ -1,0 +1,59 @@
+#ifndef QUILLMOOR_ACTIONROUTER_H
+#define QUILLMOOR_ACTIONROUTER_H
+
+#include <vector>
+
+#include "global/global.h"
+
+// The three GUI layers that can cover the game view, shown or not (or, as a
+// result of GuiLayers::toggledBy, toggled or not).
+struct GuiLayers {
+    bool debug = false;
+    bool console = false;
+    bool menu = false;
+
+    bool any() const { return debug || console || menu; }
+
+    // The layers a key transition toggles, with the layers shown when it
+    // arrives. Only presses toggle, and none while a system key is held.
+    // While a GUI field has the keyboard, keys type into it; only the console
+    // key still closes a shown console (its character is no text then).
+    static GuiLayers toggledBy(KeyboardButton key, bool pressed, bool systemKeyHeld,
+                               bool guiHasKeyboard, const GuiLayers& shown);
+};
+
+// Where held actions go: starts and ends reach the sink (the game) in order.
+// The camera reads held actions once per frame, so an action that ends in the
+// frame it started ends in the next one instead. When a layer opens, the
+// releases of held keys no longer reach the game, so every action is ended
+// then; the sink passes an end on only for actions it holds.
+class ActionRouter {
+public:
+    typedef void (*Sink)(ActionEvents action, bool ended);
+    explicit ActionRouter(Sink sink) : sink(sink) {}
+
+    // The first event of a frame (or its end, when there is none): hands on
+    // the ends that waited for this frame. True when this call began it.
+    bool beginFrame();
+    // The frame's events are done; `layerShown` as the frame leaves them.
+    void endFrame(bool layerShown);
+
+    void route(ActionEvents action, bool ended);
+    // A key record while no layer is shown: every movement action bound to it.
+    void routeKey(KeyboardButton key, bool pressed);
+    // Tells the layers now shown: ends every action when one has just opened.
+    void layersShown(bool layerShown);
+
+private:
+    Sink sink;
+    bool started[ActionEventCount] = {false};
+    std::vector<ActionEvents> endsForNextFrame;
+    bool frameBegun = false;
+    bool layerWasShown = false;
+};
+
+// The key of `action` is `key`; KeyUnknown never matches, so unmapped keys
+// reach no action.
+bool keyMatches(KeyboardButton key, ActionEvents action);
+
+#endif

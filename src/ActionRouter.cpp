@@ -1,0 +1,72 @@
+#include "ActionRouter.h"
+
+#include <algorithm>
+
+#include "RunTime.h"
+
+bool keyMatches(KeyboardButton key, ActionEvents action) {
+    return (key != KeyUnknown) && (RunTime::getKeyBinding(action) == key);
+}
+
+GuiLayers GuiLayers::toggledBy(KeyboardButton key, bool pressed, bool systemKeyHeld,
+                               bool guiHasKeyboard, const GuiLayers& shown) {
+    GuiLayers toggled;
+    if (!pressed || systemKeyHeld)
+        return toggled;
+    bool typing = guiHasKeyboard && shown.any();
+    toggled.console = keyMatches(key, ActionConsole) && (!typing || shown.console);
+    toggled.debug = !typing && keyMatches(key, ActionDebug);
+    toggled.menu = !typing && keyMatches(key, ActionMenu);
+    return toggled;
+}
+
+bool ActionRouter::beginFrame() {
+    if (frameBegun)
+        return false;
+    frameBegun = true;
+    for (bool& s : started)
+        s = false;
+    std::vector<ActionEvents> ends;
+    ends.swap(endsForNextFrame);
+    for (ActionEvents action : ends)
+        sink(action, true);
+    return true;
+}
+
+void ActionRouter::endFrame(bool layerShown) {
+    layerWasShown = layerShown;
+    frameBegun = false;
+}
+
+void ActionRouter::route(ActionEvents action, bool ended) {
+    assertLessThan(action, ActionEventCount);
+    auto waiting = std::find(endsForNextFrame.begin(), endsForNextFrame.end(), action);
+    if (!ended) {
+        // Pressed again before its end was passed on: it is simply still held.
+        if (waiting != endsForNextFrame.end())
+            endsForNextFrame.erase(waiting);
+        started[action] = true;
+        sink(action, false);
+    } else if (started[action]) {
+        if (waiting == endsForNextFrame.end())
+            endsForNextFrame.push_back(action);
+    } else {
+        sink(action, true);
+    }
+}
+
+void ActionRouter::routeKey(KeyboardButton key, bool pressed) {
+    for (int a = ActionForward; a < ActionEventCount; a++) {
+        ActionEvents action = static_cast<ActionEvents>(a);
+        if (keyMatches(key, action))
+            route(action, !pressed);
+    }
+}
+
+void ActionRouter::layersShown(bool layerShown) {
+    if (layerShown && !layerWasShown) {
+        for (int a = ActionForward; a < ActionEventCount; a++)
+            sink(static_cast<ActionEvents>(a), true);
+    }
+    layerWasShown = layerShown;
+}

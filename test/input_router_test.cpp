@@ -1,0 +1,357 @@
+// The GUI's input queue, the layer-toggle decision and the action router,
+// with a GUI context only: no window, display or GL.
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ActionRouter.h"
+#include "GuiInputQueue.h"
+#include "RunTime.h"
+#include "imgui.h"
+#include "support/GuiContext.h"
+#include "utils/time.h"
+
+namespace {
+
+// One input the queue is given.
+struct Input {
+    enum Kind { Key, Text, Click } kind;
+    int code; // key or button
+    bool down;
+    std::string text;
+};
+
+Input press(int key) {
+    return {Input::Key, key, true, ""};
+}
+Input release(int key) {
+    return {Input::Key, key, false, ""};
+}
+Input text(const char* t) {
+    return {Input::Text, 0, false, t};
+}
+Input click(bool down) {
+    return {Input::Click, 0, down, ""};
+}
+
+// What the GUI saw in one frame: the watched key held, the characters typed.
+struct Seen {
+    bool down;
+    std::string text;
+    bool operator==(const Seen& o) const { return (down == o.down) && (text == o.text); }
+};
+
+std::ostream& operator<<(std::ostream& os, const Seen& s) {
+    return os << "{" << (s.down ? "down" : "up") << ", \"" << s.text << "\"}";
+}
+
+// The layers the key sink decides with, and what it decided.
+GuiLayers sinkShown;
+bool sinkGuiHasKeyboard = false;
+int sinkToggles = 0;
+
+bool layerSink(int key, bool down) {
+    GuiLayers t = GuiLayers::toggledBy(static_cast<KeyboardButton>(key), down, false,
+                                       sinkGuiHasKeyboard, sinkShown);
+    if (t.any())
+        sinkToggles++;
+    return t.any();
+}
+
+class GuiInput : public testing::Test {
+protected:
+    void SetUp() override {
+        queue = GuiInputQueue();
+        RunTime::initialize();
+        createGuiContext(ImVec2(640, 480));
+        for (KeyboardButton k : {KeyTab, KeyLeft, KeyRight, KeyUp, KeyDown, KeyHome, KeyEnd, KeyDel,
+                                 KeyBackspace, KeyEnter, KeyEscape})
+            queue.setEditingKey(k);
+        queue.setCtrlKey(KeyLeftCtrl);
+        queue.setShiftKey(KeyLeftShift);
+        queue.setShortcutKey(KeyZ);
+        queue.setKeySink(&layerSink);
+        sinkShown = GuiLayers();
+        sinkGuiHasKeyboard = false;
+        sinkToggles = 0;
+    }
+
+    void TearDown() override { ImGui::DestroyContext(); }
+
+    void give(const Input& in) {
+        switch (in.kind) {
+        case Input::Key:
+            queue.key(in.code, in.down);
+            break;
+        case Input::Text:
+            queue.characters(in.text);
+            break;
+        case Input::Click:
+            queue.mouseButton(0, in.down, 5.0f, 5.0f);
+            break;
+        }
+    }
+
+    // Gives each frame's inputs, then runs that frame; what the GUI saw of
+    // `watched` and of typed text, frame by frame.
+    std::vector<Seen> run(const std::vector<std::vector<Input>>& frames, int watched) {
+        std::vector<Seen> seen;
+        ImGuiIO& io = ImGui::GetIO();
+        for (const auto& inputs : frames) {
+            queue.nextFrame();
+            for (const Input& in : inputs)
+                give(in);
+            Seen s{io.KeysDown[watched], ""};
+            for (ImWchar c : io.InputQueueCharacters)
+                s.text += static_cast<char>(c);
+            seen.push_back(s);
+            ImGui::NewFrame();
+            ImGui::Render();
+        }
+        return seen;
+    }
+
+    GuiInputQueue queue;
+};
+
+} // namespace
+
+TEST_F(GuiInput, QueueHandsOnEveryTransitionInOrder) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<Input>> frames;
+        int watched;
+        std::vector<Seen> seen;
+    };
+    const std::vector<Case> cases = {
+        {"quick tap in one frame",
+         {{press(KeyEnter), release(KeyEnter)}, {}, {}},
+         KeyEnter,
+         {{true, ""}, {false, ""}, {false, ""}}},
+        {"press, release, press",
+         {{press(KeyBackspace), release(KeyBackspace), press(KeyBackspace)}, {}, {}},
+         KeyBackspace,
+         {{true, ""}, {false, ""}, {true, ""}}},
+        // Enter may move the keyboard focus, which the GUI does a frame later.
+        {"text after Enter",
+         {{press(KeyEnter), release(KeyEnter), text("ab")}, {}, {}, {}},
+         KeyEnter,
+         {{true, ""}, {false, ""}, {false, "ab"}, {false, ""}}},
+        {"text before Enter",
+         {{text("ab"), press(KeyEnter)}, {release(KeyEnter)}},
+         KeyEnter,
+         {{true, "ab"}, {false, ""}}},
+        {"a click and its release",
+         {{click(true), click(false), text("x")}, {}, {}},
+         KeyUnknown,
+         {{false, ""}, {false, "x"}, {false, ""}}},
+        // Auto-repeat changes nothing the GUI reads: it cannot pile up.
+        {"key repeat",
+         {{press(KeyBackspace), press(KeyBackspace), press(KeyBackspace), press(KeyBackspace),
+           release(KeyBackspace), text("x")},
+          {},
+          {},
+          {}},
+         KeyBackspace,
+         {{true, ""}, {false, ""}, {false, "x"}, {false, ""}}},
+        {"keys the GUI does not read",
+         {{press(KeyW), release(KeyW), press(KeyW)}},
+         KeyW,
+         {{true, ""}}},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        EXPECT_EQ(c.seen, run(c.frames, c.watched)) << c.name;
+    }
+}
+
+// A press that toggles a layer moves the keyboard focus: its own character
+// is no text, and what is typed after it waits for the new focus.
+TEST_F(GuiInput, ALayerKeysCharacterIsNoText) {
+    struct Case {
+        const char* name;
+        GuiLayers shown;
+        bool guiHasKeyboard;
+        KeyboardButton key;
+        const char* character;
+        int toggles;
+        std::string typed; // what reaches the GUI in all
+    };
+    GuiLayers console, menu;
+    console.console = true;
+    menu.menu = true;
+    const std::vector<Case> cases = {
+        {"console key opens the console", menu, false, KeyBackquote, "`", 1, "ok"},
+        {"console key while the line is focused", console, true, KeyBackquote, "`", 1, "ok"},
+        {"debug key while the line is focused", console, true, KeyQ, "q", 0, "qok"},
+        {"debug key with no field focused", console, false, KeyQ, "q", 1, "ok"},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        sinkShown = c.shown;
+        sinkGuiHasKeyboard = c.guiHasKeyboard;
+        std::vector<Seen> seen =
+            run({{press(c.key), text(c.character), release(c.key), text("ok")}, {}, {}, {}},
+                KeyUnknown);
+        std::string typed;
+        for (const Seen& s : seen)
+            typed += s.text;
+        EXPECT_EQ(c.toggles, sinkToggles) << c.name;
+        EXPECT_EQ(c.typed, typed) << c.name;
+    }
+}
+
+// The GUI's own key repeat (0.25 s, then every 0.05 s) follows real time
+// when its frame time comes from the frame clock, however short the frames.
+TEST_F(GuiInput, HeldKeyRepeatsInRealTime) {
+    ImGuiIO& io = ImGui::GetIO();
+    FrameClock clock;
+    queue.key(KeyEnter, true);
+    auto start = std::chrono::steady_clock::now();
+    int presses = 0;
+    float elapsed = 0.0f;
+    while (elapsed < 0.5f) {
+        queue.nextFrame();
+        io.DeltaTime = clock.tick();
+        ImGui::NewFrame();
+        if (ImGui::IsKeyPressed(KeyEnter, true))
+            presses++;
+        ImGui::Render();
+        elapsed = std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count();
+    }
+    // The first press, then one each time the held time passes a repeat.
+    int most = 3 + static_cast<int>((elapsed - io.KeyRepeatDelay) / io.KeyRepeatRate);
+    EXPECT_GE(presses, 1);
+    EXPECT_LE(presses, most) << "in " << elapsed << " s";
+}
+
+TEST(LayerToggle, ByKeyLayersAndKeyboardFocus) {
+    RunTime::initialize();
+    GuiLayers none, console, menu, debug;
+    console.console = true;
+    menu.menu = true;
+    debug.debug = true;
+    struct Case {
+        const char* name;
+        KeyboardButton key;
+        bool pressed, systemKey, guiHasKeyboard;
+        GuiLayers shown;
+        bool debug, console, menu; // toggled
+    };
+    const Case cases[] = {
+        {"debug key", KeyQ, true, false, false, none, true, false, false},
+        {"console key", KeyBackquote, true, false, false, menu, false, true, false},
+        {"menu key", KeyEscape, true, false, false, debug, false, false, true},
+        {"release", KeyQ, false, false, false, none, false, false, false},
+        {"system key held", KeyBackquote, true, true, false, console, false, false, false},
+        {"unbound key", KeyUnknown, true, false, false, none, false, false, false},
+        {"console key closes a focused console", KeyBackquote, true, false, true, console, false,
+         true, false},
+        {"debug key types into the focused console", KeyQ, true, false, true, console, false, false,
+         false},
+        {"console key types into a focused menu field", KeyBackquote, true, false, true, menu,
+         false, false, false},
+        {"menu key leaves a focused field alone", KeyEscape, true, false, true, menu, false, false,
+         false},
+    };
+    for (const Case& c : cases) {
+        GuiLayers t =
+            GuiLayers::toggledBy(c.key, c.pressed, c.systemKey, c.guiHasKeyboard, c.shown);
+        EXPECT_EQ(c.debug, t.debug) << c.name;
+        EXPECT_EQ(c.console, t.console) << c.name;
+        EXPECT_EQ(c.menu, t.menu) << c.name;
+    }
+
+    // A key bound to two layers toggles both.
+    RunTime::setKeyBinding(ActionMenu, KeyQ);
+    GuiLayers t = GuiLayers::toggledBy(KeyQ, true, false, false, none);
+    EXPECT_TRUE(t.debug && t.menu && !t.console);
+}
+
+// ---------------------------------------------------------------------------
+// The action router, with a stand-in game that, like the real one, passes on
+// a start or an end only when the action's held state changes.
+
+namespace {
+
+std::vector<std::string> gameLog;
+bool held[ActionEventCount];
+
+void game(ActionEvents action, bool ended) {
+    if (held[action] == !ended)
+        return;
+    held[action] = !ended;
+    gameLog.push_back(std::to_string(action) + (ended ? "-" : "+"));
+}
+
+} // namespace
+
+TEST(ActionRouter, ActionsReachTheGameOncePerFrameAtLeast) {
+    RunTime::initialize();
+    struct Step {
+        enum Op { Frame, Key, Layers } op;
+        KeyboardButton key;
+        bool on; // pressed, or a layer shown
+    };
+    auto frame = [](bool layerShown) { return Step{Step::Frame, KeyUnknown, layerShown}; };
+    auto key = [](KeyboardButton k, bool pressed) { return Step{Step::Key, k, pressed}; };
+    auto layers = [](bool shown) { return Step{Step::Layers, KeyUnknown, shown}; };
+    const std::string fwd = std::to_string(ActionForward), left = std::to_string(ActionLeft);
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<std::string> log; // "|" where a frame begins
+    };
+    const std::vector<Case> cases = {
+        {"quick tap in one frame",
+         {key(KeyW, true), key(KeyW, false), frame(false), frame(false)},
+         {fwd + "+", "|", fwd + "-", "|"}},
+        {"press, release, press in one frame",
+         {key(KeyW, true), key(KeyW, false), key(KeyW, true), frame(false), frame(false)},
+         {fwd + "+", "|", "|"}},
+        {"release in a later frame",
+         {key(KeyW, true), frame(false), key(KeyW, false), frame(false)},
+         {fwd + "+", "|", fwd + "-", "|"}},
+        {"key repeat",
+         {key(KeyA, true), key(KeyA, true), frame(false), key(KeyA, true)},
+         {left + "+", "|"}},
+        {"a layer opens while a movement key is held",
+         {key(KeyW, true), frame(false), layers(true), key(KeyW, false), layers(true)},
+         {fwd + "+", "|", fwd + "-"}},
+        {"a layer opens in the frame of the tap",
+         {key(KeyW, true), key(KeyW, false), layers(true), frame(true)},
+         {fwd + "+", fwd + "-", "|"}},
+        {"toggle keys reach no action",
+         {key(KeyQ, true), key(KeyEscape, true), frame(false)},
+         {"|"}},
+    };
+    for (const Case& c : cases) {
+        gameLog.clear();
+        for (bool& h : held)
+            h = false;
+        ActionRouter router(&game);
+        router.beginFrame();
+        for (const Step& s : c.steps) {
+            switch (s.op) {
+            case Step::Frame:
+                router.endFrame(s.on);
+                gameLog.push_back("|");
+                EXPECT_TRUE(router.beginFrame()) << c.name;
+                EXPECT_FALSE(router.beginFrame()) << c.name;
+                break;
+            case Step::Key:
+                router.routeKey(s.key, s.on);
+                break;
+            case Step::Layers:
+                router.layersShown(s.on);
+                break;
+            }
+        }
+        EXPECT_EQ(c.log, gameLog) << c.name;
+    }
+}

@@ -1,0 +1,11 @@
+#ifndef QUILLMOOR_TEST_SUPPORT_GUICONTEXT_H
+#define QUILLMOOR_TEST_SUPPORT_GUICONTEXT_H
+
+#include "imgui.h"
+
+// A GUI context of its own for a test, with no window, display or GL: no
+// settings file, a display of `size`, a 60 Hz frame time and its font atlas
+// built, so frames can begin and end. ImGui::DestroyContext() ends it.
+void createGuiContext(ImVec2 size);
+
+#endif
