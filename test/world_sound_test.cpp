@@ -10,6 +10,7 @@
 
 #include "SoundManager.h"
 #include "World.h"
+#include "support/GuiContext.h"
 #include "support/LogCapture.h"
 #include "system/Sound.h"
 
@@ -180,9 +181,6 @@ TEST_F(SoundManagerTest, SourcesBecomeAudioSources) {
 // Draws the panel in a headless GUI frame with its three sections open; any
 // unbalanced GUI call would stop the program through the GUI's assertions.
 void drawPanelFrame() {
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(800, 600);
-    io.DeltaTime = 1.0f / 60.0f;
     ImGui::NewFrame();
     ImGui::Begin("Engine");
     for (const char* header : {"Sound Sources", "Sound Details", "Sound Map Player"})
@@ -193,10 +191,7 @@ void drawPanelFrame() {
 }
 
 TEST_F(SoundManagerTest, PanelDrawsEmptyAndFilledLists) {
-    ImGui::CreateContext();
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    createGuiContext(ImVec2(800, 600));
 
     Sound::setEnabled(false);
     drawPanelFrame();
