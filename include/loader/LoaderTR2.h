@@ -270,6 +270,7 @@ private:
     // The steps of one room of loadRooms(), in the order of its record.
     struct RoomParts;
     struct RoomDrops;
+    // The header (position) and the vertices with their bounding box.
     void readRoomVertices(RoomParts& room);
     void readRoomFaces(RoomParts& room, RoomDrops& drops);
     void readRoomSprites(RoomParts& room, RoomDrops& drops);

@@ -171,34 +171,39 @@ int LoaderTR2::readLevel(const std::string& f, bool (*versionOk)(uint32_t),
     return loadOk;
 }
 
+// A named entry of the section list.
+#define SECTION(read, name) (Section{name, &LoaderTR2::read})
+
 std::vector<LoaderTR2::Section> LoaderTR2::levelSections(const SectionSlots& slots) {
-    Section textiles{"Textiles", &LoaderTR2::loadTextiles};
+    Section textiles = SECTION(loadTextiles, "Textiles");
     Section none{"", nullptr};
     return {slots.first,
-            {"Textures", &LoaderTR2::loadTextures},
-            {"unused word", &LoaderTR2::skipUnusedWord},
-            {"Rooms", &LoaderTR2::loadRooms},
-            {"FloorData", &LoaderTR2::loadFloorData},
-            {"Meshes", &LoaderTR2::loadMeshes},
-            {"Moveables", &LoaderTR2::loadMoveables},
-            {"StaticMeshes", &LoaderTR2::loadStaticMeshes},
+            SECTION(loadTextures, "Textures"),
+            SECTION(skipUnusedWord, "unused word"),
+            SECTION(loadRooms, "Rooms"),
+            SECTION(loadFloorData, "FloorData"),
+            SECTION(loadMeshes, "Meshes"),
+            SECTION(loadMoveables, "Moveables"),
+            SECTION(loadStaticMeshes, "StaticMeshes"),
             slots.objectTexturesLate ? none : textiles,
-            {"Sprites", &LoaderTR2::loadSprites},
+            SECTION(loadSprites, "Sprites"),
             slots.afterSprites,
-            {"Cameras", &LoaderTR2::loadCameras},
-            {"SoundSources", &LoaderTR2::loadSoundSources},
-            {"NPC NavigationHints", &LoaderTR2::loadBoxesOverlapsZones},
-            {"Animated Textures", &LoaderTR2::loadAnimatedTextures},
+            SECTION(loadCameras, "Cameras"),
+            SECTION(loadSoundSources, "SoundSources"),
+            SECTION(loadBoxesOverlapsZones, "NPC NavigationHints"),
+            SECTION(loadAnimatedTextures, "Animated Textures"),
             slots.objectTexturesLate ? textiles : none,
-            {"Items", &LoaderTR2::loadItems},
-            {"fixed block", &LoaderTR2::skipFixedBlock},
+            SECTION(loadItems, "Items"),
+            SECTION(skipFixedBlock, "fixed block"),
             slots.afterFixedBlock,
-            {"CinematicFrames", &LoaderTR2::loadCinematicFrames},
-            {"DemoData", &LoaderTR2::loadDemoData},
-            {"SoundMap", &LoaderTR2::loadSoundMap},
-            {"SoundDetails", &LoaderTR2::loadSoundDetails},
+            SECTION(loadCinematicFrames, "CinematicFrames"),
+            SECTION(loadDemoData, "DemoData"),
+            SECTION(loadSoundMap, "SoundMap"),
+            SECTION(loadSoundDetails, "SoundDetails"),
             slots.samples};
 }
+
+#undef SECTION
 
 std::vector<LoaderTR2::Section> LoaderTR2::tr2LevelSections(bool objectTexturesLate) {
     return levelSections({{"Palette", &LoaderTR2::loadPalette},
