@@ -1,6 +1,5 @@
 #include "loader/LoaderTR2.h"
 
-#include <algorithm>
 #include <memory>
 
 #include "Log.h"
