@@ -126,6 +126,40 @@ TEST_P(Damaged, CountsBeyondTheFileFailWithoutAllocatingThem) {
     }
 }
 
+TEST_P(Damaged, ACountBeyondAWholeFileNamesItsSectionAndTheFile) {
+    LevelGame game = GetParam();
+    WrittenLevel w = writeLevel(smallLevel(game));
+
+    // Where the patched count lies, its value and the section the message names.
+    struct Count {
+        const char* where;
+        uint32_t value;
+        const char* section;
+    };
+    const Count counts[] = {{"textures", 0x10000, "Textures"},
+                            {"meshpointers", 0x10000000, "Meshes"},
+                            {"frames", 0x10000000, "Moveables"},
+                            {"objecttextures", 0x10000000, "Textiles"},
+                            {"boxes", 0x10000000, "NPC NavigationHints"},
+                            {"items", 0x10000000, "Items"},
+                            {"cinematicframes", 0xFFFF, "CinematicFrames"},
+                            {"sounddetails", 0x10000000, "SoundDetails"}};
+    for (const Count& c : counts) {
+        std::vector<uint8_t> bytes = w.bytes;
+        if (c.value > 0xFFFF)
+            patchU32(bytes, w.sections.at(c.where), c.value);
+        else
+            patchU16(bytes, w.sections.at(c.where), uint16_t(c.value));
+        std::string path = writeTestBytes(bytes, "whole level" + levelEnding(game));
+        LogCapture log;
+        EXPECT_EQ(Game::loadLevel(path), -2) << c.where << "\n" << log.text();
+        EXPECT_TRUE(log.contains("Level file ends early: ", LOG_ERROR)) << log.text();
+        std::string names = ": the count of " + std::to_string(c.value) + " in the " + c.section +
+                            " of \"" + path + "\" asks for more than the file holds!";
+        EXPECT_TRUE(log.contains(names, LOG_ERROR)) << c.where << "\n" << log.text();
+    }
+}
+
 TEST_P(Damaged, RecordsNamedOverAndOverCannotMultiplyTheFile) {
     LevelGame game = GetParam();
     struct Case {

@@ -8,6 +8,7 @@
 #include <glm/vec3.hpp>
 
 #include "loader/DropLog.h"
+#include "loader/LevelLayout.h"
 #include "loader/Loader.h"
 
 class BoneFrame;
@@ -125,6 +126,10 @@ protected:
     // Forward skip of a fixed or counted block, checked like require().
     void skip(uint64_t bytes);
 
+    // Fails the load unless the file holds `count` records of `recordBytes`
+    // after the read position; the message names the count's section.
+    void requireRecords(uint32_t count, uint64_t recordBytes);
+
     // Thrown by spend(); load() turns it into loadDamaged.
     struct FileDamaged {};
 
@@ -134,17 +139,29 @@ protected:
     // cannot make the load build gigabytes.
     void spend(uint64_t bytes);
 
-    // The sections of a level, read in list order; a null entry is passed over.
-    using Section = void (LoaderTR2::*)();
+    // The sections of a level, read in list order; an entry without a reader
+    // is passed over. The name tells a damaged file's message where it broke.
+    struct Section {
+        const char* name;
+        void (LoaderTR2::*read)();
+    };
 
     // The frame of every load: opens the file, reads the sections, then
     // checks the references (and, for TR2 and TR3, reads MAIN.SFX).
     int readLevel(const std::string& f, bool (*versionOk)(uint32_t),
                   const std::vector<Section>& sections, bool externalSamples);
 
-    // The TR2 section order; TR3 reads the object textures after the animated
-    // textures instead of after the static meshes.
-    static std::vector<Section> tr2Sections(bool objectTexturesLate);
+    // What the games put in the few places where their section orders differ.
+    struct SectionSlots {
+        Section first;           // TR2/TR3: the palette
+        Section afterSprites;    // TR1: the palette of some levels
+        Section afterFixedBlock; // TR1: the palette of the others
+        Section samples;         // TR2/TR3: the sample indices; TR1: the samples
+        bool objectTexturesLate; // TR3: after the animated textures
+    };
+    // The section order of the three games, and the slots of TR2 and TR3.
+    static std::vector<Section> levelSections(const SectionSlots& slots);
+    static std::vector<Section> tr2LevelSections(bool objectTexturesLate);
 
     void skipUnusedWord();
     void skipFixedBlock();
@@ -156,7 +173,7 @@ protected:
         static_assert((sizeof(Count) == 2) || (sizeof(Count) == 4), "a 16- or 32-bit count");
         require(sizeof(Count));
         uint32_t n = (sizeof(Count) == 2) ? file.readU16() : file.readU32();
-        require(uint64_t(n) * recordBytes);
+        requireRecords(n, recordBytes);
         return n;
     }
 
@@ -186,12 +203,13 @@ protected:
     // The usual one: "Found <n> <what>!" or "No <what> in this level?!".
     void logFound(uint64_t n, const char* what, const char* prefix = "LoaderTR2: ");
 
-    // Bodies of sections whose layout differs between the games only in
-    // record sizes or in the number of words passed over.
-    void skipBoxesOverlapsZones(uint64_t boxBytes, uint64_t zoneBytesPerBox);
-    void readItems(bool secondIntensity);
-    void readRoomLights(unsigned int headerWords, uint64_t lightBytes);
-    void readRoomStaticMeshes(std::vector<StaticModel*>& staticModels, unsigned int droppedWords);
+    // Bodies of sections whose layout differs between the games only in the
+    // record sizes of the game's table.
+    void readRoomLights(const LevelRecords& records);
+    void readRoomStaticMeshes(std::vector<StaticModel*>& staticModels, const LevelRecords& records);
+    void skipBoxesOverlapsZones(const LevelRecords& records);
+    void readItems(const LevelRecords& records);
+    void readSoundMap(const LevelRecords& records);
 
     // Where bone i of a moveable sits: its mesh, and for i > 0 the offset and
     // flag of its mesh-tree node (bone 0: none, flag 2). Throws RecordEnded
@@ -229,6 +247,8 @@ protected:
     const char* logPrefix = "LoaderTR2: ";
 
     // Per-level bookkeeping for the checks above, reset by openLevel().
+    std::string levelPath;
+    const char* sectionName = "header";
     long long fileSize = 0;
     uint64_t decodeBudget = 0;
     unsigned int texturePages = 0;
@@ -246,6 +266,23 @@ protected:
 
 private:
     void dropPendingRoomSprites();
+
+    // The steps of one room of loadRooms(), in the order of its record.
+    struct RoomParts;
+    struct RoomDrops;
+    // The header (position) and the vertices with their bounding box.
+    void readRoomVertices(RoomParts& room);
+    void readRoomFaces(RoomParts& room, RoomDrops& drops);
+    void readRoomSprites(RoomParts& room, RoomDrops& drops);
+    void readRoomPortals(RoomParts& room, unsigned int numRooms, RoomDrops& drops);
+    // Sectors, lights, static objects and the closing fields.
+    void readRoomContents(RoomParts& room);
+    void addRoom(RoomParts& room);
+
+    // Bytes between the read position and the end of the file.
+    uint64_t bytesLeft();
+    // The first words of every "file ends early" message.
+    LogLevel& logEndsEarly(uint64_t bytes);
 };
 
 #endif

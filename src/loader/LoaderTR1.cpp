@@ -22,32 +22,16 @@ bool tr1Version(uint32_t v) {
 int LoaderTR1::load(std::string f) {
     logPrefix = "LoaderTR1: ";
     unfinishedBusiness = stringEndsWith(f, ".tub", false);
-    auto own = [](void (LoaderTR1::*s)()) { return static_cast<Section>(s); };
-    return readLevel(f, tr1Version,
-                     {own(&LoaderTR1::noteUnfinishedBusiness),
-                      &LoaderTR2::loadTextures,
-                      &LoaderTR1::skipUnusedWord,
-                      &LoaderTR2::loadRooms,
-                      &LoaderTR2::loadFloorData,
-                      &LoaderTR2::loadMeshes,
-                      &LoaderTR2::loadMoveables,
-                      &LoaderTR2::loadStaticMeshes,
-                      &LoaderTR2::loadTextiles,
-                      &LoaderTR2::loadSprites,
-                      own(&LoaderTR1::loadPaletteAfterSprites),
-                      &LoaderTR2::loadCameras,
-                      &LoaderTR2::loadSoundSources,
-                      &LoaderTR2::loadBoxesOverlapsZones,
-                      &LoaderTR2::loadAnimatedTextures,
-                      &LoaderTR2::loadItems,
-                      &LoaderTR1::skipFixedBlock,
-                      own(&LoaderTR1::loadPaletteAfterItems),
-                      &LoaderTR2::loadCinematicFrames,
-                      &LoaderTR2::loadDemoData,
-                      &LoaderTR2::loadSoundMap,
-                      &LoaderTR2::loadSoundDetails,
-                      own(&LoaderTR1::loadSoundSamples)},
-                     false);
+    auto own = [](const char* name, void (LoaderTR1::*s)()) {
+        return Section{name, static_cast<void (LoaderTR2::*)()>(s)};
+    };
+    return readLevel(
+        f, tr1Version,
+        levelSections({own("Unfinished Business check", &LoaderTR1::noteUnfinishedBusiness),
+                       own("Palette", &LoaderTR1::loadPaletteAfterSprites),
+                       own("Palette", &LoaderTR1::loadPaletteAfterItems),
+                       own("SoundSamples", &LoaderTR1::loadSoundSamples), false}),
+        false);
 }
 
 void LoaderTR1::noteUnfinishedBusiness() {
@@ -113,32 +97,33 @@ long long LoaderTR1::restEnd(long long start, bool paletteFirst) {
     auto count32 = [&]() { return count(4); };
     auto count16 = [&]() { return count(2); };
 
+    const LevelRecords& r = recordsTR1;
     if (paletteFirst)
-        advance(768);
-    advance(count32() * 16); // cameras
-    advance(count32() * 16); // sound sources
+        advance(r.palette8);
+    advance(count32() * r.camera);
+    advance(count32() * r.soundSource);
     uint64_t boxes = count32();
-    advance(boxes * 20);
-    advance(count32() * 2);  // overlaps
-    advance(boxes * 12);     // zones
-    advance(count32() * 2);  // animated textures
-    advance(count32() * 22); // items
-    advance(8192);
+    advance(boxes * r.box);
+    advance(count32() * r.overlap);
+    advance(boxes * r.zonesPerBox);
+    advance(count32() * LevelRecords::word); // animated textures
+    advance(count32() * r.item());
+    advance(r.fixedBlock);
     if (!paletteFirst)
-        advance(768);
-    advance(count16() * 16); // cinematic frames
-    advance(count16());      // demo data
-    advance(256 * 2);        // sound map
-    advance(count32() * 8);  // sound details
-    advance(count32());      // sample block
-    advance(count32() * 4);  // sample offsets
+        advance(r.palette8);
+    advance(count16() * r.cinematicFrame);
+    advance(count16()); // demo data
+    advance(r.soundMapEntries * 2);
+    advance(count32() * r.soundDetail);
+    advance(count32());                 // sample block
+    advance(count32() * r.sampleIndex); // sample offsets
 
     file.seek(start);
     return ok ? static_cast<long long>(pos) : -1;
 }
 
 void LoaderTR1::loadPalette() {
-    require(256 * 3);
+    require(LevelRecords::palette8);
     for (int i = 0; i < 256; i++) {
         // 6-bit values: times 4, kept to 8 bits.
         uint8_t r = uint8_t(file.readU8() * 4);
@@ -149,10 +134,10 @@ void LoaderTR1::loadPalette() {
 }
 
 void LoaderTR1::loadTextures() {
-    uint32_t n = readCount<uint32_t>(65536);
+    uint32_t n = readCount<uint32_t>(LevelRecords::page8);
     texturePages = n;
 
-    std::vector<unsigned char> page(65536);
+    std::vector<unsigned char> page(LevelRecords::page8);
     for (uint32_t i = 0; i < n; i++) {
         file.read(reinterpret_cast<char*>(page.data()), static_cast<int>(page.size()));
         TextureManager::addIndexedTexture(page.data(), 256, 256);
@@ -162,15 +147,15 @@ void LoaderTR1::loadTextures() {
 }
 
 void LoaderTR1::loadRoomLights() {
-    readRoomLights(1, 18);
+    readRoomLights(recordsTR1);
 }
 
 void LoaderTR1::loadRoomStaticMeshes(std::vector<StaticModel*>& staticModels) {
-    readRoomStaticMeshes(staticModels, 1);
+    readRoomStaticMeshes(staticModels, recordsTR1);
 }
 
 void LoaderTR1::loadRoomVertex(RoomVertexTR2& vert) {
-    require(8);
+    require(recordsTR1.roomVertex);
     vert.x = file.read16();
     vert.y = file.read16();
     vert.z = file.read16();
@@ -179,18 +164,15 @@ void LoaderTR1::loadRoomVertex(RoomVertexTR2& vert) {
 }
 
 void LoaderTR1::loadBoxesOverlapsZones() {
-    skipBoxesOverlapsZones(20, 6 * 2);
+    skipBoxesOverlapsZones(recordsTR1);
 }
 
-// TR1's item records have one intensity word, not two.
 void LoaderTR1::loadItems() {
-    readItems(false);
+    readItems(recordsTR1);
 }
 
 void LoaderTR1::loadSoundMap() {
-    require(256 * 2);
-    for (int i = 0; i < 256; i++)
-        SoundManager::addSoundMapEntry(file.read16());
+    readSoundMap(recordsTR1);
 }
 
 int LoaderTR1::getPaletteIndex(unsigned short index) {
@@ -216,10 +198,10 @@ void LoaderTR1::loadAngleSet(BoneFrame* bf, BinaryReader& frame, unsigned short 
 
 void LoaderTR1::loadSoundSamples() {
     std::vector<char> block;
-    readBlock(block, readCount<uint32_t>(0));
+    readBlock(block, readCount<uint32_t>(1));
     uint32_t blockSize = static_cast<uint32_t>(block.size());
 
-    uint32_t n = readRecords<uint32_t>(4, [&](uint32_t i) {
+    uint32_t n = readRecords<uint32_t>(LevelRecords::sampleIndex, [&](uint32_t i) {
         uint32_t offset = file.readU32();
         // Sample number i names the buffer of its own sample, or none: a
         // sample that does not load must not shift the later ones.

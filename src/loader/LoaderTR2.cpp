@@ -53,6 +53,8 @@ int LoaderTR2::openLevel(const std::string& f, bool (*versionOk)(uint32_t)) {
 
     auto size = std::filesystem::file_size(f, ec);
     fileSize = ec ? 0 : static_cast<long long>(size);
+    levelPath = f;
+    sectionName = "header";
     // Real levels decode each of these records about once; allow twice the file.
     decodeBudget = 2 * uint64_t(fileSize) + (1 << 20);
     texturePages = 0;
@@ -74,12 +76,29 @@ int LoaderTR2::openLevel(const std::string& f, bool (*versionOk)(uint32_t)) {
     return loadOk;
 }
 
-void LoaderTR2::require(uint64_t bytes) {
+uint64_t LoaderTR2::bytesLeft() {
     long long pos = file.tell();
-    uint64_t left = (pos < fileSize) ? static_cast<uint64_t>(fileSize - pos) : 0;
-    if (bytes > left) {
-        Log::get(LOG_ERROR) << logPrefix << "Level file ends early: " << bytes
-                            << " bytes needed at offset " << pos << ", " << left << " left!\n";
+    return (pos < fileSize) ? static_cast<uint64_t>(fileSize - pos) : 0;
+}
+
+LogLevel& LoaderTR2::logEndsEarly(uint64_t bytes) {
+    return Log::get(LOG_ERROR) << logPrefix << "Level file ends early: " << bytes
+                               << " bytes needed at offset " << file.tell() << ", " << bytesLeft()
+                               << " left";
+}
+
+void LoaderTR2::require(uint64_t bytes) {
+    if (bytes > bytesLeft()) {
+        logEndsEarly(bytes) << " in the " << sectionName << " of \"" << levelPath << "\"!\n";
+        throw FileEnded();
+    }
+}
+
+void LoaderTR2::requireRecords(uint32_t count, uint64_t recordBytes) {
+    uint64_t bytes = uint64_t(count) * recordBytes;
+    if (bytes > bytesLeft()) {
+        logEndsEarly(bytes) << ": the count of " << count << " in the " << sectionName << " of \""
+                            << levelPath << "\" asks for more than the file holds!\n";
         throw FileEnded();
     }
 }
@@ -103,7 +122,7 @@ void LoaderTR2::skipUnusedWord() {
 }
 
 void LoaderTR2::skipFixedBlock() {
-    skip(8192);
+    skip(LevelRecords::fixedBlock);
 }
 
 void LoaderTR2::logSummary(uint64_t n, const char* found, const char* none, const char* prefix) {
@@ -134,9 +153,11 @@ int LoaderTR2::readLevel(const std::string& f, bool (*versionOk)(uint32_t),
         return result;
 
     try {
-        for (Section s : sections) {
-            if (s != nullptr)
-                (this->*s)();
+        for (const Section& s : sections) {
+            if (s.read == nullptr)
+                continue;
+            sectionName = s.name;
+            (this->*s.read)();
         }
     } catch (FileEnded&) {
         return loadFileEnded;
@@ -150,35 +171,50 @@ int LoaderTR2::readLevel(const std::string& f, bool (*versionOk)(uint32_t),
     return loadOk;
 }
 
-std::vector<LoaderTR2::Section> LoaderTR2::tr2Sections(bool objectTexturesLate) {
-    Section early = objectTexturesLate ? nullptr : &LoaderTR2::loadTextiles;
-    Section late = objectTexturesLate ? &LoaderTR2::loadTextiles : nullptr;
-    return {&LoaderTR2::loadPalette,
-            &LoaderTR2::loadTextures,
-            &LoaderTR2::skipUnusedWord,
-            &LoaderTR2::loadRooms,
-            &LoaderTR2::loadFloorData,
-            &LoaderTR2::loadMeshes,
-            &LoaderTR2::loadMoveables,
-            &LoaderTR2::loadStaticMeshes,
-            early,
-            &LoaderTR2::loadSprites,
-            &LoaderTR2::loadCameras,
-            &LoaderTR2::loadSoundSources,
-            &LoaderTR2::loadBoxesOverlapsZones,
-            &LoaderTR2::loadAnimatedTextures,
-            late,
-            &LoaderTR2::loadItems,
-            &LoaderTR2::skipFixedBlock,
-            &LoaderTR2::loadCinematicFrames,
-            &LoaderTR2::loadDemoData,
-            &LoaderTR2::loadSoundMap,
-            &LoaderTR2::loadSoundDetails,
-            &LoaderTR2::loadSampleIndices};
+// A named entry of the section list.
+#define SECTION(read, name) (Section{name, &LoaderTR2::read})
+
+std::vector<LoaderTR2::Section> LoaderTR2::levelSections(const SectionSlots& slots) {
+    Section textiles = SECTION(loadTextiles, "Textiles");
+    Section none{"", nullptr};
+    return {slots.first,
+            SECTION(loadTextures, "Textures"),
+            SECTION(skipUnusedWord, "unused word"),
+            SECTION(loadRooms, "Rooms"),
+            SECTION(loadFloorData, "FloorData"),
+            SECTION(loadMeshes, "Meshes"),
+            SECTION(loadMoveables, "Moveables"),
+            SECTION(loadStaticMeshes, "StaticMeshes"),
+            slots.objectTexturesLate ? none : textiles,
+            SECTION(loadSprites, "Sprites"),
+            slots.afterSprites,
+            SECTION(loadCameras, "Cameras"),
+            SECTION(loadSoundSources, "SoundSources"),
+            SECTION(loadBoxesOverlapsZones, "NPC NavigationHints"),
+            SECTION(loadAnimatedTextures, "Animated Textures"),
+            slots.objectTexturesLate ? textiles : none,
+            SECTION(loadItems, "Items"),
+            SECTION(skipFixedBlock, "fixed block"),
+            slots.afterFixedBlock,
+            SECTION(loadCinematicFrames, "CinematicFrames"),
+            SECTION(loadDemoData, "DemoData"),
+            SECTION(loadSoundMap, "SoundMap"),
+            SECTION(loadSoundDetails, "SoundDetails"),
+            slots.samples};
+}
+
+#undef SECTION
+
+std::vector<LoaderTR2::Section> LoaderTR2::tr2LevelSections(bool objectTexturesLate) {
+    return levelSections({{"Palette", &LoaderTR2::loadPalette},
+                          {"", nullptr},
+                          {"", nullptr},
+                          {"SampleIndices", &LoaderTR2::loadSampleIndices},
+                          objectTexturesLate});
 }
 
 int LoaderTR2::load(std::string f) {
-    return readLevel(f, tr2Version, tr2Sections(false), true);
+    return readLevel(f, tr2Version, tr2LevelSections(false), true);
 }
 
 // ---------------------------------------------------------------------------
@@ -186,9 +222,9 @@ int LoaderTR2::load(std::string f) {
 
 void LoaderTR2::loadPalette() {
     // The 8-bit palette is not used.
-    skip(768);
+    skip(LevelRecords::palette8);
 
-    require(256 * 4);
+    require(recordsTR2.palette32);
     for (int i = 0; i < 256; i++) {
         uint8_t r = file.readU8();
         uint8_t g = file.readU8();
@@ -199,13 +235,12 @@ void LoaderTR2::loadPalette() {
 }
 
 void LoaderTR2::loadTextures() {
-    require(4);
-    uint32_t n = file.readU32();
-    skip(uint64_t(n) * 65536);
-    require(uint64_t(n) * 131072);
+    uint32_t n = readCount<uint32_t>(LevelRecords::page8 + recordsTR2.page16);
+    // The 8-bit pages are not used.
+    skip(uint64_t(n) * LevelRecords::page8);
     texturePages = n;
 
-    std::vector<unsigned char> page(131072);
+    std::vector<unsigned char> page(recordsTR2.page16);
     for (uint32_t i = 0; i < n; i++) {
         // One read for the whole page: byte by byte it was a third of the read time.
         file.read(reinterpret_cast<char*>(page.data()), static_cast<int>(page.size()));
@@ -220,7 +255,7 @@ void LoaderTR2::loadTextures() {
 
 void LoaderTR2::loadTextiles() {
     unsigned long oddMarkers = 0;
-    uint32_t n = readRecords<uint32_t>(20, [&](uint32_t) {
+    uint32_t n = readRecords<uint32_t>(LevelRecords::objectTexture, [&](uint32_t) {
         uint16_t attribute = file.readU16();
         uint16_t tile = file.readU16();
         auto t = new TextureTile(attribute, tile);
@@ -244,14 +279,12 @@ void LoaderTR2::loadTextiles() {
     logFound(n, "Textiles");
 }
 void LoaderTR2::loadAnimatedTextures() {
-    require(4);
-    uint32_t w = file.readU32();
+    uint32_t w = readCount<uint32_t>(LevelRecords::word);
     if (w == 0) {
         // Not even the range count: nothing to read.
         Log::get(LOG_INFO) << "LoaderTR2: No Animated Textures in this level?!\n";
         return;
     }
-    require(uint64_t(w) * 2);
     uint16_t r = file.readU16();
 
     uint64_t words = uint64_t(w) - 1;
@@ -294,13 +327,13 @@ void LoaderTR2::loadAnimatedTextures() {
 // Sections passed over
 
 void LoaderTR2::loadFloorData() {
-    uint32_t n = readCount<uint32_t>(0);
-    skip(uint64_t(n) * 2);
+    uint32_t n = readCount<uint32_t>(LevelRecords::word);
+    skip(uint64_t(n) * LevelRecords::word);
     logSummary(n, " words FloorData, unimplemented!", "No FloorData in this level?!");
 }
 
 void LoaderTR2::loadCameras() {
-    uint32_t n = readRecords<uint32_t>(16, [this](uint32_t) {
+    uint32_t n = readRecords<uint32_t>(LevelRecords::camera, [this](uint32_t) {
         readPoint32();
         file.read16();
         file.seek(file.tell() + 2);
@@ -309,7 +342,7 @@ void LoaderTR2::loadCameras() {
 }
 
 void LoaderTR2::loadCinematicFrames() {
-    uint32_t n = readRecords<uint16_t>(16, [this](uint32_t) {
+    uint32_t n = readRecords<uint16_t>(LevelRecords::cinematicFrame, [this](uint32_t) {
         for (int k = 0; k < 8; k++)
             file.read16();
     });
@@ -322,20 +355,20 @@ void LoaderTR2::loadDemoData() {
 }
 
 void LoaderTR2::loadBoxesOverlapsZones() {
-    skipBoxesOverlapsZones(8, 10 * 2);
+    skipBoxesOverlapsZones(recordsTR2);
 }
 
-void LoaderTR2::skipBoxesOverlapsZones(uint64_t boxBytes, uint64_t zoneBytesPerBox) {
-    uint32_t numBoxes = readCount<uint32_t>(0);
-    skip(uint64_t(numBoxes) * boxBytes);
+void LoaderTR2::skipBoxesOverlapsZones(const LevelRecords& records) {
+    uint32_t numBoxes = readCount<uint32_t>(records.box);
+    skip(uint64_t(numBoxes) * records.box);
 
     uint32_t lists = 0;
-    uint32_t numOverlaps = readRecords<uint32_t>(2, [&](uint32_t) {
+    uint32_t numOverlaps = readRecords<uint32_t>(LevelRecords::overlap, [&](uint32_t) {
         if ((file.readU16() & 0x8000) != 0)
             lists++;
     });
 
-    skip(uint64_t(numBoxes) * zoneBytesPerBox);
+    skip(uint64_t(numBoxes) * records.zonesPerBox);
 
     if ((numBoxes > 0) || (numOverlaps > 0))
         Log::get(LOG_INFO) << logPrefix << "Found NPC NavigationHints (" << numBoxes << ", "
@@ -348,31 +381,33 @@ void LoaderTR2::skipBoxesOverlapsZones(uint64_t boxBytes, uint64_t zoneBytesPerB
 // Sprites and items
 
 void LoaderTR2::loadSprites() {
-    uint32_t numSpriteTextures = readRecords<uint32_t>(16, [this](uint32_t) {
-        uint16_t tile = file.readU16();
-        uint8_t x = file.readU8();
-        uint8_t y = file.readU8();
-        uint16_t width = file.readU16();
-        uint16_t height = file.readU16();
-        for (int k = 0; k < 4; k++) // the sprite's extent in the level: not used
-            file.read16();
-        getWorld().addSprite(new Sprite(tile, x, y, width, height));
-    });
+    uint32_t numSpriteTextures =
+        readRecords<uint32_t>(LevelRecords::spriteTexture, [this](uint32_t) {
+            uint16_t tile = file.readU16();
+            uint8_t x = file.readU8();
+            uint8_t y = file.readU8();
+            uint16_t width = file.readU16();
+            uint16_t height = file.readU16();
+            for (int k = 0; k < 4; k++) // the sprite's extent in the level: not used
+                file.read16();
+            getWorld().addSprite(new Sprite(tile, x, y, width, height));
+        });
 
     DropLog drops;
-    uint32_t numSpriteSequences = readRecords<uint32_t>(8, [&](uint32_t) {
-        int32_t objectID = file.read32();
-        int16_t negativeLength = file.read16();
-        int16_t offset = file.read16();
-        if ((negativeLength >= 0) || (offset < 0) ||
-            (int64_t(offset) - negativeLength > int64_t(numSpriteTextures))) {
-            drops.drop() << "LoaderTR2: SpriteSequence " << objectID << " (" << negativeLength
-                         << ", " << offset << ") names sprites past the " << numSpriteTextures
-                         << ", dropped!\n";
-            return;
-        }
-        getWorld().addSpriteSequence(new SpriteSequence(objectID, offset, -negativeLength));
-    });
+    uint32_t numSpriteSequences =
+        readRecords<uint32_t>(LevelRecords::spriteSequence, [&](uint32_t) {
+            int32_t objectID = file.read32();
+            int16_t negativeLength = file.read16();
+            int16_t offset = file.read16();
+            if ((negativeLength >= 0) || (offset < 0) ||
+                (int64_t(offset) - negativeLength > int64_t(numSpriteTextures))) {
+                drops.drop() << "LoaderTR2: SpriteSequence " << objectID << " (" << negativeLength
+                             << ", " << offset << ") names sprites past the " << numSpriteTextures
+                             << ", dropped!\n";
+                return;
+            }
+            getWorld().addSpriteSequence(new SpriteSequence(objectID, offset, -negativeLength));
+        });
     drops.more("LoaderTR2: ") << " more SpriteSequences naming sprites past the "
                               << numSpriteTextures << " dropped!\n";
 
@@ -384,17 +419,16 @@ void LoaderTR2::loadSprites() {
 }
 
 void LoaderTR2::loadItems() {
-    readItems(true);
+    readItems(recordsTR2);
 }
 
-void LoaderTR2::readItems(bool secondIntensity) {
-    uint32_t n = readRecords<uint32_t>(secondIntensity ? 24 : 22, [&](uint32_t) {
+void LoaderTR2::readItems(const LevelRecords& records) {
+    uint32_t n = readRecords<uint32_t>(records.item(), [&](uint32_t) {
         int16_t objectID = file.read16();
         int16_t room = file.read16();
         glm::vec3 position = readPoint32();
         uint16_t angle = file.readU16();
-        file.read16();
-        if (secondIntensity)
+        for (unsigned int w = 0; w < records.itemIntensityWords; w++)
             file.read16();
         file.readU16();
 

@@ -9,21 +9,122 @@
 #include "SkeletalModel.h"
 #include "StaticMesh.h"
 #include "World.h"
+#include "loader/LevelFaces.h"
 
 namespace {
 
 // A memory reader that knows its size, for the mesh records.
 class MemoryRecord {
 public:
+    // Thrown by need() when the record would run past its data.
+    struct Ended {};
+
     MemoryRecord(const char* data, long long size) : reader(data, size), size(size) {}
 
-    bool has(long long bytes) { return bytes <= size - reader.tell(); }
+    void need(int64_t bytes) {
+        if (bytes > size - reader.tell())
+            throw Ended();
+    }
 
     BinaryMemory reader;
 
 private:
     long long size;
 };
+
+// The geometry of one mesh record as it is decoded.
+struct MeshParts {
+    std::vector<glm::vec3> vertices;
+    std::vector<IndexedRectangle> texturedRectangles, texturedTriangles;
+    std::vector<IndexedColoredRectangle> coloredRectangles, coloredTriangles;
+
+    void clear() {
+        vertices.clear();
+        texturedRectangles.clear();
+        texturedTriangles.clear();
+        coloredRectangles.clear();
+        coloredTriangles.clear();
+    }
+};
+
+// The record's centre and radius (not used), then its vertices.
+void readMeshVertices(MemoryRecord& m, MeshParts& mesh) {
+    BinaryMemory& mem = m.reader;
+    m.need(3 * 2 + 4 + 2);
+    mem.read16();
+    mem.read16();
+    mem.read16();
+    mem.read32();
+
+    uint16_t numVertices = mem.readU16();
+    m.need(int64_t(numVertices) * LevelRecords::meshVertex);
+    mesh.vertices.reserve(numVertices);
+    for (unsigned int v = 0; v < numVertices; v++) {
+        float x = mem.read16();
+        float y = mem.read16();
+        float z = mem.read16();
+        mesh.vertices.emplace_back(x, y, z);
+    }
+}
+
+// Normals (a positive count, three words each) or vertex lights (a negative
+// count, one word each): neither is used.
+void skipMeshNormals(MemoryRecord& m) {
+    m.need(2);
+    int16_t numNormals = m.reader.read16();
+    int64_t normalWords = (numNormals > 0) ? numNormals * 3 : -int64_t(numNormals);
+    m.need(normalWords * 2);
+    for (int64_t k = 0; k < normalWords; k++)
+        m.reader.read16();
+}
+
+// A signed face count (none when not positive), then the faces.
+template <typename Face, typename Word>
+void readMeshFaces(MemoryRecord& m, std::vector<Face>& list, unsigned int corners, Word word) {
+    m.need(2);
+    int16_t n = m.reader.read16();
+    if (n <= 0)
+        return;
+    m.need(int64_t(n) * (corners + 1) * 2);
+    readFaces(m.reader, uint32_t(n), corners, list, word);
+}
+
+// One mesh record: false when it runs past the data. Faces naming a vertex
+// the mesh does not have are counted in droppedFaces and left out.
+template <typename Colour>
+bool decodeMesh(MemoryRecord& m, MeshParts& mesh, Colour colour, size_t& droppedFaces) {
+    auto texture = [](uint16_t t) { return t; };
+    try {
+        readMeshVertices(m, mesh);
+        skipMeshNormals(m);
+        readMeshFaces(m, mesh.texturedRectangles, 4, texture);
+        readMeshFaces(m, mesh.texturedTriangles, 3, texture);
+        readMeshFaces(m, mesh.coloredRectangles, 4, colour);
+        readMeshFaces(m, mesh.coloredTriangles, 3, colour);
+    } catch (MemoryRecord::Ended&) {
+        return false;
+    }
+    size_t n = mesh.vertices.size();
+    droppedFaces =
+        dropFacesPast(mesh.texturedRectangles, n) + dropFacesPast(mesh.texturedTriangles, n) +
+        dropFacesPast(mesh.coloredRectangles, n) + dropFacesPast(mesh.coloredTriangles, n);
+    return true;
+}
+
+// Models and static meshes name meshes by pointer index, so a bad pointer
+// still takes its place, as an empty mesh: false for one.
+bool meshPointerValid(uint32_t meshPointer, uint32_t numMeshData, DropLog& badPointers) {
+    uint32_t word = meshPointer / 2;
+    if ((meshPointer & 1) != 0)
+        badPointers.drop() << "LoaderTR2: Invalid Mesh: odd offset " << meshPointer << "\n";
+    else if (word > numMeshData)
+        badPointers.drop() << "LoaderTR2: Invalid Mesh: " << word << " > " << numMeshData << "\n";
+    else if (word == numMeshData)
+        badPointers.drop() << "LoaderTR2: Invalid Mesh: " << word << " >= " << numMeshData << "\n";
+    else
+        return true;
+    return false;
+}
 
 Animation_t readAnimation(BinaryReader& f) {
     uint32_t frameOffset = f.readU32();
@@ -83,124 +184,38 @@ int LoaderTR2::getPaletteIndex(unsigned short index) {
 
 void LoaderTR2::loadMeshes() {
     std::vector<char> buffer;
-    readBlock(buffer, uint64_t(readCount<uint32_t>(2)) * 2);
+    readBlock(buffer, uint64_t(readCount<uint32_t>(LevelRecords::word)) * LevelRecords::word);
     uint32_t numMeshData = static_cast<uint32_t>(buffer.size() / 2);
 
-    std::vector<glm::vec3> vertices;
-    std::vector<IndexedRectangle> texturedRectangles, texturedTriangles;
-    std::vector<IndexedColoredRectangle> coloredRectangles, coloredTriangles;
-    auto clear = [&]() {
-        vertices.clear();
-        texturedRectangles.clear();
-        texturedTriangles.clear();
-        coloredRectangles.clear();
-        coloredTriangles.clear();
-    };
+    MeshParts mesh;
     DropLog badPointers, pastData, badFaces;
-
-    // One mesh record: false when it runs past the data. Faces naming a vertex
-    // the mesh does not have are counted in droppedFaces and left out.
-    auto decode = [&](MemoryRecord& m, unsigned long& droppedFaces) {
-        BinaryMemory& mem = m.reader;
-        auto need = [&m](int64_t bytes) {
-            if (!m.has(bytes))
-                throw RecordEnded();
-        };
-        try {
-            need(3 * 2 + 4 + 2);
-            mem.read16();
-            mem.read16();
-            mem.read16();
-            mem.read32();
-
-            uint16_t numVertices = mem.readU16();
-            need(int64_t(numVertices) * 6);
-            vertices.reserve(numVertices);
-            for (unsigned int v = 0; v < numVertices; v++) {
-                float x = mem.read16();
-                float y = mem.read16();
-                float z = mem.read16();
-                vertices.emplace_back(x, y, z);
-            }
-
-            need(2);
-            int16_t numNormals = mem.read16();
-            int64_t normalWords = (numNormals > 0) ? numNormals * 3 : -int64_t(numNormals);
-            need(normalWords * 2);
-            for (int64_t k = 0; k < normalWords; k++)
-                mem.read16();
-
-            // Quads and triangles: four or three corners, then the texture
-            // (or colour) word.
-            auto faces = [&](auto& list, unsigned int corners, auto word) {
-                need(2);
-                int16_t n = mem.read16();
-                if (n <= 0)
-                    return;
-                need(int64_t(n) * (corners + 1) * 2);
-                list.reserve(n);
-                for (int f = 0; f < n; f++) {
-                    uint16_t v[4] = {0, 0, 0, 0};
-                    for (unsigned int c = 0; c < corners; c++)
-                        v[c] = mem.readU16();
-                    uint16_t t = mem.readU16();
-                    if (std::all_of(v, v + corners, [&](uint16_t i) { return i < numVertices; }))
-                        list.emplace_back(word(t), v[0], v[1], v[2], v[3]);
-                    else
-                        droppedFaces++;
-                }
-            };
-            auto texture = [](uint16_t t) { return t; };
-            auto colour = [this](uint16_t c) { return getPaletteIndex(c); };
-            faces(texturedRectangles, 4, texture);
-            faces(texturedTriangles, 3, texture);
-            faces(coloredRectangles, 4, colour);
-            faces(coloredTriangles, 3, colour);
-        } catch (RecordEnded&) {
-            return false;
-        }
-        return true;
-    };
-
-    uint32_t numMeshPointers = readRecords<uint32_t>(4, [&](uint32_t i) {
+    auto colour = [this](uint16_t c) { return getPaletteIndex(c); };
+    uint32_t numMeshPointers = readRecords<uint32_t>(LevelRecords::meshPointer, [&](uint32_t i) {
         uint32_t meshPointer = file.readU32();
-        clear();
+        mesh.clear();
 
-        // Models and static meshes name meshes by pointer index, so a bad
-        // pointer still takes its place, as an empty mesh.
-        uint32_t word = meshPointer / 2;
-        bool valid = false;
-        if ((meshPointer & 1) != 0)
-            badPointers.drop() << "LoaderTR2: Invalid Mesh: odd offset " << meshPointer << "\n";
-        else if (word > numMeshData)
-            badPointers.drop() << "LoaderTR2: Invalid Mesh: " << word << " > " << numMeshData
-                               << "\n";
-        else if (word == numMeshData)
-            badPointers.drop() << "LoaderTR2: Invalid Mesh: " << word << " >= " << numMeshData
-                               << "\n";
-        else
-            valid = true;
-
+        bool valid = meshPointerValid(meshPointer, numMeshData, badPointers);
         if (valid) {
-            unsigned long droppedFaces = 0;
+            size_t droppedFaces = 0;
             MemoryRecord m(buffer.data() + meshPointer,
                            static_cast<long long>(buffer.size()) - meshPointer);
-            valid = decode(m, droppedFaces);
+            valid = decodeMesh(m, mesh, colour, droppedFaces);
             if (!valid)
                 pastData.drop() << "LoaderTR2: Mesh " << i << " at " << meshPointer
                                 << " runs past the mesh data, left empty!\n";
             spend(uint64_t(m.reader.tell()));
             if (valid && (droppedFaces > 0))
                 badFaces.drop() << "LoaderTR2: Mesh " << i << ": dropped " << droppedFaces
-                                << " faces naming vertices past its " << vertices.size() << "!\n";
+                                << " faces naming vertices past its " << mesh.vertices.size()
+                                << "!\n";
         }
 
         if (!valid)
-            clear();
+            mesh.clear();
         // The mesh itself costs memory, also when a bad pointer leaves it empty.
         spend(sizeof(Mesh));
-        getWorld().addMesh(new Mesh(vertices, texturedRectangles, texturedTriangles,
-                                    coloredRectangles, coloredTriangles));
+        getWorld().addMesh(new Mesh(mesh.vertices, mesh.texturedRectangles, mesh.texturedTriangles,
+                                    mesh.coloredRectangles, mesh.coloredTriangles));
     });
 
     badPointers.more("LoaderTR2: ") << " more invalid Mesh pointers, left empty!\n";
@@ -212,7 +227,7 @@ void LoaderTR2::loadMeshes() {
 
 void LoaderTR2::loadStaticMeshes() {
     DropLog drops;
-    uint32_t n = readRecords<uint32_t>(32, [&](uint32_t) {
+    uint32_t n = readRecords<uint32_t>(LevelRecords::staticMesh, [&](uint32_t) {
         uint32_t objectID = file.readU32();
         uint16_t mesh = file.readU16();
         int16_t v[12];
@@ -317,19 +332,23 @@ void LoaderTR2::loadMoveables() {
     std::vector<AnimDispatch_t> dispatches;
     std::vector<int16_t> commands;
     std::vector<int> meshTrees;
-    logFound(readVector<uint32_t>(animations, 32, &readAnimation), "Animations");
-    logFound(readVector<uint32_t>(stateChanges, 6, &readStateChange), "StateChanges");
-    logFound(readVector<uint32_t>(dispatches, 8, &readDispatch), "AnimationDispatches");
-    logFound(readVector<uint32_t>(commands, 2, &readCommand), "AnimationCommands");
-    uint32_t numMeshTrees = readVector<uint32_t>(meshTrees, 4, &readMeshTree);
+    logFound(readVector<uint32_t>(animations, LevelRecords::animation, &readAnimation),
+             "Animations");
+    logFound(readVector<uint32_t>(stateChanges, LevelRecords::stateChange, &readStateChange),
+             "StateChanges");
+    logFound(readVector<uint32_t>(dispatches, LevelRecords::animDispatch, &readDispatch),
+             "AnimationDispatches");
+    logFound(readVector<uint32_t>(commands, LevelRecords::animCommand, &readCommand),
+             "AnimationCommands");
+    uint32_t numMeshTrees = readVector<uint32_t>(meshTrees, LevelRecords::meshTree, &readMeshTree);
     logFound(numMeshTrees, "MeshTrees");
 
     std::vector<char> frames;
-    readBlock(frames, uint64_t(readCount<uint32_t>(2)) * 2);
+    readBlock(frames, uint64_t(readCount<uint32_t>(LevelRecords::word)) * LevelRecords::word);
     logFound(frames.size() / 2, "Frames");
 
     DropLog pastData, missingMeshes;
-    uint32_t numMoveables = readRecords<uint32_t>(18, [&](uint32_t) {
+    uint32_t numMoveables = readRecords<uint32_t>(LevelRecords::moveable, [&](uint32_t) {
         uint32_t objectID = file.readU32();
         uint16_t numMeshes = file.readU16();
         uint16_t startingMesh = file.readU16();

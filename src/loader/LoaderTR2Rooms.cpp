@@ -1,6 +1,5 @@
 #include "loader/LoaderTR2.h"
 
-#include <algorithm>
 #include <memory>
 
 #include "Log.h"
@@ -8,6 +7,7 @@
 #include "RoomData.h"
 #include "RoomMesh.h"
 #include "World.h"
+#include "loader/LevelFaces.h"
 
 namespace {
 
@@ -20,35 +20,31 @@ struct ModelGuard {
     }
 };
 
-// What the rooms of a level drop for bad references, named a few times each.
-struct RoomDrops {
-    DropLog polygons, sprites, portals;
-};
-
 } // namespace
 
 void LoaderTR2::loadRoomLights() {
-    readRoomLights(3, 24);
+    readRoomLights(recordsTR2);
 }
 
-void LoaderTR2::readRoomLights(unsigned int headerWords, uint64_t lightBytes) {
+void LoaderTR2::readRoomLights(const LevelRecords& records) {
+    unsigned int headerWords = records.roomLightHeaderWords;
     require(headerWords * 2 + 2);
     for (unsigned int i = 0; i < headerWords; i++)
         file.read16();
     // The lights are not used: passed over whole.
-    skip(uint64_t(readCount<uint16_t>(lightBytes)) * lightBytes);
+    skip(uint64_t(readCount<uint16_t>(records.roomLight)) * records.roomLight);
 }
 
 void LoaderTR2::loadRoomStaticMeshes(std::vector<StaticModel*>& staticModels) {
-    readRoomStaticMeshes(staticModels, 2);
+    readRoomStaticMeshes(staticModels, recordsTR2);
 }
 
 void LoaderTR2::readRoomStaticMeshes(std::vector<StaticModel*>& staticModels,
-                                     unsigned int droppedWords) {
-    readRecords<uint16_t>(16 + 2 * droppedWords, [&](uint32_t) {
+                                     const LevelRecords& records) {
+    readRecords<uint16_t>(records.roomStatic(), [&](uint32_t) {
         glm::vec3 position = readPoint32();
         uint16_t rotation = file.readU16();
-        for (unsigned int w = 0; w < droppedWords; w++)
+        for (unsigned int w = 0; w < records.roomStaticIntensityWords; w++)
             file.readU16();
         uint16_t id = file.readU16();
         staticModels.push_back(new StaticModel(position, quarterTurns(rotation), id));
@@ -62,7 +58,7 @@ void LoaderTR2::loadRoomDataEnd(short& alternateRoom, unsigned int& roomFlags) {
 }
 
 void LoaderTR2::loadRoomVertex(RoomVertexTR2& vert) {
-    require(12);
+    require(recordsTR2.roomVertex);
     vert.x = file.read16();
     vert.y = file.read16();
     vert.z = file.read16();
@@ -74,147 +70,48 @@ void LoaderTR2::loadRoomVertex(RoomVertexTR2& vert) {
 void LoaderTR2::loadRoomMesh(std::vector<IndexedRectangle>& rectangles,
                              std::vector<IndexedRectangle>& triangles,
                              unsigned short& numRectangles, unsigned short& numTriangles) {
-    // Quads and triangles: four or three corners, then the texture word.
-    auto faces = [this](std::vector<IndexedRectangle>& list, unsigned int corners) {
-        uint32_t n = readCount<uint16_t>(2 * (corners + 1));
-        list.reserve(list.size() + n);
-        for (uint32_t i = 0; i < n; i++) {
-            uint16_t v[4] = {0, 0, 0, 0};
-            for (unsigned int c = 0; c < corners; c++)
-                v[c] = file.readU16();
-            uint16_t texture = file.readU16();
-            list.emplace_back(texture, v[0], v[1], v[2], v[3]);
-        }
-        return static_cast<unsigned short>(n);
-    };
-    numRectangles = faces(rectangles, 4);
-    numTriangles = faces(triangles, 3);
+    auto texture = [](uint16_t t) { return t; };
+    numRectangles = static_cast<unsigned short>(readCount<uint16_t>(LevelRecords::quad));
+    readFaces(file, numRectangles, 4, rectangles, texture);
+    numTriangles = static_cast<unsigned short>(readCount<uint16_t>(LevelRecords::triangle));
+    readFaces(file, numTriangles, 3, triangles, texture);
 }
+
+// One room, read part by part in the order of its record.
+struct LoaderTR2::RoomParts {
+    unsigned int index = 0;
+    glm::vec3 pos{0.0f};
+    std::vector<RoomVertexTR2> vertices;
+    glm::vec3 bbox[2] = {glm::vec3(0.0f), glm::vec3(0.0f)};
+    std::vector<IndexedRectangle> rectangles, triangles;
+    unsigned short numRectangles = 0, numTriangles = 0;
+    std::vector<std::unique_ptr<Portal>> portals;
+    uint32_t numPortals = 0;
+    uint16_t numZSectors = 0, numXSectors = 0;
+    ModelGuard models;
+    short alternateRoom = -1;
+    unsigned int flags = 0;
+};
+
+// What the rooms of a level drop for bad references, named a few times each.
+struct LoaderTR2::RoomDrops {
+    DropLog polygons, sprites, portals;
+};
 
 void LoaderTR2::loadRooms() {
     require(2);
     uint16_t numRooms = file.readU16();
 
-    std::vector<RoomVertexTR2> vertices;
-    std::vector<IndexedRectangle> rectangles;
-    std::vector<IndexedRectangle> triangles;
-    std::vector<std::unique_ptr<Portal>> portals;
     RoomDrops drops;
-
     for (unsigned int i = 0; i < numRooms; i++) {
-        require(5 * 4);
-        int32_t xOffset = file.read32();
-        int32_t zOffset = file.read32();
-        file.read32();
-        file.read32();
-        file.readU32();
-        glm::vec3 pos(xOffset, 0.0f, zOffset);
-
-        // 8 bytes: the smallest room vertex of any game; each reader checks its own.
-        uint16_t numVertices = static_cast<uint16_t>(readCount<uint16_t>(8));
-        vertices.clear();
-        vertices.reserve(numVertices);
-        glm::vec3 bbox[2] = {glm::vec3(0.0f), glm::vec3(0.0f)};
-        for (unsigned int v = 0; v < numVertices; v++) {
-            RoomVertexTR2 vert{};
-            loadRoomVertex(vert);
-            glm::vec3 p(vert.x, vert.y, vert.z);
-            if (v == 0) {
-                bbox[0] = bbox[1] = p;
-            } else {
-                bbox[0] = glm::min(bbox[0], p);
-                bbox[1] = glm::max(bbox[1], p);
-            }
-            vertices.push_back(vert);
-        }
-        bbox[0] += pos;
-        bbox[1] += pos;
-
-        rectangles.clear();
-        triangles.clear();
-        unsigned short numRectangles = 0, numTriangles = 0;
-        loadRoomMesh(rectangles, triangles, numRectangles, numTriangles);
-
-        // RoomMesh looks corners up by vertex number: drop faces naming none.
-        auto badQuad = [&](const IndexedRectangle& r) {
-            return (r.vertex1 >= numVertices) || (r.vertex2 >= numVertices) ||
-                   (r.vertex3 >= numVertices) || (r.vertex4 >= numVertices);
-        };
-        auto badTriangle = [&](const IndexedRectangle& r) {
-            return (r.vertex1 >= numVertices) || (r.vertex2 >= numVertices) ||
-                   (r.vertex3 >= numVertices);
-        };
-        size_t before = rectangles.size() + triangles.size();
-        rectangles.erase(std::remove_if(rectangles.begin(), rectangles.end(), badQuad),
-                         rectangles.end());
-        triangles.erase(std::remove_if(triangles.begin(), triangles.end(), badTriangle),
-                        triangles.end());
-        size_t dropped = before - rectangles.size() - triangles.size();
-        if (dropped > 0)
-            drops.polygons.drop() << "LoaderTR2: Room " << i << ": dropped " << dropped
-                                  << " polygons naming vertices past its " << numVertices << "!\n";
-
-        readRecords<uint16_t>(4, [&](uint32_t) {
-            uint16_t vertex = file.readU16();
-            uint16_t sprite = file.readU16();
-            if (vertex >= numVertices) {
-                drops.sprites.drop() << "LoaderTR2: Room " << i << ": sprite on vertex " << vertex
-                                     << " past its " << numVertices << " vertices dropped!\n";
-                return;
-            }
-            const RoomVertexTR2& v = vertices[vertex];
-            pendingRoomSprites.push_back(
-                {i, new RoomSprite(glm::vec3(v.x, v.y, v.z) + pos, sprite)});
-        });
-
-        portals.clear();
-        uint32_t numPortals = readRecords<uint16_t>(32, [&](uint32_t) {
-            uint16_t adjoiningRoom = file.readU16();
-            glm::vec3 n[5];
-            for (auto& c : n) {
-                float x = file.read16();
-                float y = file.read16();
-                float z = file.read16();
-                c = glm::vec3(x, y, z);
-            }
-            if (adjoiningRoom >= numRooms) {
-                drops.portals.drop() << "LoaderTR2: Room " << i << ": portal into room "
-                                     << adjoiningRoom << " of " << numRooms << " dropped!\n";
-                return;
-            }
-            portals.push_back(
-                std::make_unique<Portal>(adjoiningRoom, n[0], n[1], n[2], n[3], n[4]));
-        });
-
-        require(4);
-        uint16_t numZSectors = file.readU16();
-        uint16_t numXSectors = file.readU16();
-        skip(uint64_t(numZSectors) * numXSectors * 8);
-
-        loadRoomLights();
-
-        ModelGuard models;
-        loadRoomStaticMeshes(models.models);
-
-        short alternateRoom = -1;
-        unsigned int flags = 0;
-        loadRoomDataEnd(alternateRoom, flags);
-
-        auto box = new BoundingBox(bbox[0], bbox[1]);
-        auto mesh = new RoomMesh(vertices, rectangles, triangles);
-        auto room =
-            new Room(pos, box, mesh, flags, alternateRoom, numXSectors, numZSectors, int(i));
-        for (auto& p : portals)
-            room->addPortal(p.release());
-        for (auto m : models.models)
-            room->addModel(m);
-        models.models.clear();
-        getWorld().addRoom(room);
-
-        if ((numPortals == 0) && (numVertices == 0) && (numRectangles == 0) && (numTriangles == 0))
-            Log::get(LOG_DEBUG) << "LoaderTR2: Room " << i << " seems invalid: " << numPortals
-                                << "p " << numRectangles << "r " << numTriangles << "t "
-                                << numVertices << "v\n";
+        RoomParts room;
+        room.index = i;
+        readRoomVertices(room);
+        readRoomFaces(room, drops);
+        readRoomSprites(room, drops);
+        readRoomPortals(room, numRooms, drops);
+        readRoomContents(room);
+        addRoom(room);
     }
 
     drops.polygons.more("LoaderTR2: ") << " more Rooms dropped polygons naming missing vertices!\n";
@@ -222,4 +119,110 @@ void LoaderTR2::loadRooms() {
     drops.portals.more("LoaderTR2: ") << " more portals into missing rooms dropped!\n";
 
     logSummary(numRooms, " Rooms!", "No Rooms in this Level?!");
+}
+
+void LoaderTR2::readRoomVertices(RoomParts& room) {
+    require(LevelRecords::roomHeader);
+    int32_t xOffset = file.read32();
+    int32_t zOffset = file.read32();
+    file.read32();
+    file.read32();
+    file.readU32();
+    room.pos = glm::vec3(xOffset, 0.0f, zOffset);
+
+    // The smallest room vertex of any game; each vertex reader checks its own.
+    uint16_t numVertices = static_cast<uint16_t>(readCount<uint16_t>(recordsTR1.roomVertex));
+    room.vertices.reserve(numVertices);
+    for (unsigned int v = 0; v < numVertices; v++) {
+        RoomVertexTR2 vert{};
+        loadRoomVertex(vert);
+        glm::vec3 p(vert.x, vert.y, vert.z);
+        if (v == 0) {
+            room.bbox[0] = room.bbox[1] = p;
+        } else {
+            room.bbox[0] = glm::min(room.bbox[0], p);
+            room.bbox[1] = glm::max(room.bbox[1], p);
+        }
+        room.vertices.push_back(vert);
+    }
+    room.bbox[0] += room.pos;
+    room.bbox[1] += room.pos;
+}
+
+void LoaderTR2::readRoomFaces(RoomParts& room, RoomDrops& drops) {
+    loadRoomMesh(room.rectangles, room.triangles, room.numRectangles, room.numTriangles);
+
+    // RoomMesh looks corners up by vertex number: drop faces naming none.
+    size_t numVertices = room.vertices.size();
+    size_t dropped =
+        dropFacesPast(room.rectangles, numVertices) + dropFacesPast(room.triangles, numVertices);
+    if (dropped > 0)
+        drops.polygons.drop() << "LoaderTR2: Room " << room.index << ": dropped " << dropped
+                              << " polygons naming vertices past its " << numVertices << "!\n";
+}
+
+void LoaderTR2::readRoomSprites(RoomParts& room, RoomDrops& drops) {
+    readRecords<uint16_t>(LevelRecords::roomSprite, [&](uint32_t) {
+        uint16_t vertex = file.readU16();
+        uint16_t sprite = file.readU16();
+        if (vertex >= room.vertices.size()) {
+            drops.sprites.drop() << "LoaderTR2: Room " << room.index << ": sprite on vertex "
+                                 << vertex << " past its " << room.vertices.size()
+                                 << " vertices dropped!\n";
+            return;
+        }
+        const RoomVertexTR2& v = room.vertices[vertex];
+        pendingRoomSprites.push_back(
+            {room.index, new RoomSprite(glm::vec3(v.x, v.y, v.z) + room.pos, sprite)});
+    });
+}
+
+void LoaderTR2::readRoomPortals(RoomParts& room, unsigned int numRooms, RoomDrops& drops) {
+    room.numPortals = readRecords<uint16_t>(LevelRecords::portal, [&](uint32_t) {
+        uint16_t adjoiningRoom = file.readU16();
+        glm::vec3 n[5];
+        for (auto& c : n) {
+            float x = file.read16();
+            float y = file.read16();
+            float z = file.read16();
+            c = glm::vec3(x, y, z);
+        }
+        if (adjoiningRoom >= numRooms) {
+            drops.portals.drop() << "LoaderTR2: Room " << room.index << ": portal into room "
+                                 << adjoiningRoom << " of " << numRooms << " dropped!\n";
+            return;
+        }
+        room.portals.push_back(
+            std::make_unique<Portal>(adjoiningRoom, n[0], n[1], n[2], n[3], n[4]));
+    });
+}
+
+void LoaderTR2::readRoomContents(RoomParts& room) {
+    require(4);
+    room.numZSectors = file.readU16();
+    room.numXSectors = file.readU16();
+    skip(uint64_t(room.numZSectors) * room.numXSectors * LevelRecords::sector);
+
+    loadRoomLights();
+    loadRoomStaticMeshes(room.models.models);
+    loadRoomDataEnd(room.alternateRoom, room.flags);
+}
+
+void LoaderTR2::addRoom(RoomParts& room) {
+    auto box = new BoundingBox(room.bbox[0], room.bbox[1]);
+    auto mesh = new RoomMesh(room.vertices, room.rectangles, room.triangles);
+    auto r = new Room(room.pos, box, mesh, room.flags, room.alternateRoom, room.numXSectors,
+                      room.numZSectors, int(room.index));
+    for (auto& p : room.portals)
+        r->addPortal(p.release());
+    for (auto m : room.models.models)
+        r->addModel(m);
+    room.models.models.clear();
+    getWorld().addRoom(r);
+
+    if ((room.numPortals == 0) && room.vertices.empty() && (room.numRectangles == 0) &&
+        (room.numTriangles == 0))
+        Log::get(LOG_DEBUG) << "LoaderTR2: Room " << room.index
+                            << " seems invalid: " << room.numPortals << "p " << room.numRectangles
+                            << "r " << room.numTriangles << "t " << room.vertices.size() << "v\n";
 }

@@ -13,7 +13,7 @@
 // Sound
 
 void LoaderTR2::loadSoundSources() {
-    uint32_t n = readRecords<uint32_t>(16, [this](uint32_t) {
+    uint32_t n = readRecords<uint32_t>(LevelRecords::soundSource, [this](uint32_t) {
         glm::vec3 position = readPoint32();
         uint16_t id = file.readU16();
         uint16_t flags = file.readU16();
@@ -23,13 +23,17 @@ void LoaderTR2::loadSoundSources() {
 }
 
 void LoaderTR2::loadSoundMap() {
-    require(370 * 2);
-    for (int i = 0; i < 370; i++)
+    readSoundMap(recordsTR2);
+}
+
+void LoaderTR2::readSoundMap(const LevelRecords& records) {
+    require(records.soundMapEntries * 2);
+    for (uint64_t i = 0; i < records.soundMapEntries; i++)
         SoundManager::addSoundMapEntry(file.read16());
 }
 
 void LoaderTR2::loadSoundDetails() {
-    uint32_t n = readRecords<uint32_t>(8, [this](uint32_t) {
+    uint32_t n = readRecords<uint32_t>(LevelRecords::soundDetail, [this](uint32_t) {
         uint16_t sample = file.readU16();
         uint16_t volume = file.readU16();
         file.readU16();
@@ -40,8 +44,9 @@ void LoaderTR2::loadSoundDetails() {
 }
 
 void LoaderTR2::loadSampleIndices() {
-    uint32_t n = readRecords<uint32_t>(
-        4, [this](uint32_t) { SoundManager::addSampleIndex(static_cast<int>(file.readU32())); });
+    uint32_t n = readRecords<uint32_t>(LevelRecords::sampleIndex, [this](uint32_t) {
+        SoundManager::addSampleIndex(static_cast<int>(file.readU32()));
+    });
     logSummary(n, " SampleIndices", "No SampleIndices in this level?!");
 }
 

@@ -13,14 +13,14 @@ bool tr3Version(uint32_t v) {
 
 int LoaderTR3::load(std::string f) {
     // Object textures come after the animated textures in TR3.
-    int result = readLevel(f, tr3Version, tr2Sections(true), true);
+    int result = readLevel(f, tr3Version, tr2LevelSections(true), true);
     if (result == loadOk)
         dressLaraInSkin();
     return result;
 }
 
 void LoaderTR3::loadRoomLights() {
-    readRoomLights(2, 24);
+    readRoomLights(recordsTR3);
 }
 
 void LoaderTR3::loadRoomDataEnd(short& alternateRoom, unsigned int& roomFlags) {

@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include "loader/LevelLayout.h"
+
 namespace {
 
 class Bytes {
@@ -30,14 +32,18 @@ private:
 
 class Writer {
 public:
-    Writer(const LevelDescription& d, WrittenLevel& w) : d(d), w(w), b(w.bytes) {}
+    Writer(const LevelDescription& d, WrittenLevel& w)
+        : d(d), r((d.game == LevelGame::TR1)   ? recordsTR1
+                  : (d.game == LevelGame::TR2) ? recordsTR2
+                                               : recordsTR3),
+          w(w), b(w.bytes) {}
 
     void write() {
         mark("version");
         b.u32(version());
         if (d.game != LevelGame::TR1) {
             mark("palette");
-            b.zeros(768);
+            b.zeros(LevelRecords::palette8);
             for (int i = 0; i < 256; i++) {
                 auto c = colour(i);
                 b.u8(c[0]);
@@ -51,7 +57,7 @@ public:
         rooms();
         mark("floordata");
         b.u32(d.floorData);
-        b.zeros(size_t(d.floorData) * 2);
+        b.zeros(size_t(d.floorData) * LevelRecords::word);
         meshes();
         moveables();
         staticMeshes();
@@ -62,7 +68,7 @@ public:
             palette1();
         mark("cameras");
         b.u32(d.cameras);
-        b.zeros(size_t(d.cameras) * 16);
+        b.zeros(size_t(d.cameras) * LevelRecords::camera);
         soundSources();
         boxes();
         mark("animatedtextures");
@@ -73,18 +79,17 @@ public:
             objectTextures();
         items();
         mark("fixedblock");
-        b.zeros(8192);
+        b.zeros(LevelRecords::fixedBlock);
         if ((d.game == LevelGame::TR1) && !d.paletteAfterSprites)
             palette1();
         mark("cinematicframes");
         b.u16(d.cinematicFrames);
-        b.zeros(size_t(d.cinematicFrames) * 16);
+        b.zeros(size_t(d.cinematicFrames) * LevelRecords::cinematicFrame);
         mark("demodata");
         b.u16(d.demoData);
         b.zeros(d.demoData);
         mark("soundmap");
-        size_t mapSize = (d.game == LevelGame::TR1) ? 256 : 370;
-        for (size_t i = 0; i < mapSize; i++)
+        for (size_t i = 0; i < r.soundMapEntries; i++)
             b.i16((i < d.soundMap.size()) ? d.soundMap[i] : int16_t(-1));
         mark("sounddetails");
         b.u32(uint32_t(d.soundDetails.size()));
@@ -141,11 +146,11 @@ private:
         mark("textures");
         b.u32(d.texturePages);
         if (d.game == LevelGame::TR1) {
-            b.fill(size_t(d.texturePages) * 65536, d.pageIndex);
+            b.fill(size_t(d.texturePages) * LevelRecords::page8, d.pageIndex);
             return;
         }
-        b.zeros(size_t(d.texturePages) * 65536);
-        for (size_t i = 0; i < size_t(d.texturePages) * 65536; i++)
+        b.zeros(size_t(d.texturePages) * LevelRecords::page8);
+        for (size_t i = 0; i < size_t(d.texturePages) * r.page16 / 2; i++)
             b.u16(d.pagePixel);
     }
 
@@ -166,16 +171,16 @@ private:
     void rooms() {
         mark("rooms");
         b.u16(uint16_t(d.rooms.size()));
-        for (auto& r : d.rooms) {
-            b.i32(r.x);
-            b.i32(r.z);
-            b.i32(r.yBottom);
-            b.i32(r.yTop);
+        for (auto& room : d.rooms) {
+            b.i32(room.x);
+            b.i32(room.z);
+            b.i32(room.yBottom);
+            b.i32(room.yTop);
             size_t sizeField = b.size();
             b.u32(0);
             size_t dataStart = b.size();
-            b.u16(uint16_t(r.vertices.size()));
-            for (auto& v : r.vertices) {
+            b.u16(uint16_t(room.vertices.size()));
+            for (auto& v : room.vertices) {
                 b.i16(v.x);
                 b.i16(v.y);
                 b.i16(v.z);
@@ -185,18 +190,18 @@ private:
                     b.i16(int16_t(v.light + 1));
                 }
             }
-            faces(r.faces, 4);
-            faces(r.faces, 3);
-            b.u16(uint16_t(r.sprites.size()));
-            for (auto& s : r.sprites) {
+            faces(room.faces, 4);
+            faces(room.faces, 3);
+            b.u16(uint16_t(room.sprites.size()));
+            for (auto& s : room.sprites) {
                 b.u16(s.vertex);
                 b.u16(s.sprite);
             }
             // The data size counts the 16-bit words of the geometry part.
             patchU32(w.bytes, sizeField, uint32_t((b.size() - dataStart) / 2));
 
-            b.u16(uint16_t(r.portals.size()));
-            for (auto& p : r.portals) {
+            b.u16(uint16_t(room.portals.size()));
+            for (auto& p : room.portals) {
                 b.u16(p.room);
                 for (auto v : p.normal)
                     b.i16(v);
@@ -204,42 +209,26 @@ private:
                     for (auto v : c)
                         b.i16(v);
             }
-            b.u16(r.zSectors);
-            b.u16(r.xSectors);
-            b.zeros(size_t(r.zSectors) * r.xSectors * 8);
+            b.u16(room.zSectors);
+            b.u16(room.xSectors);
+            b.zeros(size_t(room.zSectors) * room.xSectors * LevelRecords::sector);
 
-            switch (d.game) {
-            case LevelGame::TR1:
-                b.i16(0);
-                b.u16(r.lights);
-                b.zeros(size_t(r.lights) * 18);
-                break;
-            case LevelGame::TR2:
-                b.zeros(6);
-                b.u16(r.lights);
-                b.zeros(size_t(r.lights) * 24);
-                break;
-            case LevelGame::TR3:
-                b.zeros(4);
-                b.u16(r.lights);
-                b.zeros(size_t(r.lights) * 24);
-                break;
-            }
+            b.zeros(size_t(r.roomLightHeaderWords) * 2);
+            b.u16(room.lights);
+            b.zeros(size_t(room.lights) * r.roomLight);
 
-            b.u16(uint16_t(r.statics.size()));
-            for (auto& s : r.statics) {
+            b.u16(uint16_t(room.statics.size()));
+            for (auto& s : room.statics) {
                 b.i32(s.x);
                 b.i32(s.y);
                 b.i32(s.z);
                 b.u16(s.rotation);
-                b.u16(0);
-                if (d.game != LevelGame::TR1)
-                    b.u16(0);
+                b.zeros(size_t(r.roomStaticIntensityWords) * 2);
                 b.u16(s.id);
             }
 
-            b.i16(r.alternateRoom);
-            b.u16(r.flags);
+            b.i16(room.alternateRoom);
+            b.u16(room.flags);
             if (d.game == LevelGame::TR3)
                 b.zeros(3);
         }
@@ -297,16 +286,16 @@ private:
     void moveables() {
         mark("animations");
         b.u32(d.animations);
-        b.zeros(size_t(d.animations) * 32);
+        b.zeros(size_t(d.animations) * LevelRecords::animation);
         mark("statechanges");
         b.u32(d.stateChanges);
-        b.zeros(size_t(d.stateChanges) * 6);
+        b.zeros(size_t(d.stateChanges) * LevelRecords::stateChange);
         mark("dispatches");
         b.u32(d.dispatches);
-        b.zeros(size_t(d.dispatches) * 8);
+        b.zeros(size_t(d.dispatches) * LevelRecords::animDispatch);
         mark("commands");
         b.u32(d.commands);
-        b.zeros(size_t(d.commands) * 2);
+        b.zeros(size_t(d.commands) * LevelRecords::animCommand);
         mark("meshtrees");
         b.u32(uint32_t(d.meshTrees.size()));
         for (auto v : d.meshTrees)
@@ -388,13 +377,13 @@ private:
     void boxes() {
         mark("boxes");
         b.u32(d.boxes);
-        b.zeros(size_t(d.boxes) * ((d.game == LevelGame::TR1) ? 20 : 8));
+        b.zeros(size_t(d.boxes) * r.box);
         mark("overlaps");
         b.u32(uint32_t(d.overlaps.size()));
         for (auto v : d.overlaps)
             b.u16(v);
         mark("zones");
-        b.zeros(size_t(d.boxes) * ((d.game == LevelGame::TR1) ? 12 : 20));
+        b.zeros(size_t(d.boxes) * r.zonesPerBox);
     }
 
     void items() {
@@ -407,9 +396,7 @@ private:
             b.i32(i.y);
             b.i32(i.z);
             b.u16(i.angle);
-            b.i16(0);
-            if (d.game != LevelGame::TR1)
-                b.i16(0);
+            b.zeros(size_t(r.itemIntensityWords) * 2);
             b.u16(0);
         }
     }
@@ -433,6 +420,7 @@ private:
     }
 
     const LevelDescription& d;
+    const LevelRecords& r;
     WrittenLevel& w;
     Bytes b;
 };
