@@ -171,39 +171,34 @@ int LoaderTR2::readLevel(const std::string& f, bool (*versionOk)(uint32_t),
     return loadOk;
 }
 
-// A named entry of the section list.
-#define SECTION(read, name) (Section{name, &LoaderTR2::read})
-
 std::vector<LoaderTR2::Section> LoaderTR2::levelSections(const SectionSlots& slots) {
-    Section textiles = SECTION(loadTextiles, "Textiles");
+    Section textiles{"Textiles", &LoaderTR2::loadTextiles};
     Section none{"", nullptr};
     return {slots.first,
-            SECTION(loadTextures, "Textures"),
-            SECTION(skipUnusedWord, "unused word"),
-            SECTION(loadRooms, "Rooms"),
-            SECTION(loadFloorData, "FloorData"),
-            SECTION(loadMeshes, "Meshes"),
-            SECTION(loadMoveables, "Moveables"),
-            SECTION(loadStaticMeshes, "StaticMeshes"),
+            Section{"Textures", &LoaderTR2::loadTextures},
+            Section{"unused word", &LoaderTR2::skipUnusedWord},
+            Section{"Rooms", &LoaderTR2::loadRooms},
+            Section{"FloorData", &LoaderTR2::loadFloorData},
+            Section{"Meshes", &LoaderTR2::loadMeshes},
+            Section{"Moveables", &LoaderTR2::loadMoveables},
+            Section{"StaticMeshes", &LoaderTR2::loadStaticMeshes},
             slots.objectTexturesLate ? none : textiles,
-            SECTION(loadSprites, "Sprites"),
+            Section{"Sprites", &LoaderTR2::loadSprites},
             slots.afterSprites,
-            SECTION(loadCameras, "Cameras"),
-            SECTION(loadSoundSources, "SoundSources"),
-            SECTION(loadBoxesOverlapsZones, "NPC NavigationHints"),
-            SECTION(loadAnimatedTextures, "Animated Textures"),
+            Section{"Cameras", &LoaderTR2::loadCameras},
+            Section{"SoundSources", &LoaderTR2::loadSoundSources},
+            Section{"NPC NavigationHints", &LoaderTR2::loadBoxesOverlapsZones},
+            Section{"Animated Textures", &LoaderTR2::loadAnimatedTextures},
             slots.objectTexturesLate ? textiles : none,
-            SECTION(loadItems, "Items"),
-            SECTION(skipFixedBlock, "fixed block"),
+            Section{"Items", &LoaderTR2::loadItems},
+            Section{"fixed block", &LoaderTR2::skipFixedBlock},
             slots.afterFixedBlock,
-            SECTION(loadCinematicFrames, "CinematicFrames"),
-            SECTION(loadDemoData, "DemoData"),
-            SECTION(loadSoundMap, "SoundMap"),
-            SECTION(loadSoundDetails, "SoundDetails"),
+            Section{"CinematicFrames", &LoaderTR2::loadCinematicFrames},
+            Section{"DemoData", &LoaderTR2::loadDemoData},
+            Section{"SoundMap", &LoaderTR2::loadSoundMap},
+            Section{"SoundDetails", &LoaderTR2::loadSoundDetails},
             slots.samples};
 }
-
-#undef SECTION
 
 std::vector<LoaderTR2::Section> LoaderTR2::tr2LevelSections(bool objectTexturesLate) {
     return levelSections({{"Palette", &LoaderTR2::loadPalette},
