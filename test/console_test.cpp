@@ -36,6 +36,8 @@ protected:
         io.KeyMap[ImGuiKey_Enter] = KeyEnter;
         io.KeyMap[ImGuiKey_Backspace] = KeyBackspace;
         io.KeyMap[ImGuiKey_A] = KeyA;
+        io.KeyMap[ImGuiKey_Y] = KeyY;
+        io.KeyMap[ImGuiKey_Z] = KeyZ;
         unsigned char* pixels;
         int w, h;
         io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
@@ -99,6 +101,12 @@ protected:
         frame();
         ImGui::GetIO().KeysDown[key] = false;
         frames(2);
+    }
+
+    void pressWithCtrl(KeyboardButton key) {
+        ImGui::GetIO().KeyCtrl = true;
+        press(key);
+        ImGui::GetIO().KeyCtrl = false;
     }
 
     void type(const char* text) {
@@ -260,4 +268,34 @@ TEST_F(ConsoleTest, OpeningTakesTheKeyboard) {
         EXPECT_EQ("x", line());
         clearLine();
     }
+}
+
+// The console replaces the line on Enter, on history recall and on Tab. Undo
+// and redo afterwards must neither reach into the old text (a write past the
+// line in the sanitizer build, the GUI's "pos <= text_len" assertion) nor
+// change the new one.
+TEST_F(ConsoleTest, UndoAfterTheConsoleReplacedTheLine) {
+    enter("help");
+    pressWithCtrl(KeyZ);
+    type("x");
+    EXPECT_EQ("x", line());
+
+    enter("ab");
+    type("abcdefghij");
+    press(KeyUp);
+    ASSERT_EQ("ab", line());
+    pressWithCtrl(KeyZ);
+    pressWithCtrl(KeyY);
+    type("x");
+    EXPECT_EQ("abx", line());
+
+    clearLine();
+    type("lo");
+    press(KeyTab);
+    ASSERT_EQ("load", line());
+    pressWithCtrl(KeyZ);
+    EXPECT_EQ("load", line());
+    pressWithCtrl(KeyY);
+    type("!");
+    EXPECT_EQ("load!", line());
 }
