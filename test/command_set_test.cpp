@@ -14,6 +14,7 @@
 #include "commands/Command.h"
 #include "commands/CommandSet.h"
 #include "support/GLTestContext.h"
+#include "support/TestHelpers.h"
 #include "support/LogCapture.h"
 #include "system/Font.h"
 #include "system/Sound.h"
@@ -232,13 +233,20 @@ TEST_F(CommandSetTest, ValuesAreNeverRunAsShellCommands) {
 }
 
 TEST_F(CommandSetTest, FontFailureIsReportedNotCounted) {
+    // Named pipes would freeze the program in open() until a writer comes.
+    std::string dir = tempDir("command_set", "fonts");
+    std::string pipeTTF = dir + "/pipe.ttf", pipePC = dir + "/pipe.pc";
+    ASSERT_EQ(mkfifo(pipeTTF.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(pipePC.c_str(), 0600), 0);
     struct {
-        const char* value;
-        const char* name;
+        std::string value;
+        std::string name;
     } cases[] = {
         {"/nonexistent/quillmoor/font.ttf", "/nonexistent/quillmoor/font.ttf"},
         {"\"/nonexistent/quillmoor/font.pc\"", "/nonexistent/quillmoor/font.pc"},
         {"font.xyz", "font.xyz"},
+        {pipeTTF, pipeTTF},
+        {pipePC, pipePC},
     };
     for (auto& c : cases) {
         LogCapture cap;
@@ -266,6 +274,14 @@ TEST_F(CommandSetTest, WindowSettings) {
     EXPECT_EQ(get("size"), "1 1");
     EXPECT_EQ(Command::command("set size 1280 720"), 0);
     EXPECT_EQ(get("size"), "1280 720");
+
+    // More than GL can draw: refused, and the window keeps its size.
+    for (const char* huge : {"2000000000 2000000000", "70000 720", "1280 70000"}) {
+        LogCapture cap;
+        EXPECT_EQ(Command::command(std::string("set size ") + huge), CommandSet::sizeTooLarge);
+        EXPECT_TRUE(cap.contains("set-size-Error: ", LOG_USER)) << cap.text();
+        EXPECT_EQ(get("size"), "1280 720") << huge;
+    }
 
     EXPECT_EQ(Command::command("set fullscreen true"), 0);
     EXPECT_EQ(get("fullscreen"), "true");

@@ -299,3 +299,16 @@ TEST_F(ConsoleTest, UndoAfterTheConsoleReplacedTheLine) {
     type("!");
     EXPECT_EQ("load!", line());
 }
+
+// A flood of lines before a command (more than the log keeps): the command's
+// answer is there after the next frame.
+TEST_F(ConsoleTest, AnswersAfterAFlood) {
+    for (unsigned long i = 0; i < Log::maxKeptEntries * 2; i++)
+        Log::get(LOG_DEBUG) << "flood line " << i << '\n';
+    frame();
+
+    LogCapture cap;
+    enter("get fps");
+    EXPECT_TRUE(cap.containsExact("> get fps")) << cap.text();
+    EXPECT_TRUE(cap.containsExact("false") || cap.containsExact("true")) << cap.text();
+}
