@@ -8,6 +8,7 @@
 #include "global/global.h"
 #include "imgui.h"
 #include "imgui_internal.h"
+#include "utils/filesystem.h"
 
 bool Console::visible = false;
 char Console::buffer[Console::bufferLength] = {0};
@@ -49,10 +50,14 @@ void replaceLine(ImGuiInputTextCallbackData* data, const std::string& text) {
 }
 
 // The GUI library asserts when its log file cannot be opened, so the file is
-// tried first.
+// tried first. Only a regular file or a new one: opening a named pipe waits
+// for a reader.
 bool logFileUsable() {
     const char* name = ImGui::GetIO().LogFilename;
     if ((name == nullptr) || (name[0] == '\0'))
+        return false;
+    std::string unusable = unreadableReason(name);
+    if (!unusable.empty() && (unusable != "not found"))
         return false;
     std::FILE* f = std::fopen(name, "ab");
     if (f == nullptr)

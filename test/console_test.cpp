@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "Console.h"
@@ -14,6 +16,7 @@
 #include "imgui.h"
 #include "imgui_internal.h"
 #include "support/LogCapture.h"
+#include "support/TestHelpers.h"
 
 namespace {
 
@@ -102,6 +105,10 @@ protected:
         ImGui::GetIO().KeysDown[key] = false;
         frames(2);
     }
+
+    // Presses the console's "Log to File" button with the GUI's log file set
+    // to name.
+    void clickLogToFile(const std::string& name);
 
     void pressWithCtrl(KeyboardButton key) {
         ImGui::GetIO().KeyCtrl = true;
@@ -215,8 +222,18 @@ TEST_F(ConsoleTest, TabCompletesTheCommandWord) {
     }
 }
 
+// A log file in a missing folder, or a named pipe (whose open would wait for
+// a reader): the copy is refused and the console goes on.
 TEST_F(ConsoleTest, LogToFileWithAnUnwritableFileKeepsRunning) {
-    ImGui::GetIO().LogFilename = "/nonexistent-quillmoor-folder/imgui_log.txt";
+    std::string pipe = tempDir("console", "log") + "/imgui_log.txt";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& name :
+         {std::string("/nonexistent-quillmoor-folder/imgui_log.txt"), pipe})
+        clickLogToFile(name);
+}
+
+void ConsoleTest::clickLogToFile(const std::string& name) {
+    ImGui::GetIO().LogFilename = name.c_str();
     ImGuiWindow* w = ImGui::FindWindowByName("Console");
     ASSERT_NE(nullptr, w);
 
@@ -237,8 +254,9 @@ TEST_F(ConsoleTest, LogToFileWithAnUnwritableFileKeepsRunning) {
     frame();
     io.MouseDown[0] = false;
     frames(2);
-    EXPECT_TRUE(cap.contains("imgui_log.txt", LOG_ERROR)) << cap.text();
+    EXPECT_TRUE(cap.contains(name, LOG_ERROR)) << cap.text();
     EXPECT_TRUE(Console::isVisible());
+    ImGui::GetIO().LogFilename = nullptr;
 }
 
 TEST_F(ConsoleTest, OverlongLineIsCutToTheBufferAndRun) {
