@@ -32,6 +32,8 @@ public:
     const std::string& reason() const;
 
 private:
+    int openChecked(const std::string& path);
+
     std::unique_ptr<std::streambuf> buffer;
     std::istream input;
     std::string why;
