@@ -153,6 +153,28 @@ TEST_F(CommandSetTest, InvalidValuesChangeNothing) {
     }
 }
 
+// Both helps come from the one table of variables: every line as shown.
+TEST_F(CommandSetTest, HelpListsEveryVariable) {
+    const std::vector<std::string> set = {"set-Command Usage:",   "  set VAR VAL",
+                                          "Available Variables:", "  basedir    STRING",
+                                          "  pakdir     STRING",  "  audiodir   STRING",
+                                          "  datadir    STRING",  "  font       STRING",
+                                          "  size       INT INT", "  fullscreen BOOL",
+                                          "  audio      BOOL",    "  volume     FLOAT",
+                                          "  mouse_x    FLOAT",   "  mouse_y    FLOAT",
+                                          "  fps        BOOL",    "Enclose STRINGs with \"\"!"};
+    const std::vector<std::string> get = {"get-Command Usage:", "  get VAR", "Available Variables:",
+                                          "  basedir",          "  pakdir",  "  audiodir",
+                                          "  datadir",          "  font",    "  size",
+                                          "  fullscreen",       "  audio",   "  volume",
+                                          "  mouse_x",          "  mouse_y", "  fps"};
+    for (const auto& c : {std::make_pair("help set", set), std::make_pair("help get", get)}) {
+        LogCapture cap;
+        EXPECT_EQ(Command::command(c.first), 0);
+        EXPECT_EQ(texts(cap), c.second) << c.first;
+    }
+}
+
 TEST_F(CommandSetTest, GetUnknownVariable) {
     for (const char* line : {"get", "get nothing", "get FPS", "get #fps"}) {
         LogCapture cap;
