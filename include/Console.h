@@ -6,7 +6,7 @@
 
 struct ImGuiInputTextCallbackData;
 
-// The "Console" window: the whole log, filtered by level, and one input line
+// The "Console" window: the recent log, filtered by level, and one input line
 // running command lines with history (Up/Down) and completion (Tab).
 class Console {
 public:
@@ -19,6 +19,12 @@ public:
     static const int bufferLength = 256;
 
 private:
+    static void drawFilterBoxes();
+    static void drawCopyButtons();
+    static void drawLogLines();
+    static void drawInputLine(bool wasShown);
+    static void runLine();
+
     static bool visible;
     static char buffer[bufferLength];
     static unsigned long lastLogLength;

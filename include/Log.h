@@ -3,6 +3,7 @@
 
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <deque>
 
@@ -51,18 +52,30 @@ private:
     std::ostringstream stream;
 };
 
+// Entries are numbered in commit order from 0 for the whole run. Only the
+// most recent `maxKeptEntries` are kept in memory (every line is still echoed
+// on standard output), so a flood of messages cannot grow the program.
 class Log {
 public:
+    static constexpr unsigned long maxKeptEntries = 10000;
+
     static LogLevel& get(int level);
+    // Entries committed so far in the run, kept or not.
     static unsigned long size();
+    // Number of the oldest entry still kept; getEntry() accepts firstKept()
+    // up to size() - 1.
+    static unsigned long firstKept();
     static LogEntry& getEntry(unsigned long i);
 
 private:
     friend class LogLevel;
+    static void append(std::string text, int level);
+
     static LogLevel logs[LOG_COUNT];
-    // A deque: appending never moves the entries, so a long session (or a
-    // flood of data-defect lines) costs no growing copies.
-    static std::deque<LogEntry> wholeLog;
+    // A deque: appending and dropping the oldest never move the other
+    // entries.
+    static std::deque<LogEntry> kept;
+    static unsigned long dropped;
 };
 
 #endif

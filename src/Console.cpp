@@ -7,6 +7,8 @@
 #include "commands/Command.h"
 #include "global/global.h"
 #include "imgui.h"
+#include "imgui_internal.h"
+#include "utils/filesystem.h"
 
 bool Console::visible = false;
 char Console::buffer[Console::bufferLength] = {0};
@@ -17,8 +19,26 @@ std::string Console::bufferedCommand;
 
 namespace {
 
+bool visibleLogs[LOG_COUNT] = {true, true, true, true, true};
+bool scrollToBottom = false;
+bool logToTTY = false, logToClipboard = false, logToFile = false;
+
+// The GUI library keeps no undo steps for edits made through the callback or
+// while the field is inactive: its recorded steps then name positions in a
+// text that is gone, and undoing one writes past the line. Whenever the
+// console replaces the line, the field forgets them.
+void forgetUndoSteps(ImGuiInputTextState* state) {
+    if (state == nullptr)
+        return;
+    state->Stb.undostate.undo_point = 0;
+    state->Stb.undostate.undo_char_point = 0;
+    state->Stb.undostate.redo_point = STB_TEXTEDIT_UNDOSTATECOUNT;
+    state->Stb.undostate.redo_char_point = STB_TEXTEDIT_UNDOCHARCOUNT;
+}
+
 // Replaces the whole line by `text` and puts the cursor at its end. A text
-// that does not fit leaves the line as it is.
+// that does not fit leaves the line as it is. Only called for the active
+// field, whose editing state is the context's one.
 void replaceLine(ImGuiInputTextCallbackData* data, const std::string& text) {
     if (static_cast<int>(text.size()) >= data->BufSize)
         return;
@@ -26,19 +46,67 @@ void replaceLine(ImGuiInputTextCallbackData* data, const std::string& text) {
     if (!text.empty())
         data->InsertChars(0, text.c_str());
     data->CursorPos = data->BufTextLen;
+    forgetUndoSteps(&GImGui->InputTextState);
 }
 
 // The GUI library asserts when its log file cannot be opened, so the file is
-// tried first.
+// tried first. Only a regular file or a new one: opening a named pipe waits
+// for a reader.
 bool logFileUsable() {
     const char* name = ImGui::GetIO().LogFilename;
     if ((name == nullptr) || (name[0] == '\0'))
+        return false;
+    std::string unusable = unreadableReason(name);
+    if (!unusable.empty() && (unusable != "not found"))
         return false;
     std::FILE* f = std::fopen(name, "ab");
     if (f == nullptr)
         return false;
     std::fclose(f);
     return true;
+}
+
+// Starts the GUI's capture of the lines drawn next, if a copy was asked for;
+// true when a capture runs.
+bool startCopy() {
+    if (logToTTY) {
+        ImGui::LogToTTY();
+        return true;
+    }
+    if (logToClipboard) {
+        ImGui::LogToClipboard();
+        return true;
+    }
+    if (!logToFile)
+        return false;
+    if (logFileUsable()) {
+        ImGui::LogToFile();
+        return true;
+    }
+    const char* name = ImGui::GetIO().LogFilename;
+    Log::get(LOG_ERROR) << "Could not open log file \"" << (name ? name : "") << "\"!" << '\n';
+    return false;
+}
+
+void finishCopy(bool capturing) {
+    if (!(logToTTY || logToClipboard || logToFile))
+        return;
+    if (capturing)
+        ImGui::LogFinish();
+    logToTTY = logToClipboard = logToFile = false;
+}
+
+void drawEntry(const LogEntry& entry) {
+    static const ImVec4 colors[LOG_COUNT] = {
+        ImVec4(0.5f, 0.75f, 1.0f, 1.0f), // user
+        ImVec4(1.0f, 0.0f, 0.0f, 1.0f),  // error
+        ImVec4(1.0f, 1.0f, 0.0f, 1.0f),  // warning
+        ImVec4(1.0f, 1.0f, 1.0f, 1.0f),  // info
+        ImVec4(0.0f, 1.0f, 0.0f, 1.0f),  // debug
+    };
+    ImGui::PushStyleColor(ImGuiCol_Text, colors[entry.level]);
+    ImGui::TextWrapped("%s", entry.text.c_str());
+    ImGui::PopStyleColor();
 }
 
 } // namespace
@@ -52,10 +120,6 @@ void Console::display() {
         return;
     }
 
-    static bool visibleLogs[LOG_COUNT] = {true, true, true, true, true};
-    static bool scrollToBottom = false;
-    static bool logToTTY = false, logToClipboard = false, logToFile = false;
-
     ImGui::SetNextWindowSize(ImVec2(600, 400), ImGuiCond_FirstUseEver);
     if (!ImGui::Begin("Console", &visible)) {
         inputShown = false;
@@ -67,7 +131,17 @@ void Console::display() {
         lastLogLength = Log::size();
         scrollToBottom = true;
     }
+    drawFilterBoxes();
+    drawCopyButtons();
+    ImGui::Separator();
+    drawLogLines();
+    drawInputLine(inputShown);
+    inputShown = true;
 
+    ImGui::End();
+}
+
+void Console::drawFilterBoxes() {
     ImGui::Checkbox("Error##log", &visibleLogs[LOG_ERROR]);
     ImGui::SameLine();
     ImGui::Checkbox("Warning##log", &visibleLogs[LOG_WARNING]);
@@ -77,7 +151,9 @@ void Console::display() {
     ImGui::Checkbox("Info##log", &visibleLogs[LOG_INFO]);
     ImGui::SameLine();
     ImGui::Checkbox("Debug##log", &visibleLogs[LOG_DEBUG]);
+}
 
+void Console::drawCopyButtons() {
     if (ImGui::Button("Log to TTY"))
         logToTTY = true;
     ImGui::SameLine();
@@ -86,91 +162,84 @@ void Console::display() {
     ImGui::SameLine();
     if (ImGui::Button("Log to File"))
         logToFile = true;
+}
 
-    ImGui::Separator();
+// Only the lines in view are drawn, except in a frame that copies them out: a
+// copy holds every line the filter shows.
+void Console::drawLogLines() {
     ImGui::BeginChild("ConsoleText", ImVec2(0, -ImGui::GetTextLineHeightWithSpacing() * 2), false);
+    bool capturing = startCopy();
 
-    bool capturing = false;
-    if (logToTTY) {
-        ImGui::LogToTTY();
-        capturing = true;
-    } else if (logToClipboard) {
-        ImGui::LogToClipboard();
-        capturing = true;
-    } else if (logToFile) {
-        if (logFileUsable()) {
-            ImGui::LogToFile();
-            capturing = true;
-        } else {
-            const char* name = ImGui::GetIO().LogFilename;
-            Log::get(LOG_ERROR) << "Could not open log file \"" << (name ? name : "") << "\"!"
-                                << '\n';
-        }
-    }
-
-    static const ImVec4 colors[LOG_COUNT] = {
-        ImVec4(0.5f, 0.75f, 1.0f, 1.0f), // user
-        ImVec4(1.0f, 0.0f, 0.0f, 1.0f),  // error
-        ImVec4(1.0f, 1.0f, 0.0f, 1.0f),  // warning
-        ImVec4(1.0f, 1.0f, 1.0f, 1.0f),  // info
-        ImVec4(0.0f, 1.0f, 0.0f, 1.0f),  // debug
-    };
-    for (unsigned long i = 0; i < Log::size(); i++) {
-        LogEntry& entry = Log::getEntry(i);
+    static std::vector<unsigned long> shown;
+    shown.clear();
+    for (unsigned long i = Log::firstKept(); i < Log::size(); i++) {
+        const LogEntry& entry = Log::getEntry(i);
         assertLessThan(entry.level, LOG_COUNT);
-        if (!visibleLogs[entry.level])
-            continue;
-        ImGui::PushStyleColor(ImGuiCol_Text, colors[entry.level]);
-        ImGui::TextWrapped("%s", entry.text.c_str());
-        ImGui::PopStyleColor();
+        if (visibleLogs[entry.level])
+            shown.push_back(i);
     }
 
     if (logToTTY || logToClipboard || logToFile) {
-        if (capturing)
-            ImGui::LogFinish();
-        logToTTY = logToClipboard = logToFile = false;
+        for (unsigned long i : shown)
+            drawEntry(Log::getEntry(i));
+    } else {
+        ImGuiListClipper clipper;
+        clipper.Begin(static_cast<int>(shown.size()));
+        while (clipper.Step())
+            for (int row = clipper.DisplayStart; row < clipper.DisplayEnd; row++)
+                drawEntry(Log::getEntry(shown[static_cast<size_t>(row)]));
+        clipper.End();
     }
+    finishCopy(capturing);
 
     if (scrollToBottom) {
         ImGui::SetScrollHereY(1.0f);
         scrollToBottom = false;
     }
     ImGui::EndChild();
+}
 
-    bool focusInput = false;
-    if (ImGui::InputText("Command", buffer, bufferLength,
-                         ImGuiInputTextFlags_EnterReturnsTrue |
-                             ImGuiInputTextFlags_CallbackCompletion |
-                             ImGuiInputTextFlags_CallbackHistory,
-                         &Console::callback)) {
-        std::string line = buffer;
-        Log::get(LOG_USER) << "> " << line << '\n';
-        if (!line.empty()) {
-            int error = Command::command(line);
-            if (error != 0)
-                Log::get(LOG_USER) << "Error code: " << error << '\n';
-            if (lastCommands.empty() || (lastCommands.back() != line))
-                lastCommands.push_back(line);
-        }
-        lastCommandIndex = -1;
+void Console::drawInputLine(bool wasShown) {
+    bool entered = ImGui::InputText("Command", buffer, bufferLength,
+                                    ImGuiInputTextFlags_EnterReturnsTrue |
+                                        ImGuiInputTextFlags_CallbackCompletion |
+                                        ImGuiInputTextFlags_CallbackHistory,
+                                    &Console::callback);
+    ImGuiID input = ImGui::GetItemID();
+    bool hovered = ImGui::IsItemHovered();
+    if (entered) {
+        runLine();
+        // Enter makes the field let go of the keyboard, so the buffer is its
+        // text again and may be emptied here; the editing state it keeps for
+        // its next activation must forget the old text's undo steps.
         buffer[0] = '\0';
-        scrollToBottom = true;
-        bufferedCommand.clear();
-        focusInput = true;
+        forgetUndoSteps(ImGui::GetInputTextState(input));
     }
 
-    if (ImGui::IsItemHovered() || focusInput || !inputShown) {
+    if (hovered || entered || !wasShown) {
         ImGui::SetKeyboardFocusHere(-1);
         // The line takes the keyboard only in the next frame (after Enter it
         // lets go for that long): keys of that frame are still the console's,
         // not layer toggles.
         ImGui::CaptureKeyboardFromApp(true);
     }
-    inputShown = true;
-
-    ImGui::End();
 }
 
+// Echoes and runs the entered line, keeps it in the history and ends browsing.
+void Console::runLine() {
+    std::string line = buffer;
+    Log::get(LOG_USER) << "> " << line << '\n';
+    if (!line.empty()) {
+        int error = Command::command(line);
+        if (error != 0)
+            Log::get(LOG_USER) << "Error code: " << error << '\n';
+        if (lastCommands.empty() || (lastCommands.back() != line))
+            lastCommands.push_back(line);
+    }
+    lastCommandIndex = -1;
+    scrollToBottom = true;
+    bufferedCommand.clear();
+}
 int Console::callback(ImGuiInputTextCallbackData* data) {
     if (data->EventFlag == ImGuiInputTextFlags_CallbackCompletion) {
         std::string completion = Command::autoComplete(std::string(data->Buf, data->BufTextLen));

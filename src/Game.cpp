@@ -25,8 +25,10 @@ int Game::loadLevel(std::string level) {
     destroy();
 
     Log::get(LOG_INFO) << "Loading " << level << '\n';
-    if (!isReadableFile(level)) {
-        Log::get(LOG_ERROR) << "Could not open level file \"" << level << "\"!" << '\n';
+    std::string unreadable = unreadableReason(level);
+    if (!unreadable.empty()) {
+        Log::get(LOG_ERROR) << "Could not open level file \"" << level << "\"! (" << unreadable
+                            << ")" << '\n';
         return -1;
     }
     std::unique_ptr<Loader> loader = Loader::createLoader(level);

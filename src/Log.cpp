@@ -4,7 +4,7 @@
 
 // Defined before the level objects so the list exists before any commit made
 // during static initialisation.
-std::deque<LogEntry> Log::wholeLog;
+std::deque<LogEntry> Log::kept;
 
 // Element i is the writer of level i; constructed in order before main runs.
 LogLevel Log::logs[LOG_COUNT] = {LogLevel(LOG_USER), LogLevel(LOG_ERROR), LogLevel(LOG_WARNING),
@@ -17,12 +17,29 @@ LogLevel& Log::get(int level) {
     return logs[level];
 }
 
+unsigned long Log::dropped = 0;
+
 unsigned long Log::size() {
-    return wholeLog.size();
+    return dropped + kept.size();
 }
 
+unsigned long Log::firstKept() {
+    return dropped;
+}
+
+// An entry no longer kept is out of range like one not yet committed.
 LogEntry& Log::getEntry(unsigned long i) {
-    return wholeLog.at(i);
+    if (i < dropped)
+        throw std::out_of_range("Log::getEntry: entry no longer kept");
+    return kept.at(i - dropped);
+}
+
+void Log::append(std::string text, int level) {
+    if (kept.size() >= maxKeptEntries) {
+        kept.pop_front();
+        dropped++;
+    }
+    kept.emplace_back(std::move(text), level);
 }
 
 LogLevel::LogLevel(int l) : level(l) {
@@ -46,6 +63,6 @@ void LogLevel::commitIfComplete() {
         return;
     text.pop_back();
     stream.str(std::string());
-    Log::wholeLog.emplace_back(text, level);
+    Log::append(text, level);
     std::cout << text << std::endl;
 }

@@ -1,6 +1,8 @@
 #include "Render.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -26,6 +28,10 @@ bool Render::displayViewFrustum = false;
 
 // Portal budget of one frame's room walk.
 static const int roomListBudget = 10;
+
+// The most one screenshot's picture may take (it is held twice while it is
+// turned upright): 128 MB, an 8K window with room to spare.
+static const size_t maxScreenshotBytes = 128u << 20;
 
 // A level may name rooms it does not have; that is said once per level.
 static bool badRoomReported = false;
@@ -172,13 +178,19 @@ int Render::screenShot(const char* filenameBase) {
 
     static int count = 0;
 
-    glm::ivec2 size = Window::getSize();
+    // What GL really has to read, not the size last asked for.
+    glm::ivec2 size = Window::getDrawableSize();
     if ((size.x <= 0) || (size.y <= 0)) {
         Log::get(LOG_ERROR) << "Can't take a screenshot of an empty window!" << '\n';
         return -1;
     }
     size_t width = static_cast<size_t>(size.x), height = static_cast<size_t>(size.y);
     size_t rowBytes = width * 3;
+    if (rowBytes * height > maxScreenshotBytes) {
+        Log::get(LOG_ERROR) << "Screenshot of " << size.x << "x" << size.y << " is larger than "
+                            << (maxScreenshotBytes >> 20) << " MB!" << '\n';
+        return -3;
+    }
 
     // The window's picture, whatever target the last draw bound.
     std::vector<unsigned char> image(rowBytes * height);
@@ -203,9 +215,12 @@ int Render::screenShot(const char* filenameBase) {
         filename = std::string(filenameBase) + "-" + std::to_string(count++) + ".png";
     } while (stat(filename.c_str(), &info) == 0);
 
+    errno = 0;
     if (stbi_write_png(filename.c_str(), size.x, size.y, 3, flipped.data(),
                        static_cast<int>(rowBytes)) == 0) {
-        Log::get(LOG_ERROR) << "Error saving image \"" << filename << "\"!" << '\n';
+        const char* reason = (errno != 0) ? std::strerror(errno) : "write failed";
+        Log::get(LOG_ERROR) << "Error saving image \"" << filename << "\"! (" << reason << ")"
+                            << '\n';
         return -2;
     }
     return 0;

@@ -8,6 +8,7 @@
 #include "Log.h"
 #include "RunTime.h"
 #include "utils/Folder.h"
+#include "utils/ReadableFile.h"
 #include "utils/pcx.h"
 #include "utils/pixel.h"
 #include "utils/random.h"
@@ -43,18 +44,50 @@ bool fitsUpload(const std::string& filename, const char* kind, unsigned long wid
     return false;
 }
 
+// stb_image reads pictures through a file opened by ReadableFile.
+int readPicture(void* user, char* data, int size) {
+    std::istream& in = *static_cast<std::istream*>(user);
+    in.read(data, size);
+    return static_cast<int>(in.gcount());
+}
+
+void skipPicture(void* user, int n) {
+    static_cast<std::istream*>(user)->seekg(n, std::ios_base::cur);
+}
+
+int pictureEnded(void* user) {
+    std::istream& in = *static_cast<std::istream*>(user);
+    return (!in || (in.peek() == std::char_traits<char>::eof())) ? 1 : 0;
+}
+
+const stbi_io_callbacks pictureReader = {readPicture, skipPicture, pictureEnded};
+
+// The PCX decoder's messages name no file.
+int refusedPCX(const std::string& filename, int code) {
+    Log::get(LOG_ERROR) << "Can't load PCX picture \"" << filename << "\"!" << '\n';
+    return code;
+}
+
 } // namespace
 
 int TextureManager::loadImage(std::string filename, TextureStorage s, int slot) {
     if (stringEndsWith(filename, ".pcx"))
         return loadPCX(filename, s, slot);
 
+    ReadableFile file;
+    std::istream& in = file.stream();
     int width = 0, height = 0, channels = 0;
-    if (stbi_info(filename.c_str(), &width, &height, &channels) &&
+    if ((file.open(filename) == 0) &&
+        stbi_info_from_callbacks(&pictureReader, &in, &width, &height, &channels) &&
         !fitsUpload(filename, "Image", width, height, width, height, 4))
         return -1;
 
-    unsigned char* data = stbi_load(filename.c_str(), &width, &height, &channels, 0);
+    unsigned char* data = nullptr;
+    if (file.is_open()) {
+        in.clear();
+        in.seekg(0);
+        data = stbi_load_from_callbacks(&pictureReader, &in, &width, &height, &channels, 0);
+    }
     if (data == nullptr) {
         Log::get(LOG_ERROR) << "Can't load image \"" << filename << "\"!" << '\n';
         return -1;
@@ -77,12 +110,12 @@ int TextureManager::loadImage(std::string filename, TextureStorage s, int slot) 
 
 int TextureManager::loadPCX(std::string filename, TextureStorage s, int slot) {
     if (pcxCheck(filename.c_str()) != 0)
-        return -4;
+        return refusedPCX(filename, -4);
 
     // Uploaded as RGBA, enlarged to powers of two.
     unsigned int width = 0, height = 0;
     if (pcxSize(filename.c_str(), &width, &height) != 0)
-        return -5;
+        return refusedPCX(filename, -5);
     if (!fitsUpload(filename, "PCX", width, height, nextPowerOfTwo(width), nextPowerOfTwo(height),
                     4))
         return -5;
@@ -93,7 +126,7 @@ int TextureManager::loadPCX(std::string filename, TextureStorage s, int slot) {
     if ((pcxLoad(filename.c_str(), &image, &width, &height, &mode, &bpp) != 0) ||
         (image == nullptr)) {
         delete[] image;
-        return -5;
+        return refusedPCX(filename, -5);
     }
 
     unsigned char* scaled = scaleBuffer(image, &width, &height, bpp);

@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "RunTime.h"
@@ -200,19 +202,32 @@ TEST_F(CommandFramework, ConfigurationFileWhoseLinesAllFail) {
 }
 
 TEST_F(CommandFramework, MissingConfigurationFile) {
-    // A folder is no file either, also one named like a configuration file.
+    // A folder is no file either, also one named like a configuration file; a
+    // named pipe would block start-up until something writes to it.
     std::filesystem::create_directories(dir + "/folder.ini");
-    for (std::string path : {dir + "/missing.ini", dir + "/folder.ini", dir}) {
+    ASSERT_EQ(mkfifo((dir + "/pipe.ini").c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {dir + "/missing.ini", "not found"},
+        {dir + "/folder.ini", "a folder"},
+        {dir, "a folder"},
+        {dir + "/pipe.ini", "not a regular file"},
+    };
+    for (const auto& c : cases) {
         LogCapture cap;
-        EXPECT_EQ(Command::executeFile(path), -1);
+        EXPECT_EQ(Command::executeFile(c.path), -1);
         std::vector<std::pair<int, std::string>> expected = {
-            {LOG_INFO, "Loading config from \"" + path + "\"..."},
-            {LOG_ERROR, "Could not open file!"},
+            {LOG_INFO, "Loading config from \"" + c.path + "\"..."},
         };
+        if (c.reason != "not found") // a missing file is named by the line above
+            expected.push_back({LOG_ERROR, "Refusing to read \"" + c.path + "\": " + c.reason});
+        expected.push_back({LOG_ERROR, "Could not open file! (" + c.reason + ")"});
         std::vector<std::pair<int, std::string>> got;
         for (auto& e : cap.entries())
             got.emplace_back(e.level, e.text);
-        EXPECT_EQ(got, expected) << path;
+        EXPECT_EQ(got, expected) << c.path;
     }
 }
 

@@ -14,6 +14,7 @@
 #include "commands/Command.h"
 #include "commands/CommandSet.h"
 #include "support/GLTestContext.h"
+#include "support/TestHelpers.h"
 #include "support/LogCapture.h"
 #include "system/Font.h"
 #include "system/Sound.h"
@@ -152,6 +153,28 @@ TEST_F(CommandSetTest, InvalidValuesChangeNothing) {
     }
 }
 
+// Both helps come from the one table of variables: every line as shown.
+TEST_F(CommandSetTest, HelpListsEveryVariable) {
+    const std::vector<std::string> set = {"set-Command Usage:",   "  set VAR VAL",
+                                          "Available Variables:", "  basedir    STRING",
+                                          "  pakdir     STRING",  "  audiodir   STRING",
+                                          "  datadir    STRING",  "  font       STRING",
+                                          "  size       INT INT", "  fullscreen BOOL",
+                                          "  audio      BOOL",    "  volume     FLOAT",
+                                          "  mouse_x    FLOAT",   "  mouse_y    FLOAT",
+                                          "  fps        BOOL",    "Enclose STRINGs with \"\"!"};
+    const std::vector<std::string> get = {"get-Command Usage:", "  get VAR", "Available Variables:",
+                                          "  basedir",          "  pakdir",  "  audiodir",
+                                          "  datadir",          "  font",    "  size",
+                                          "  fullscreen",       "  audio",   "  volume",
+                                          "  mouse_x",          "  mouse_y", "  fps"};
+    for (const auto& c : {std::make_pair("help set", set), std::make_pair("help get", get)}) {
+        LogCapture cap;
+        EXPECT_EQ(Command::command(c.first), 0);
+        EXPECT_EQ(texts(cap), c.second) << c.first;
+    }
+}
+
 TEST_F(CommandSetTest, GetUnknownVariable) {
     for (const char* line : {"get", "get nothing", "get FPS", "get #fps"}) {
         LogCapture cap;
@@ -232,13 +255,20 @@ TEST_F(CommandSetTest, ValuesAreNeverRunAsShellCommands) {
 }
 
 TEST_F(CommandSetTest, FontFailureIsReportedNotCounted) {
+    // Named pipes would freeze the program in open() until a writer comes.
+    std::string dir = tempDir("command_set", "fonts");
+    std::string pipeTTF = dir + "/pipe.ttf", pipePC = dir + "/pipe.pc";
+    ASSERT_EQ(mkfifo(pipeTTF.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(pipePC.c_str(), 0600), 0);
     struct {
-        const char* value;
-        const char* name;
+        std::string value;
+        std::string name;
     } cases[] = {
         {"/nonexistent/quillmoor/font.ttf", "/nonexistent/quillmoor/font.ttf"},
         {"\"/nonexistent/quillmoor/font.pc\"", "/nonexistent/quillmoor/font.pc"},
         {"font.xyz", "font.xyz"},
+        {pipeTTF, pipeTTF},
+        {pipePC, pipePC},
     };
     for (auto& c : cases) {
         LogCapture cap;
@@ -266,6 +296,14 @@ TEST_F(CommandSetTest, WindowSettings) {
     EXPECT_EQ(get("size"), "1 1");
     EXPECT_EQ(Command::command("set size 1280 720"), 0);
     EXPECT_EQ(get("size"), "1280 720");
+
+    // More than GL can draw: refused, and the window keeps its size.
+    for (const char* huge : {"2000000000 2000000000", "70000 720", "1280 70000"}) {
+        LogCapture cap;
+        EXPECT_EQ(Command::command(std::string("set size ") + huge), CommandSet::sizeTooLarge);
+        EXPECT_TRUE(cap.contains("set-size-Error: ", LOG_USER)) << cap.text();
+        EXPECT_EQ(get("size"), "1280 720") << huge;
+    }
 
     EXPECT_EQ(Command::command("set fullscreen true"), 0);
     EXPECT_EQ(get("fullscreen"), "true");

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "Console.h"
@@ -14,6 +16,7 @@
 #include "imgui.h"
 #include "imgui_internal.h"
 #include "support/LogCapture.h"
+#include "support/TestHelpers.h"
 
 namespace {
 
@@ -36,6 +39,8 @@ protected:
         io.KeyMap[ImGuiKey_Enter] = KeyEnter;
         io.KeyMap[ImGuiKey_Backspace] = KeyBackspace;
         io.KeyMap[ImGuiKey_A] = KeyA;
+        io.KeyMap[ImGuiKey_Y] = KeyY;
+        io.KeyMap[ImGuiKey_Z] = KeyZ;
         unsigned char* pixels;
         int w, h;
         io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
@@ -99,6 +104,16 @@ protected:
         frame();
         ImGui::GetIO().KeysDown[key] = false;
         frames(2);
+    }
+
+    // Presses the console's "Log to File" button with the GUI's log file set
+    // to name.
+    void clickLogToFile(const std::string& name);
+
+    void pressWithCtrl(KeyboardButton key) {
+        ImGui::GetIO().KeyCtrl = true;
+        press(key);
+        ImGui::GetIO().KeyCtrl = false;
     }
 
     void type(const char* text) {
@@ -207,8 +222,18 @@ TEST_F(ConsoleTest, TabCompletesTheCommandWord) {
     }
 }
 
+// A log file in a missing folder, or a named pipe (whose open would wait for
+// a reader): the copy is refused and the console goes on.
 TEST_F(ConsoleTest, LogToFileWithAnUnwritableFileKeepsRunning) {
-    ImGui::GetIO().LogFilename = "/nonexistent-quillmoor-folder/imgui_log.txt";
+    std::string pipe = tempDir("console", "log") + "/imgui_log.txt";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& name :
+         {std::string("/nonexistent-quillmoor-folder/imgui_log.txt"), pipe})
+        clickLogToFile(name);
+}
+
+void ConsoleTest::clickLogToFile(const std::string& name) {
+    ImGui::GetIO().LogFilename = name.c_str();
     ImGuiWindow* w = ImGui::FindWindowByName("Console");
     ASSERT_NE(nullptr, w);
 
@@ -229,8 +254,9 @@ TEST_F(ConsoleTest, LogToFileWithAnUnwritableFileKeepsRunning) {
     frame();
     io.MouseDown[0] = false;
     frames(2);
-    EXPECT_TRUE(cap.contains("imgui_log.txt", LOG_ERROR)) << cap.text();
+    EXPECT_TRUE(cap.contains(name, LOG_ERROR)) << cap.text();
     EXPECT_TRUE(Console::isVisible());
+    ImGui::GetIO().LogFilename = nullptr;
 }
 
 TEST_F(ConsoleTest, OverlongLineIsCutToTheBufferAndRun) {
@@ -260,4 +286,47 @@ TEST_F(ConsoleTest, OpeningTakesTheKeyboard) {
         EXPECT_EQ("x", line());
         clearLine();
     }
+}
+
+// The console replaces the line on Enter, on history recall and on Tab. Undo
+// and redo afterwards must neither reach into the old text (a write past the
+// line in the sanitizer build, the GUI's "pos <= text_len" assertion) nor
+// change the new one.
+TEST_F(ConsoleTest, UndoAfterTheConsoleReplacedTheLine) {
+    enter("help");
+    pressWithCtrl(KeyZ);
+    type("x");
+    EXPECT_EQ("x", line());
+
+    enter("ab");
+    type("abcdefghij");
+    press(KeyUp);
+    ASSERT_EQ("ab", line());
+    pressWithCtrl(KeyZ);
+    pressWithCtrl(KeyY);
+    type("x");
+    EXPECT_EQ("abx", line());
+
+    clearLine();
+    type("lo");
+    press(KeyTab);
+    ASSERT_EQ("load", line());
+    pressWithCtrl(KeyZ);
+    EXPECT_EQ("load", line());
+    pressWithCtrl(KeyY);
+    type("!");
+    EXPECT_EQ("load!", line());
+}
+
+// A flood of lines before a command (more than the log keeps): the command's
+// answer is there after the next frame.
+TEST_F(ConsoleTest, AnswersAfterAFlood) {
+    for (unsigned long i = 0; i < Log::maxKeptEntries * 2; i++)
+        Log::get(LOG_DEBUG) << "flood line " << i << '\n';
+    frame();
+
+    LogCapture cap;
+    enter("get fps");
+    EXPECT_TRUE(cap.containsExact("> get fps")) << cap.text();
+    EXPECT_TRUE(cap.containsExact("false") || cap.containsExact("true")) << cap.text();
 }

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include <epoxy/gl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -217,6 +219,7 @@ TEST_F(DejaVu, UnusableFilesFailCleanly) {
     ASSERT_TRUE(writeFontFile(dir.file("cut.ttf"),
                               std::vector<unsigned char>(font.begin(), font.begin() + 5000)));
     ASSERT_TRUE(std::filesystem::create_directory(dir.file("folder.ttf")));
+    ASSERT_EQ(mkfifo(dir.file("pipe.ttf").c_str(), 0600), 0); // "set font" must not wait on it
 
     struct Case {
         std::string name;
@@ -227,7 +230,8 @@ TEST_F(DejaVu, UnusableFilesFailCleanly) {
         {dir.file("empty.ttf"), -2, "Couldn't read data in \"" + dir.file("empty.ttf") + "\""},
         {dir.file("text.ttf"), -2, "Couldn't read data in \"" + dir.file("text.ttf") + "\""},
         {dir.file("cut.ttf"), -2, "Couldn't read data in \"" + dir.file("cut.ttf") + "\""},
-        {dir.file("folder.ttf"), -2, "Couldn't read data in \"" + dir.file("folder.ttf") + "\""},
+        {dir.file("folder.ttf"), -1, "Couldn't open file \"" + dir.file("folder.ttf") + "\"!"},
+        {dir.file("pipe.ttf"), -1, "pipe.ttf\": not a regular file"},
     };
     for (const Case& c : cases) {
         LogCapture log;

@@ -6,6 +6,8 @@
 #include <string>
 
 #include <glm/geometric.hpp>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "Camera.h"
@@ -73,6 +75,9 @@ TEST_F(GameState, FailedLoadsLeaveNoLevelAndKeepTheMenu) {
 
     std::string folder = level + ".d";
     std::filesystem::create_directories(folder);
+    std::string pipe = folder + "/pipe.tr2";
+    unlink(pipe.c_str());
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     struct Case {
         std::string path;
         int result;
@@ -82,9 +87,11 @@ TEST_F(GameState, FailedLoadsLeaveNoLevelAndKeepTheMenu) {
         {tr4, -1, "No suitable loader for this level!"},
         {cut, -2, "Error loading level (3)..."},
         // Nothing to read: said with the path, not taken for a strange level.
-        {level + ".missing", -1, "Could not open level file \"" + level + ".missing\"!"},
-        {"\"" + level + "\"", -1, "Could not open level file \"\"" + level + "\"\"!"},
-        {folder, -1, "Could not open level file \"" + folder + "\"!"},
+        {level + ".missing", -1,
+         "Could not open level file \"" + level + ".missing\"! (not found)"},
+        {"\"" + level + "\"", -1, "Could not open level file \"\"" + level + "\"\"! (not found)"},
+        {folder, -1, "Could not open level file \"" + folder + "\"! (a folder)"},
+        {pipe, -1, "Could not open level file \"" + pipe + "\"! (not a regular file)"},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(Game::loadLevel(level), 0);

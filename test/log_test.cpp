@@ -141,3 +141,18 @@ TEST(LogDeathTest, LevelOutsideRangeIsAnAssertion) {
         },
         "level >= 0\n\t\\(-1 < 0\\)\nin [^\n]*src/Log.cpp:15\n");
 }
+
+// A flood of messages keeps only the most recent entries in memory; they keep
+// their numbers, so readers going by number still find them.
+TEST(Log, KeepsABoundedNumberOfRecentEntries) {
+    unsigned long before = Log::size();
+    const unsigned long flood = Log::maxKeptEntries * 3;
+    for (unsigned long i = 0; i < flood; i++)
+        Log::get(LOG_DEBUG) << "flood " << i << '\n';
+    ASSERT_EQ(Log::size(), before + flood);
+    EXPECT_LE(Log::size() - Log::firstKept(), Log::maxKeptEntries);
+    EXPECT_EQ(Log::getEntry(Log::size() - 1).text, "flood " + std::to_string(flood - 1));
+    EXPECT_EQ(Log::getEntry(Log::firstKept()).text,
+              "flood " + std::to_string(Log::firstKept() - before));
+    EXPECT_THROW(Log::getEntry(Log::firstKept() - 1), std::out_of_range);
+}

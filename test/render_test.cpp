@@ -621,7 +621,9 @@ TEST_F(ScreenshotTest, UnwritableFolderReportsFailure) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].text.rfind("Error saving image \"" + missing + "-", 0), 0u)
         << errors[0].text;
-    EXPECT_EQ(errors[0].text.substr(errors[0].text.size() - 6), ".png\"!");
+    // The system's reason follows.
+    EXPECT_NE(errors[0].text.find(".png\"! (No such file or directory)"), std::string::npos)
+        << errors[0].text;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // may stay behind once the next one replaces it, neither heap memory nor GL
 // textures and buffers.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <string>
@@ -69,10 +70,10 @@ std::vector<std::string> soakLevels(const std::string& dir) {
 }
 
 // Bytes the log may grow by for the lines written in between: the log keeps
-// every line for the console, by design.
+// its most recent lines for the console.
 size_t logBytesSince(unsigned long first) {
     size_t bytes = 0;
-    for (unsigned long i = first; i < Log::size(); i++)
+    for (unsigned long i = std::max(first, Log::firstKept()); i < Log::size(); i++)
         bytes += sizeof(LogEntry) + Log::getEntry(i).text.capacity() + 32;
     return bytes;
 }

@@ -454,6 +454,10 @@ TEST_F(Textures, ImageFilesLoadOrFailWithTheirCode) {
     writeBytes(dir.file("budget.tga"),
                {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x10, 0x01, 0x10, 24, 0});
     writeBytes(dir.file("runs.pcx"), pcxRuns(4097));
+    // Named pipes never deliver a picture; opening one the usual way waits for
+    // a writer forever.
+    ASSERT_EQ(mkfifo(dir.file("fifo.png").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(dir.file("fifo.pcx").c_str(), 0600), 0);
 
     const struct {
         const char* file;
@@ -478,6 +482,8 @@ TEST_F(Textures, ImageFilesLoadOrFailWithTheirCode) {
         {"png.PCX", -4, {}, "Magic number at file start is wrong"},
         {"badversion.pcx", -4, {}, "Unknown PCX file format version (6)"},
         {"truncated.pcx", -5, {}, "Could not read data"},
+        {"fifo.png", -1, {}, "fifo.png\": not a regular file"},
+        {"fifo.pcx", -4, {}, "fifo.pcx\": not a regular file"},
     };
     for (const auto& row : table) {
         LogCapture log;
@@ -490,6 +496,15 @@ TEST_F(Textures, ImageFilesLoadOrFailWithTheirCode) {
             EXPECT_EQ(slot, row.result) << row.file << "\n" << log.text();
             EXPECT_EQ(TextureManager::numTextures(TextureStorage::SYSTEM), before) << row.file;
             EXPECT_TRUE(log.contains(row.message, LOG_ERROR)) << row.file << "\n" << log.text();
+            // The decoder's lines name no file; the loader adds one that does
+            // (its own size check names the file already).
+            bool decoderRefused = std::string(row.message).find("too large") == std::string::npos;
+            if (((row.result == -4) || (row.result == -5)) && decoderRefused) {
+                EXPECT_TRUE(
+                    log.containsExact("Can't load PCX picture \"" + dir.file(row.file) + "\"!"))
+                    << row.file << "\n"
+                    << log.text();
+            }
         }
     }
 
@@ -525,6 +540,7 @@ TEST_F(Textures, SplashIsChosenFromThePakFolderOrFallsBack) {
         {"broken picture", {"bad:broken.png"}, true, 0, {7}},
         {"broken picture, no fallback", {"bad:broken.jpg"}, false, -3, {}},
         {"picture beyond the budget", {"bad:huge.pcx"}, true, 0, {7}},
+        {"a named pipe called like a picture", {"fifo:sub/TITLE.PCX"}, true, 0, {7}},
     };
 
     for (const auto& row : table) {
@@ -534,7 +550,9 @@ TEST_F(Textures, SplashIsChosenFromThePakFolderOrFallsBack) {
             bool good = item.rfind("good:", 0) == 0;
             std::string path = pak.file(item.substr(item.find(':') + 1));
             fs::create_directories(fs::path(path).parent_path());
-            if (!good && (path.substr(path.size() - 4) == ".pcx"))
+            if (item.rfind("fifo:", 0) == 0)
+                ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+            else if (!good && (path.substr(path.size() - 4) == ".pcx"))
                 writeBytes(path, pcxRuns(4097)); // sound, but too large to upload
             else if (!good)
                 writeBytes(path, {1, 2, 3, 4});

@@ -8,6 +8,7 @@
 # QUILLMOOR_FUZZ_WORK: folder for corpora, crash inputs and logs (default: a fresh temporary
 #   folder, kept when a target fails). Corpora there grow from run to run.
 # QUILLMOOR_FUZZ_PARALLEL: how many targets run at once (default 1).
+# QUILLMOOR_FUZZ_RSS_MB: memory limit of each target in MB (default 2048).
 # QUILLMOOR_TEST_DATA: real game files to seed from (default ../shared/testdata when present);
 #   they are copied into the work folder only.
 set -euo pipefail
@@ -44,11 +45,25 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export LSAN_OPTIONS="suppressions=$PWD/test/lsan.supp:print_suppressions=0"
 export SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null MESA_SHADER_CACHE_DISABLE=true
 
+# libFuzzer cuts every input at 1 MB unless told otherwise; real levels and
+# sample files are larger, so those targets take the length of their largest seed.
+max_len_option() {
+    local t=$1 largest
+    case $t in
+    fuzz_level | fuzz_sfx) ;;
+    *) return 0 ;;
+    esac
+    largest=$(find "$work/corpus/$t" -type f -printf '%s\n' | sort -n | tail -1)
+    if [ -n "$largest" ] && [ "$largest" -gt 1048576 ]; then echo "-max_len=$largest"; fi
+}
+
 run_target() {
     local t=$1
     mkdir -p "$work/corpus/$t" "$work/artifacts/$t" "$work/logs"
+    # shellcheck disable=SC2046
     "$build/test/fuzz/$t" "$work/corpus/$t" -max_total_time="$seconds" -timeout=10 \
-        -rss_limit_mb=2048 -malloc_limit_mb=1024 -close_fd_mask=1 -print_final_stats=1 \
+        -rss_limit_mb="${QUILLMOOR_FUZZ_RSS_MB:-2048}" -malloc_limit_mb=1024 -close_fd_mask=1 \
+        -print_final_stats=1 $(max_len_option "$t") \
         -artifact_prefix="$work/artifacts/$t/" >"$work/logs/$t.log" 2>&1
 }
 

@@ -13,6 +13,11 @@ public:
     std::string brief() override;
     void printHelp() override;
     int execute(std::istream& args) override;
+
+    // "set size" beyond what the GL context can draw (the other failures:
+    // -1 unknown variable, -2 to -8 an invalid value of size, fullscreen,
+    // audio, volume, mouse_x, mouse_y, fps).
+    static constexpr int sizeTooLarge = -9;
 };
 
 // "get VAR": logs the value of a run-time setting.

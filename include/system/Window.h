@@ -14,6 +14,13 @@ public:
 
     static void setSize(glm::ivec2 s);
     static glm::ivec2 getSize();
+    // The largest size the current GL context can draw (its viewport and
+    // renderbuffer limits); 16384 each before there is a context.
+    static glm::ivec2 getMaximumSize();
+    // The pixels of the current GL context's window, which may differ from
+    // getSize() (a refused or pending resize, high-density screens); (0, 0)
+    // without a context.
+    static glm::ivec2 getDrawableSize();
 
     static void setFullscreen(bool f);
     static bool getFullscreen();

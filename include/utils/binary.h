@@ -2,8 +2,9 @@
 #define QUILLMOOR_UTILS_BINARY_H
 
 #include <cstdint>
-#include <fstream>
 #include <string>
+
+#include "utils/ReadableFile.h"
 
 // Little-endian reader. Running out of data is not an error here: a read that
 // needs more bytes than remain delivers the rest and zeros, leaves the position
@@ -41,8 +42,9 @@ public:
     BinaryFile(std::string f = "");
     virtual ~BinaryFile();
 
-    // 1 when a file is already open or f cannot be opened, 0 otherwise (also
-    // for an empty name, which opens nothing).
+    // 1 when a file is already open or f cannot be opened (only a readable
+    // regular file opens, see ReadableFile), 0 otherwise (also for an empty
+    // name, which opens nothing).
     int open(std::string f = "");
 
     virtual long long tell();
@@ -55,7 +57,7 @@ private:
     void readSlow(char* d, int c);
     void readWindow(char* d, int c);
 
-    std::ifstream file;
+    ReadableFile file;
 
     // Reads go through our own window of the file: the level readers fetch
     // most values a byte at a time.

@@ -15,6 +15,11 @@ std::string getHomeDirectory();
 // may read. Folders, devices and missing paths are not.
 bool isReadableFile(const std::string& path);
 
+// Why path is not such a file, in words a message can carry: "not found", "a
+// folder", "not a regular file" or "permission denied"; empty when it is one.
+// Only looks, never opens.
+std::string unreadableReason(const std::string& path);
+
 // Makes the folder and any missing parents; true when it exists afterwards.
 bool makeFolders(const std::string& path);
 

@@ -1,6 +1,5 @@
 #include "commands/Command.h"
 
-#include <fstream>
 #include <iomanip>
 #include <sstream>
 
@@ -8,6 +7,7 @@
 #include "commands/CommandBind.h"
 #include "commands/CommandEngine.h"
 #include "commands/CommandSet.h"
+#include "utils/ReadableFile.h"
 #include "utils/filesystem.h"
 #include "utils/strings.h"
 
@@ -83,16 +83,13 @@ int Command::executeFile(std::string file) {
     std::string configFile = expandHomeDirectory(file);
     Log::get(LOG_INFO) << "Loading config from \"" << configFile << "\"..." << '\n';
 
-    // A folder "opens" as a stream that reads nothing; only files count.
-    std::ifstream f;
-    if (isReadableFile(configFile))
-        f.open(configFile);
-    if (!f.is_open()) {
-        Log::get(LOG_ERROR) << "Could not open file!" << '\n';
+    ReadableFile f;
+    if (f.open(configFile) != 0) {
+        Log::get(LOG_ERROR) << "Could not open file! (" << f.reason() << ")" << '\n';
         return -1;
     }
 
-    for (std::string line; std::getline(f, line);) {
+    for (std::string line; std::getline(f.stream(), line);) {
         if (line.empty())
             continue;
         int error = Command::command(line);

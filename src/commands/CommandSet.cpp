@@ -11,8 +11,124 @@
 #include <glm/vec2.hpp>
 
 namespace {
+
 const float degreesToRadians = 0.017453292f;
 const float radiansToDegrees = 57.29578f;
+
+// One run-time setting of "set" and "get". `set` reads the value from the
+// rest of the line and applies it; 0, or `invalid` after logging why.
+struct Variable {
+    const char* name;
+    const char* type; // as the help of "set" shows it
+    int invalid;
+    int (*set)(std::istream& args, const Variable& variable);
+    void (*get)();
+};
+
+int invalidValue(const Variable& variable) {
+    Log::get(LOG_USER) << "set-" << variable.name << "-Error: Invalid value" << '\n';
+    return variable.invalid;
+}
+
+template <typename T, void (*apply)(T)> int setValue(std::istream& args, const Variable& v) {
+    T value{};
+    args >> value;
+    if (!args)
+        return invalidValue(v);
+    apply(value);
+    return 0;
+}
+
+// Directories and the font: one word, unchecked, through expandNames().
+template <void (*apply)(std::string)> int setName(std::istream& args, const Variable&) {
+    std::string word;
+    args >> word;
+    apply(expandNames(word));
+    return 0;
+}
+
+template <typename T, T (*read)()> void getValue() {
+    Log::get(LOG_USER) << read() << '\n';
+}
+
+// A window the GL context cannot draw ends the program with an X error, so
+// the size is checked against the context's limits first.
+int setSize(std::istream& args, const Variable& v) {
+    // Read signed so that a negative size is refused instead of wrapping.
+    int w = 0, h = 0;
+    args >> w >> h;
+    if (!args) {
+        Log::get(LOG_USER) << "set-size-Error: Invalid value(s)" << '\n';
+        return v.invalid;
+    }
+    if ((w < 1) || (h < 1)) {
+        Log::get(LOG_USER) << "set-size-Error: Width and height must be at least 1" << '\n';
+        return v.invalid;
+    }
+    glm::ivec2 largest = Window::getMaximumSize();
+    if ((w > largest.x) || (h > largest.y)) {
+        Log::get(LOG_USER) << "set-size-Error: " << w << "x" << h << " is larger than " << largest.x
+                           << "x" << largest.y << ", the most GL can draw" << '\n';
+        return CommandSet::sizeTooLarge;
+    }
+    Window::setSize(glm::ivec2(w, h));
+    return 0;
+}
+
+void setMouseX(float degrees) {
+    Camera::setSensitivityX(degrees * degreesToRadians);
+}
+
+void setMouseY(float degrees) {
+    Camera::setSensitivityY(degrees * degreesToRadians);
+}
+
+float getMouseX() {
+    return Camera::getSensitivityX() * radiansToDegrees;
+}
+
+float getMouseY() {
+    return Camera::getSensitivityY() * radiansToDegrees;
+}
+
+// A font that fails to load is reported, not counted as a failure.
+void setFont(std::string font) {
+    int error = Font::initialize(font);
+    if (error != 0)
+        Log::get(LOG_USER) << "Error initializing font: " << font << "(" << error << ")" << '\n';
+}
+
+void getSize() {
+    Log::get(LOG_USER) << Window::getSize() << '\n';
+}
+
+// In the order both helps list them.
+const Variable variables[] = {
+    {"basedir", "STRING", 0, setName<RunTime::setBaseDir>,
+     getValue<std::string, RunTime::getBaseDir>},
+    {"pakdir", "STRING", 0, setName<RunTime::setPakDir>, getValue<std::string, RunTime::getPakDir>},
+    {"audiodir", "STRING", 0, setName<RunTime::setAudioDir>,
+     getValue<std::string, RunTime::getAudioDir>},
+    {"datadir", "STRING", 0, setName<RunTime::setDataDir>,
+     getValue<std::string, RunTime::getDataDir>},
+    {"font", "STRING", 0, setName<setFont>, getValue<std::string, Font::getFontName>},
+    {"size", "INT INT", -2, setSize, getSize},
+    {"fullscreen", "BOOL", -3, setValue<bool, Window::setFullscreen>,
+     getValue<bool, Window::getFullscreen>},
+    {"audio", "BOOL", -4, setValue<bool, Sound::setEnabled>, getValue<bool, Sound::getEnabled>},
+    {"volume", "FLOAT", -5, setValue<float, Sound::setVolume>, getValue<float, Sound::getVolume>},
+    {"mouse_x", "FLOAT", -6, setValue<float, setMouseX>, getValue<float, getMouseX>},
+    {"mouse_y", "FLOAT", -7, setValue<float, setMouseY>, getValue<float, getMouseY>},
+    {"fps", "BOOL", -8, setValue<bool, RunTime::setShowFPS>, getValue<bool, RunTime::getShowFPS>},
+};
+
+const Variable* findVariable(const std::string& name) {
+    for (const Variable& v : variables)
+        if (name == v.name)
+            return &v;
+    return nullptr;
+}
+
 } // namespace
 
 std::string expandNames(std::string s) {
@@ -40,16 +156,15 @@ std::string CommandSet::brief() {
 }
 
 void CommandSet::printHelp() {
-    static const char* const lines[] = {"set-Command Usage:",   "  set VAR VAL",
-                                        "Available Variables:", "  basedir    STRING",
-                                        "  pakdir     STRING",  "  audiodir   STRING",
-                                        "  datadir    STRING",  "  font       STRING",
-                                        "  size       INT INT", "  fullscreen BOOL",
-                                        "  audio      BOOL",    "  volume     FLOAT",
-                                        "  mouse_x    FLOAT",   "  mouse_y    FLOAT",
-                                        "  fps        BOOL",    "Enclose STRINGs with \"\"!"};
-    for (auto line : lines)
-        Log::get(LOG_USER) << line << '\n';
+    Log::get(LOG_USER) << "set-Command Usage:" << '\n';
+    Log::get(LOG_USER) << "  set VAR VAL" << '\n';
+    Log::get(LOG_USER) << "Available Variables:" << '\n';
+    for (const Variable& v : variables) {
+        std::string name = v.name;
+        name.resize(11, ' ');
+        Log::get(LOG_USER) << "  " << name << v.type << '\n';
+    }
+    Log::get(LOG_USER) << "Enclose STRINGs with \"\"!" << '\n';
 }
 
 int CommandSet::execute(std::istream& args) {
@@ -57,97 +172,12 @@ int CommandSet::execute(std::istream& args) {
     args >> var;
     args >> std::boolalpha;
 
-    if (var == "size") {
-        // Read signed so that a negative size is refused instead of wrapping.
-        int w = 0, h = 0;
-        args >> w >> h;
-        if (!args) {
-            Log::get(LOG_USER) << "set-size-Error: Invalid value(s)" << '\n';
-            return -2;
-        }
-        if ((w < 1) || (h < 1)) {
-            Log::get(LOG_USER) << "set-size-Error: Width and height must be at least 1" << '\n';
-            return -2;
-        }
-        Window::setSize(glm::ivec2(w, h));
-    } else if (var == "fullscreen") {
-        bool fullscreen = false;
-        args >> fullscreen;
-        if (!args) {
-            Log::get(LOG_USER) << "set-fullscreen-Error: Invalid value" << '\n';
-            return -3;
-        }
-        Window::setFullscreen(fullscreen);
-    } else if (var == "audio") {
-        bool audio = false;
-        args >> audio;
-        if (!args) {
-            Log::get(LOG_USER) << "set-audio-Error: Invalid value" << '\n';
-            return -4;
-        }
-        Sound::setEnabled(audio);
-    } else if (var == "volume") {
-        float vol = 1.0f;
-        args >> vol;
-        if (!args) {
-            Log::get(LOG_USER) << "set-volume-Error: Invalid value" << '\n';
-            return -5;
-        }
-        Sound::setVolume(vol);
-    } else if (var == "mouse_x") {
-        float sense = 0.0f;
-        args >> sense;
-        if (!args) {
-            Log::get(LOG_USER) << "set-mouse_x-Error: Invalid value" << '\n';
-            return -6;
-        }
-        Camera::setSensitivityX(sense * degreesToRadians);
-    } else if (var == "mouse_y") {
-        float sense = 0.0f;
-        args >> sense;
-        if (!args) {
-            Log::get(LOG_USER) << "set-mouse_y-Error: Invalid value" << '\n';
-            return -7;
-        }
-        Camera::setSensitivityY(sense * degreesToRadians);
-    } else if (var == "fps") {
-        bool fps = false;
-        args >> fps;
-        if (!args) {
-            Log::get(LOG_USER) << "set-fps-Error: Invalid value" << '\n';
-            return -8;
-        }
-        RunTime::setShowFPS(fps);
-    } else if (var == "basedir") {
-        std::string temp;
-        args >> temp;
-        RunTime::setBaseDir(expandNames(temp));
-    } else if (var == "pakdir") {
-        std::string temp;
-        args >> temp;
-        RunTime::setPakDir(expandNames(temp));
-    } else if (var == "audiodir") {
-        std::string temp;
-        args >> temp;
-        RunTime::setAudioDir(expandNames(temp));
-    } else if (var == "datadir") {
-        std::string temp;
-        args >> temp;
-        RunTime::setDataDir(expandNames(temp));
-    } else if (var == "font") {
-        std::string temp;
-        args >> temp;
-        std::string font = expandNames(temp);
-        int error = Font::initialize(font);
-        if (error != 0)
-            Log::get(LOG_USER) << "Error initializing font: " << font << "(" << error << ")"
-                               << '\n';
-    } else {
+    const Variable* variable = findVariable(var);
+    if (variable == nullptr) {
         Log::get(LOG_USER) << "set-Error: Unknown variable (" << var << ")" << '\n';
         return -1;
     }
-
-    return 0;
+    return variable->set(args, *variable);
 }
 
 CommandGet::~CommandGet() {}
@@ -161,47 +191,22 @@ std::string CommandGet::brief() {
 }
 
 void CommandGet::printHelp() {
-    static const char* const lines[] = {"get-Command Usage:", "  get VAR", "Available Variables:",
-                                        "  basedir",          "  pakdir",  "  audiodir",
-                                        "  datadir",          "  font",    "  size",
-                                        "  fullscreen",       "  audio",   "  volume",
-                                        "  mouse_x",          "  mouse_y", "  fps"};
-    for (auto line : lines)
-        Log::get(LOG_USER) << line << '\n';
+    Log::get(LOG_USER) << "get-Command Usage:" << '\n';
+    Log::get(LOG_USER) << "  get VAR" << '\n';
+    Log::get(LOG_USER) << "Available Variables:" << '\n';
+    for (const Variable& v : variables)
+        Log::get(LOG_USER) << "  " << v.name << '\n';
 }
 
 int CommandGet::execute(std::istream& args) {
     std::string var;
     args >> var;
 
-    if (var == "size") {
-        Log::get(LOG_USER) << Window::getSize() << '\n';
-    } else if (var == "fullscreen") {
-        Log::get(LOG_USER) << Window::getFullscreen() << '\n';
-    } else if (var == "audio") {
-        Log::get(LOG_USER) << Sound::getEnabled() << '\n';
-    } else if (var == "volume") {
-        Log::get(LOG_USER) << Sound::getVolume() << '\n';
-    } else if (var == "mouse_x") {
-        Log::get(LOG_USER) << (Camera::getSensitivityX() * radiansToDegrees) << '\n';
-    } else if (var == "mouse_y") {
-        Log::get(LOG_USER) << (Camera::getSensitivityY() * radiansToDegrees) << '\n';
-    } else if (var == "fps") {
-        Log::get(LOG_USER) << RunTime::getShowFPS() << '\n';
-    } else if (var == "basedir") {
-        Log::get(LOG_USER) << RunTime::getBaseDir() << '\n';
-    } else if (var == "pakdir") {
-        Log::get(LOG_USER) << RunTime::getPakDir() << '\n';
-    } else if (var == "audiodir") {
-        Log::get(LOG_USER) << RunTime::getAudioDir() << '\n';
-    } else if (var == "datadir") {
-        Log::get(LOG_USER) << RunTime::getDataDir() << '\n';
-    } else if (var == "font") {
-        Log::get(LOG_USER) << Font::getFontName() << '\n';
-    } else {
+    const Variable* variable = findVariable(var);
+    if (variable == nullptr) {
         Log::get(LOG_USER) << "get-Error: Unknown variable (" << var << ")" << '\n';
         return -1;
     }
-
+    variable->get();
     return 0;
 }

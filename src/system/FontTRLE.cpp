@@ -13,6 +13,7 @@
 #include "global/global.h"
 #include "system/GlyphQuad.h"
 #include "system/Shader.h"
+#include "utils/ReadableFile.h"
 #include "utils/strings.h"
 
 bool FontTRLE::mFontInit = false;
@@ -193,7 +194,9 @@ namespace {
 // Reads a glyph table file into table. 1 when the file cannot be opened
 // (table untouched), 0 when read, -1 when damaged (table untouched).
 int readGlyphTable(const std::string& f, int (&table)[FontTRLE::glyphCount][5]) {
-    std::ifstream file(f, std::ios::in | std::ios::binary);
+    ReadableFile opened;
+    opened.open(f);
+    std::istream& file = opened.stream();
     if (!file)
         return 1;
 
@@ -233,7 +236,9 @@ int FontTRLE::initialize(std::string font) {
     shutdown();
 
     std::unique_ptr<unsigned char[]> pixels(new unsigned char[pageBytes]);
-    std::ifstream file(font, std::ios::in | std::ios::binary);
+    ReadableFile opened;
+    opened.open(font);
+    std::istream& file = opened.stream();
     if (!file) {
         Log::get(LOG_ERROR) << "Couldn't open font page \"" << font << "\"!" << '\n';
         return -1;

@@ -10,6 +10,7 @@
 #include "global/global.h"
 #include "system/GlyphQuad.h"
 #include "system/Shader.h"
+#include "utils/ReadableFile.h"
 #include "utils/pixel.h"
 
 unsigned char* FontTTF::fontData = nullptr;
@@ -120,7 +121,9 @@ void FontMapTTF::getQuad(int c, float* xpos, float* ypos, stbtt_aligned_quad* qu
 int FontTTF::initialize(std::string f) {
     assertGreaterThan(f.length(), 0);
 
-    std::ifstream file(f, std::ios::in | std::ios::binary);
+    ReadableFile opened;
+    opened.open(f);
+    std::istream& file = opened.stream();
     if (!file) {
         Log::get(LOG_ERROR) << "Couldn't open file \"" << f << "\"!" << '\n';
         return -1;

@@ -1,5 +1,7 @@
 #include "system/Window.h"
 
+#include <algorithm>
+
 #include <SDL.h>
 #include <epoxy/gl.h>
 
@@ -34,6 +36,25 @@ void Window::setSize(glm::ivec2 s) {
 
 glm::ivec2 Window::getSize() {
     return WindowSDL::getSize();
+}
+
+glm::ivec2 Window::getMaximumSize() {
+    if (SDL_GL_GetCurrentContext() == nullptr)
+        return glm::ivec2(16384, 16384);
+    GLint viewport[2] = {0, 0};
+    GLint renderbuffer = 0;
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+    return glm::ivec2(std::min(viewport[0], renderbuffer), std::min(viewport[1], renderbuffer));
+}
+
+glm::ivec2 Window::getDrawableSize() {
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    if ((window == nullptr) || (SDL_GL_GetCurrentContext() == nullptr))
+        return glm::ivec2(0, 0);
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    return glm::ivec2(w, h);
 }
 
 void Window::setFullscreen(bool f) {

@@ -104,9 +104,9 @@ BinaryFile::BinaryFile(std::string f) {
     assertEqual(open(f), 0);
 }
 
+// The file itself is closed by its ReadableFile (the assertions below keep
+// their places in this file).
 BinaryFile::~BinaryFile() {
-    if (file.is_open())
-        file.close();
     delete[] buffer;
 }
 
@@ -197,12 +197,12 @@ int BinaryFile::open(std::string f) {
         return 1;
     if (f.empty())
         return 0;
-    file.open(f, std::ios_base::in | std::ios_base::binary);
-    if (!file.is_open())
+    if (file.open(f) != 0)
         return 1;
-    file.seekg(0, std::ios_base::end);
-    std::streamoff end = file.tellg();
-    file.clear();
+    std::istream& in = file.stream();
+    in.seekg(0, std::ios_base::end);
+    std::streamoff end = in.tellg();
+    in.clear();
     size = (end > 0) ? static_cast<long long>(end) : 0;
     buffer = new char[fileWindowSize];
     bufferStart = 0;
@@ -251,12 +251,13 @@ bool BinaryFile::fill(long long pos) {
     if ((pos < 0) || (pos >= size))
         return false;
     long long wanted = std::min(fileWindowSize, size - pos);
-    file.clear();
-    file.seekg(pos);
-    if (file)
-        file.read(buffer, wanted);
-    long long n = file ? wanted : static_cast<long long>(file.gcount());
-    file.clear();
+    std::istream& in = file.stream();
+    in.clear();
+    in.seekg(pos);
+    if (in)
+        in.read(buffer, wanted);
+    long long n = in ? wanted : static_cast<long long>(in.gcount());
+    in.clear();
     if (n < wanted)
         size = pos + n; // the file is shorter than it was at open
     bufferLength = n;

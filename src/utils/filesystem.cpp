@@ -1,5 +1,6 @@
 #include "utils/filesystem.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -33,10 +34,22 @@ std::string getHomeDirectory() {
 }
 
 bool isReadableFile(const std::string& path) {
+    return unreadableReason(path).empty();
+}
+
+std::string unreadableReason(const std::string& path) {
     struct stat info;
-    if ((stat(path.c_str(), &info) != 0) || !S_ISREG(info.st_mode))
-        return false;
-    return access(path.c_str(), R_OK) == 0;
+    if (path.empty())
+        return "not found";
+    if (stat(path.c_str(), &info) != 0)
+        return (errno == EACCES) ? "permission denied" : "not found";
+    if (S_ISDIR(info.st_mode))
+        return "a folder";
+    if (!S_ISREG(info.st_mode))
+        return "not a regular file";
+    if (access(path.c_str(), R_OK) != 0)
+        return "permission denied";
+    return "";
 }
 
 bool makeFolders(const std::string& path) {

@@ -1,11 +1,12 @@
 #include "utils/pcx.h"
 
 #include <algorithm>
-#include <fstream>
+#include <istream>
 #include <memory>
 
 #include "Log.h"
 #include "global/global.h"
+#include "utils/ReadableFile.h"
 
 namespace {
 
@@ -37,12 +38,12 @@ unsigned int u16(const unsigned char* p) {
 }
 
 // Steps shared by pcxCheck and pcxLoad: open, read and check the header.
-int readHeader(std::ifstream& file, const char* filename, Header& header) {
+int readHeader(ReadableFile& opened, const char* filename, Header& header) {
     unsigned char raw[headerSize];
-    file.open(filename, std::ios_base::in | std::ios_base::binary);
-    if (file.is_open())
+    std::istream& file = opened.stream();
+    if (opened.open(filename) == 0)
         file.read(reinterpret_cast<char*>(raw), headerSize);
-    if (!file.is_open() || (file.gcount() != static_cast<std::streamsize>(headerSize))) {
+    if (!opened.is_open() || (file.gcount() != static_cast<std::streamsize>(headerSize))) {
         Log::get(LOG_ERROR) << "File not big enough for valid PCX header!" << '\n';
         return -1;
     }
@@ -95,7 +96,7 @@ int readHeader(std::ifstream& file, const char* filename, Header& header) {
 }
 
 // Reads one byte; false at the end of the file or on a read error.
-bool readByte(std::ifstream& file, unsigned char& value) {
+bool readByte(std::istream& file, unsigned char& value) {
     int c = file.get();
     if (c == std::char_traits<char>::eof())
         return false;
@@ -106,7 +107,7 @@ bool readByte(std::ifstream& file, unsigned char& value) {
 // The image size from a checked header, after refusing what describes no
 // pixels, lines shorter than the image, or more data than the file can hold.
 // Leaves the file at the start of the image data.
-int readSize(std::ifstream& file, const Header& header, unsigned int* width, unsigned int* height) {
+int readSize(std::istream& file, const Header& header, unsigned int* width, unsigned int* height) {
     int xSize = static_cast<int>(header.xMax) - static_cast<int>(header.xMin) + 1;
     int ySize = static_cast<int>(header.yMax) - static_cast<int>(header.yMin) + 1;
     if ((xSize < 1) || (ySize < 1)) {
@@ -149,12 +150,12 @@ int readSize(std::ifstream& file, const Header& header, unsigned int* width, uns
 }
 
 // Header, then size: what both pcxSize and pcxLoad begin with.
-int readHeaderAndSize(std::ifstream& file, const char* filename, Header& header,
-                      unsigned int* width, unsigned int* height) {
+int readHeaderAndSize(ReadableFile& file, const char* filename, Header& header, unsigned int* width,
+                      unsigned int* height) {
     int result = readHeader(file, filename, header);
     if (result != 0)
         return result;
-    return readSize(file, header, width, height);
+    return readSize(file.stream(), header, width, height);
 }
 
 } // namespace
@@ -163,7 +164,7 @@ int pcxCheck(const char* filename) {
     assertTrue(filename != nullptr);
     assertTrue(filename[0] != '\0');
 
-    std::ifstream file;
+    ReadableFile file;
     Header header;
     return readHeader(file, filename, header);
 }
@@ -174,7 +175,7 @@ int pcxSize(const char* filename, unsigned int* width, unsigned int* height) {
     assertTrue(width != nullptr);
     assertTrue(height != nullptr);
 
-    std::ifstream file;
+    ReadableFile file;
     Header header;
     return readHeaderAndSize(file, filename, header, width, height);
 }
@@ -189,11 +190,12 @@ int pcxLoad(const char* filename, unsigned char** image, unsigned int* width, un
     assertTrue(mode != nullptr);
     assertTrue(bpp != nullptr);
 
-    std::ifstream file;
+    ReadableFile opened;
     Header header;
-    int result = readHeaderAndSize(file, filename, header, width, height);
+    int result = readHeaderAndSize(opened, filename, header, width, height);
     if (result != 0)
         return result;
+    std::istream& file = opened.stream();
 
     // Only the image's own columns of each plane are kept, and no more planes
     // than a picture can use: memory follows the image, not the line padding

@@ -33,6 +33,8 @@ public:
     void clear();
 
 private:
+    unsigned long first() const;
+
     unsigned long start;
 };
 
