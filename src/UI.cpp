@@ -23,6 +23,7 @@
 #include "imgui_internal.h"
 #include "system/Shader.h"
 #include "system/Window.h"
+#include "utils/ReadableFile.h"
 #include "utils/time.h"
 
 bool UI::visible = false;
@@ -228,6 +229,15 @@ void applyStyle() {
     c[ImGuiCol_TextSelectedBg] = ImVec4(0.0f, 0.0f, 1.0f, 0.35f);
 }
 
+// The GUI reads and writes its settings file itself, with a plain open that
+// would wait forever on a FIFO: anything there but a regular file (or nothing)
+// leaves the window settings unread and unsaved.
+bool settingsFileUsable(const std::string& path) {
+    ReadableFile file;
+    int error = file.open(path);
+    return (error == 0) || (error == -1); // -1: none yet, the GUI makes it
+}
+
 } // namespace
 
 int UI::initialize() {
@@ -245,7 +255,7 @@ int UI::initialize() {
     glm::ivec2 size = Window::getSize();
     io.DisplaySize = ImVec2(static_cast<float>(size.x), static_cast<float>(size.y));
     io.DeltaTime = 1.0f / 60.0f;
-    io.IniFilename = iniFilename.c_str();
+    io.IniFilename = settingsFileUsable(iniFilename) ? iniFilename.c_str() : nullptr;
     io.LogFilename = logFilename.c_str();
 
     io.KeyMap[ImGuiKey_Tab] = KeyTab;

@@ -2,6 +2,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -284,10 +286,16 @@ TEST_F(CommandFramework, ConfigurationFilesOfAnyContentAreRead) {
 TEST_F(CommandFramework, ReadmeCommandsWork) {
     std::ifstream readme(std::string(QUILLMOOR_SOURCE_DIR) + "/README.md");
     ASSERT_TRUE(readme.is_open());
+    // A whole command: "get" and its variable, "set" and "bind" with their
+    // two words; a bare `set size` in the text names the command only.
     auto isCommand = [](const std::string& text) {
-        std::string word = text.substr(0, text.find(' '));
-        return ((word == "set") || (word == "get") || (word == "bind")) &&
-               (text.find(' ') != std::string::npos) && (text.find('<') == std::string::npos);
+        std::istringstream in(text);
+        std::vector<std::string> words{std::istream_iterator<std::string>(in), {}};
+        if (words.empty() || (text.find('<') != std::string::npos))
+            return false;
+        if (words[0] == "get")
+            return words.size() == 2;
+        return ((words[0] == "set") || (words[0] == "bind")) && (words.size() >= 3);
     };
     std::string config;
     int count = 0;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -536,6 +537,27 @@ TEST(EndToEnd, FreshHomeStartsWithTheMenu) {
     for (const char* folder : {"/.Quillmoor/paks", "/.Quillmoor/data", "/.Quillmoor/sshots"})
         EXPECT_TRUE(fs::is_directory(p.home + folder)) << folder;
     EXPECT_TRUE(fs::exists(p.home + "/.Quillmoor/data/splash.tga"));
+}
+
+// The GUI's settings file is a named pipe: it is passed over (a plain open
+// would wait for a writer forever) and the menu shows as on a fresh start.
+TEST(EndToEnd, APipeAsTheSettingsFileIsPassedOver) {
+    REQUIRE_PROGRAM();
+    REQUIRE_DISPLAY();
+    Program p(tempDir("pipe-ini"));
+    fs::create_directories(p.home + "/.Quillmoor");
+    std::string ini = p.home + "/.Quillmoor/imgui.ini";
+    ASSERT_EQ(0, mkfifo(ini.c_str(), 0600));
+    p.start({});
+    ASSERT_TRUE(p.waitForOutput("Starting ")) << p.stdoutText();
+    std::string window = windowOf(p.pid);
+    ASSERT_FALSE(window.empty()) << "window not found";
+    EXPECT_TRUE(waitForMenu(window)) << p.stdoutText();
+    p.terminate();
+    EXPECT_EQ(0, p.wait()) << p.stdoutText();
+    EXPECT_NE(std::string::npos, p.stdoutText().find("Refusing to read \"" + ini + "\""))
+        << p.stdoutText();
+    EXPECT_TRUE(fs::is_fifo(ini));
 }
 
 // A configuration that names other folders: those are made, and nothing in
