@@ -42,7 +42,8 @@ work=$(cd "$work" && pwd)
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=0:halt_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-export LSAN_OPTIONS="suppressions=$PWD/test/lsan.supp:print_suppressions=0"
+# Quoted: the checkout path may hold spaces.
+export LSAN_OPTIONS="suppressions='$PWD/test/lsan.supp':print_suppressions=0"
 export SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null MESA_SHADER_CACHE_DISABLE=true
 
 # libFuzzer cuts every input at 1 MB unless told otherwise; real levels and
