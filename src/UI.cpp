@@ -1,6 +1,7 @@
 #include "UI.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include <epoxy/gl.h>
@@ -150,11 +151,26 @@ void keepTitleBarsOnScreen() {
     if ((display.x == placedFor.x) && (display.y == placedFor.y))
         return;
     placedFor = display;
+    // Windows narrowed for a small display get their width back as the
+    // display grows again, unless the user has resized them since.
+    struct Narrowed {
+        float wanted, given;
+    };
+    static std::unordered_map<ImGuiID, Narrowed> narrowed;
     for (ImGuiWindow* w : g.Windows) {
         if ((w->Flags & (ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_NoTitleBar)) != 0)
             continue;
         ImVec2 size = w->SizeFull;
+        auto before = narrowed.find(w->ID);
+        if (before != narrowed.end()) {
+            if (size.x == before->second.given)
+                size.x = before->second.wanted;
+            narrowed.erase(before);
+        }
+        float wanted = size.x;
         ImVec2 pos = titleBarInside(w->Pos, size, display);
+        if (size.x < wanted)
+            narrowed[w->ID] = Narrowed{wanted, size.x};
         if (size.x != w->SizeFull.x)
             ImGui::SetWindowSize(w, size);
         if ((pos.x != w->Pos.x) || (pos.y != w->Pos.y))

@@ -505,6 +505,7 @@ TEST_F(UITest, TitleBarsStayOnScreen) {
     ImGuiWindow* console = ImGui::FindWindowByName("Console");
     ASSERT_NE(nullptr, console);
     EXPECT_FLOAT_EQ(400.0f, console->Size.y) << "resized more than needed";
+    EXPECT_FLOAT_EQ(600.0f, console->Size.x) << "not widened back";
 }
 
 TEST_F(UITest, MenuPageStaysBehindOtherWindows) {
