@@ -16,6 +16,7 @@
 #include "support/GLTestContext.h"
 #include "support/LogCapture.h"
 #include "support/TestData.h"
+#include "support/TestHelpers.h"
 
 namespace {
 
@@ -180,8 +181,11 @@ TEST_F(CommandEngineTest, LoadPassesTheLoaderResultOn) {
 TEST_F(CommandEngineTest, LoadRealLevel) {
     QUILLMOOR_REQUIRE_TEST_DATA(level, "tr2/WALL.TR2");
     QUILLMOOR_REQUIRE_GL();
+    // "load" takes one word: the test data may lie below a path with blanks.
+    std::string link = shortTempDir("load-real") + "/WALL.TR2";
+    ASSERT_EQ(0, symlink(level.c_str(), link.c_str()));
     RunTime::setRunning(true);
-    EXPECT_EQ(Command::command("load " + level), 0);
+    EXPECT_EQ(Command::command("load " + link), 0);
     EXPECT_TRUE(Game::isLoaded());
     Game::destroy();
 }

@@ -267,8 +267,8 @@ TEST_F(CommandSetTest, FontFailureIsReportedNotCounted) {
         {"/nonexistent/quillmoor/font.ttf", "/nonexistent/quillmoor/font.ttf"},
         {"\"/nonexistent/quillmoor/font.pc\"", "/nonexistent/quillmoor/font.pc"},
         {"font.xyz", "font.xyz"},
-        {pipeTTF, pipeTTF},
-        {pipePC, pipePC},
+        {"\"" + pipeTTF + "\"", pipeTTF}, // quoted: the build folder's path may hold blanks
+        {"\"" + pipePC + "\"", pipePC},
     };
     for (auto& c : cases) {
         LogCapture cap;
