@@ -256,7 +256,8 @@ TEST_F(CommandSetTest, ValuesAreNeverRunAsShellCommands) {
 
 TEST_F(CommandSetTest, FontFailureIsReportedNotCounted) {
     // Named pipes would freeze the program in open() until a writer comes.
-    std::string dir = tempDir("command_set", "fonts");
+    // "set" takes one word, and the build folder's path may hold blanks.
+    std::string dir = shortTempDir("fonts");
     std::string pipeTTF = dir + "/pipe.ttf", pipePC = dir + "/pipe.pc";
     ASSERT_EQ(mkfifo(pipeTTF.c_str(), 0600), 0);
     ASSERT_EQ(mkfifo(pipePC.c_str(), 0600), 0);
@@ -267,8 +268,8 @@ TEST_F(CommandSetTest, FontFailureIsReportedNotCounted) {
         {"/nonexistent/quillmoor/font.ttf", "/nonexistent/quillmoor/font.ttf"},
         {"\"/nonexistent/quillmoor/font.pc\"", "/nonexistent/quillmoor/font.pc"},
         {"font.xyz", "font.xyz"},
-        {"\"" + pipeTTF + "\"", pipeTTF}, // quoted: the build folder's path may hold blanks
-        {"\"" + pipePC + "\"", pipePC},
+        {pipeTTF, pipeTTF},
+        {pipePC, pipePC},
     };
     for (auto& c : cases) {
         LogCapture cap;
