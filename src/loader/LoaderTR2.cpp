@@ -45,8 +45,9 @@ float LoaderTR2::angleUnits(unsigned int v) {
 }
 
 int LoaderTR2::openLevel(const std::string& f, bool (*versionOk)(uint32_t)) {
+    // The file reader opens only regular files, and an empty name opens nothing.
     std::error_code ec;
-    if (f.empty() || !std::filesystem::is_regular_file(f, ec) || (file.open(f) != 0)) {
+    if (f.empty() || (file.open(f) != 0)) {
         Log::get(LOG_ERROR) << logPrefix << "Can't open \"" << f << "\"!\n";
         return loadCannotOpen;
     }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <system_error>
 
 #include "Log.h"
@@ -60,8 +59,7 @@ void LoaderTR2::loadExternalSoundFile(std::string f) {
 
     // A reader of its own: the level's file stays with the level.
     BinaryFile sfx;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec) || (sfx.open(path) != 0)) {
+    if (sfx.open(path) != 0) {
         Log::get(LOG_INFO) << "LoaderTR2: Can't open \"" << path << "\"!\n";
         return;
     }

@@ -65,7 +65,9 @@ int ReadableFile::openChecked(const std::string& path) {
         return -1;
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        why = (errno == EACCES) ? "permission denied" : "not found";
+        why = (errno == ENOENT)   ? "not found"
+              : (errno == EACCES) ? "permission denied"
+                                  : std::strerror(errno);
         return -1;
     }
     struct stat info;
