@@ -82,9 +82,8 @@ unsigned long triangulatePolygons(const std::vector<unsigned short>& kinds, size
     return skipped;
 }
 
-// Textured polygons turned into a triangle list, as uploaded to the GPU. Every
-// polygon corner becomes a vertex of its own; corners are taken in the order
-// 2, 1, 0 (and 3 for a quad), a quad giving the triangles (2,1,0) and (3,2,0).
+// Textured polygons turned into a triangle list (by triangulatePolygons), as
+// uploaded to the GPU.
 struct TexturedTriangles {
     std::vector<unsigned short> indices;
     std::vector<glm::vec3> vertices;

@@ -23,6 +23,11 @@ bool visibleLogs[LOG_COUNT] = {true, true, true, true, true};
 bool scrollToBottom = false;
 bool logToTTY = false, logToClipboard = false, logToFile = false;
 
+// Whether this frame copies the shown lines out.
+bool copyAsked() {
+    return logToTTY || logToClipboard || logToFile;
+}
+
 // The GUI library keeps no undo steps for edits made through the callback or
 // while the field is inactive: its recorded steps then name positions in a
 // text that is gone, and undoing one writes past the line. Whenever the
@@ -89,7 +94,7 @@ bool startCopy() {
 }
 
 void finishCopy(bool capturing) {
-    if (!(logToTTY || logToClipboard || logToFile))
+    if (!copyAsked())
         return;
     if (capturing)
         ImGui::LogFinish();
@@ -179,7 +184,7 @@ void Console::drawLogLines() {
             shown.push_back(i);
     }
 
-    if (logToTTY || logToClipboard || logToFile) {
+    if (copyAsked()) {
         for (unsigned long i : shown)
             drawEntry(Log::getEntry(i));
     } else {
@@ -240,6 +245,7 @@ void Console::runLine() {
     scrollToBottom = true;
     bufferedCommand.clear();
 }
+
 int Console::callback(ImGuiInputTextCallbackData* data) {
     if (data->EventFlag == ImGuiInputTextFlags_CallbackCompletion) {
         std::string completion = Command::autoComplete(std::string(data->Buf, data->BufTextLen));

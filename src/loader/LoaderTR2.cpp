@@ -46,12 +46,12 @@ float LoaderTR2::angleUnits(unsigned int v) {
 
 int LoaderTR2::openLevel(const std::string& f, bool (*versionOk)(uint32_t)) {
     // The file reader opens only regular files, and an empty name opens nothing.
-    std::error_code ec;
     if (f.empty() || (file.open(f) != 0)) {
         Log::get(LOG_ERROR) << logPrefix << "Can't open \"" << f << "\"!\n";
         return loadCannotOpen;
     }
 
+    std::error_code ec;
     auto size = std::filesystem::file_size(f, ec);
     fileSize = ec ? 0 : static_cast<long long>(size);
     levelPath = f;
