@@ -28,6 +28,9 @@ public:
     // Its records point at the same data so often that decoding them would
     // build far more than the file holds.
     static constexpr int loadDamaged = 4;
+    // It would make the program hold more than a level may (texture pages,
+    // decoded bytes; see levelLimits).
+    static constexpr int loadTooLarge = 5;
 
     // Reads the whole level into the world, the texture manager and the sound manager.
     virtual int load(std::string f) = 0;

@@ -139,6 +139,17 @@ protected:
     // cannot make the load build gigabytes.
     void spend(uint64_t bytes);
 
+    // Thrown by claim() and readPageCount(); load() turns it into loadTooLarge.
+    struct TooLarge {};
+
+    // Takes `bytes` from what the level may hold (levelLimits::decodedBytes)
+    // before they are allocated; the message names the section and the file.
+    void claim(uint64_t bytes);
+
+    // The texture page count, checked against the file (`recordBytes` a page
+    // there) and the page limit, its decoded pages claimed.
+    uint32_t readPageCount(uint64_t recordBytes);
+
     // The sections of a level, read in list order; an entry without a reader
     // is passed over. The name tells a damaged file's message where it broke.
     struct Section {
@@ -251,6 +262,7 @@ protected:
     const char* sectionName = "header";
     long long fileSize = 0;
     uint64_t decodeBudget = 0;
+    uint64_t memoryLeft = 0;
     unsigned int texturePages = 0;
     struct PendingSprite {
         unsigned long room;

@@ -134,7 +134,7 @@ void LoaderTR1::loadPalette() {
 }
 
 void LoaderTR1::loadTextures() {
-    uint32_t n = readCount<uint32_t>(LevelRecords::page8);
+    uint32_t n = readPageCount(LevelRecords::page8);
     texturePages = n;
 
     std::vector<unsigned char> page(LevelRecords::page8);

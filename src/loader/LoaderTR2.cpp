@@ -58,6 +58,7 @@ int LoaderTR2::openLevel(const std::string& f, bool (*versionOk)(uint32_t)) {
     sectionName = "header";
     // Real levels decode each of these records about once; allow twice the file.
     decodeBudget = 2 * uint64_t(fileSize) + (1 << 20);
+    memoryLeft = levelLimits::decodedBytes;
     texturePages = 0;
     dropPendingRoomSprites();
     pendingAnimations.clear();
@@ -113,6 +114,28 @@ void LoaderTR2::spend(uint64_t bytes) {
     decodeBudget -= bytes;
 }
 
+void LoaderTR2::claim(uint64_t bytes) {
+    if (bytes > memoryLeft) {
+        Log::get(LOG_ERROR) << logPrefix << "The " << sectionName << " of \"" << levelPath
+                            << "\" would take " << bytes << " bytes, past the "
+                            << levelLimits::decodedBytes << " bytes a level may hold!\n";
+        throw TooLarge();
+    }
+    memoryLeft -= bytes;
+}
+
+uint32_t LoaderTR2::readPageCount(uint64_t recordBytes) {
+    uint32_t n = readCount<uint32_t>(recordBytes);
+    if (n > levelLimits::texturePages) {
+        Log::get(LOG_ERROR) << logPrefix << "The count of " << n << " in the " << sectionName
+                            << " of \"" << levelPath << "\" is past the limit of "
+                            << levelLimits::texturePages << " pages!\n";
+        throw TooLarge();
+    }
+    claim(uint64_t(n) * levelLimits::pageBytes);
+    return n;
+}
+
 void LoaderTR2::skip(uint64_t bytes) {
     require(bytes);
     file.seek(file.tell() + static_cast<long long>(bytes));
@@ -164,6 +187,8 @@ int LoaderTR2::readLevel(const std::string& f, bool (*versionOk)(uint32_t),
         return loadFileEnded;
     } catch (FileDamaged&) {
         return loadDamaged;
+    } catch (TooLarge&) {
+        return loadTooLarge;
     }
 
     validateLevel();
@@ -231,7 +256,7 @@ void LoaderTR2::loadPalette() {
 }
 
 void LoaderTR2::loadTextures() {
-    uint32_t n = readCount<uint32_t>(LevelRecords::page8 + recordsTR2.page16);
+    uint32_t n = readPageCount(LevelRecords::page8 + recordsTR2.page16);
     // The 8-bit pages are not used.
     skip(uint64_t(n) * LevelRecords::page8);
     texturePages = n;
