@@ -75,27 +75,30 @@ public:
     virtual void loadRoomMesh(std::vector<IndexedRectangle>& rectangles,         // 7
                               std::vector<IndexedRectangle>& triangles,
                               unsigned short& numRectangles, unsigned short& numTriangles);
-    virtual void loadRooms();                                                               // 8
-    virtual void loadFloorData();                                                           // 9
-    virtual void loadMeshes();                                                              // 10
-    virtual void loadMoveables();                                                           // 11
-    virtual void loadStaticMeshes();                                                        // 12
-    virtual void loadTextiles();                                                            // 13
-    virtual void loadSprites();                                                             // 14
-    virtual void loadCameras();                                                             // 15
-    virtual void loadSoundSources();                                                        // 16
-    virtual void loadBoxesOverlapsZones();                                                  // 17
-    virtual void loadAnimatedTextures();                                                    // 18
-    virtual void loadItems();                                                               // 19
-    virtual void loadCinematicFrames();                                                     // 20
-    virtual void loadDemoData();                                                            // 21
-    virtual void loadSoundMap();                                                            // 22
-    virtual void loadSoundDetails();                                                        // 23
-    virtual void loadSampleIndices();                                                       // 24
-    virtual void loadExternalSoundFile(std::string f);                                      // 25
-    virtual int loadSoundFiles(BinaryReader& sfx, unsigned int count);                      // 26
-    virtual int getPaletteIndex(unsigned short index);                                      // 27
-    virtual void loadAngleSet(BoneFrame* bf, BinaryReader& frame, unsigned short numMeshes, // 28
+    virtual void loadRooms();                          // 8
+    virtual void loadFloorData();                      // 9
+    virtual void loadMeshes();                         // 10
+    virtual void loadMoveables();                      // 11
+    virtual void loadStaticMeshes();                   // 12
+    virtual void loadTextiles();                       // 13
+    virtual void loadSprites();                        // 14
+    virtual void loadCameras();                        // 15
+    virtual void loadSoundSources();                   // 16
+    virtual void loadBoxesOverlapsZones();             // 17
+    virtual void loadAnimatedTextures();               // 18
+    virtual void loadItems();                          // 19
+    virtual void loadCinematicFrames();                // 20
+    virtual void loadDemoData();                       // 21
+    virtual void loadSoundMap();                       // 22
+    virtual void loadSoundDetails();                   // 23
+    virtual void loadSampleIndices();                  // 24
+    virtual void loadExternalSoundFile(std::string f); // 25
+    // Up to `count` samples (0: all) from `sfx` into the audio layer, numbered
+    // from `first` in messages: how many loaded, -1 for a damaged or refused
+    // sample, samplesWithoutAudio when no audio device takes samples.
+    virtual int loadSoundFiles(BinaryReader& sfx, unsigned int count, unsigned int first = 0); // 26
+    virtual int getPaletteIndex(unsigned short index);                                         // 27
+    virtual void loadAngleSet(BoneFrame* bf, BinaryReader& frame, unsigned short numMeshes,    // 28
                               unsigned short startingMesh, unsigned int meshTree,
                               unsigned int numMeshTrees, std::vector<int> meshTrees);
     virtual BoneFrame* loadFrame(BinaryReader& frame, unsigned short numMeshes, // 29
@@ -103,6 +106,8 @@ public:
                                  unsigned int numMeshTrees, std::vector<int> meshTrees);
 
     virtual ~LoaderTR2();
+
+    static constexpr int samplesWithoutAudio = -2;
 
 protected:
     // Thrown by a section reader when the file cannot hold what it is about to
@@ -241,6 +246,11 @@ protected:
 
     // `bytes` bytes of the file into `block`, checked like require().
     void readBlock(std::vector<char>& block, uint64_t bytes);
+
+    // The sample image at the read position of `sfx` (numbered `index` in
+    // messages) into `buffer`: 0, or -1 no "RIFF" tag, -2 no valid size, -3
+    // the image runs past the data.
+    int readSample(BinaryReader& sfx, unsigned long index, std::vector<unsigned char>& buffer);
 
     // A u16 from a record in memory; throws RecordEnded when its data ended.
     static uint16_t recordWord(BinaryReader& r);

@@ -201,29 +201,36 @@ void LoaderTR1::loadSoundSamples() {
     readBlock(block, readCount<uint32_t>(1));
     uint32_t blockSize = static_cast<uint32_t>(block.size());
 
+    bool audio = true;
     uint32_t n = readRecords<uint32_t>(LevelRecords::sampleIndex, [&](uint32_t i) {
         uint32_t offset = file.readU32();
         // Sample number i names the buffer of its own sample, or none: a
         // sample that does not load must not shift the later ones.
         int buffer = -1;
-        if (offset < blockSize) {
+        if (offset >= blockSize) {
+            sampleDrops.drop() << "LoaderTR1: SoundSample " << i << " at " << offset
+                               << " lies past the " << blockSize << " bytes of samples!\n";
+        } else if (audio) {
+            // Without an audio device every sample would be refused alike: the
+            // first one tells, the others are not tried.
             BinaryMemory sample(block.data() + offset, static_cast<long long>(blockSize - offset));
             // loadSoundFiles names the reason as a dropped sample.
             unsigned long named = sampleDrops.size();
-            int loaded = loadSoundFiles(sample, 1);
+            int loaded = loadSoundFiles(sample, 1, i);
             spend(uint64_t(sample.tell()));
             if (loaded == 1)
                 buffer = Sound::numBuffers() - 1;
+            else if (loaded == samplesWithoutAudio)
+                audio = false;
             else
                 (sampleDrops.size() > named ? sampleDrops.again() : sampleDrops.drop())
                     << "LoaderTR1: SoundSample " << i << " did not load!\n";
-        } else {
-            sampleDrops.drop() << "LoaderTR1: SoundSample " << i << " at " << offset
-                               << " lies past the " << blockSize << " bytes of samples!\n";
         }
         SoundManager::addSampleIndex(buffer);
     });
     sampleDrops.more("LoaderTR1: ") << " more SoundSamples did not load!\n";
+    if (!audio)
+        Log::get(LOG_INFO) << "LoaderTR1: No audio device, SoundSamples not loaded!\n";
 
     logSummary(n, " SoundSamples", "No SoundSamples in this level?!", logPrefix);
 }
