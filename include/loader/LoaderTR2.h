@@ -59,6 +59,20 @@ struct AnimDispatch_t {
     short nextFrame;
 };
 
+// Passes over sections by their counts alone, building nothing: the TR1
+// reader's search for its palette. Once a count or block would run past
+// the end of the file, `ok` is false and the walk stops moving.
+struct SectionWalk {
+    BinaryReader& file;
+    uint64_t pos;
+    uint64_t size;
+    bool ok = true;
+
+    void advance(uint64_t bytes);
+    // A 16- or 32-bit count at the walk's position; 0 once the walk failed.
+    uint64_t count(uint64_t width);
+};
+
 // Reader of TR2 levels; the TR1 and TR3 readers replace some of its sections.
 // Every section reader is virtual and called through the virtual table, so a
 // replacement applies wherever the section is used.
@@ -157,9 +171,12 @@ protected:
 
     // The sections of a level, read in list order; an entry without a reader
     // is passed over. The name tells a damaged file's message where it broke.
+    // `pass` walks over the section with the game's record sizes; the sections
+    // from the sprites on have one.
     struct Section {
         const char* name;
         void (LoaderTR2::*read)();
+        void (*pass)(SectionWalk& walk, const LevelRecords& records) = nullptr;
     };
 
     // The frame of every load: opens the file, reads the sections, then
@@ -178,6 +195,10 @@ protected:
     // The section order of the three games, and the slots of TR2 and TR3.
     static std::vector<Section> levelSections(const SectionSlots& slots);
     static std::vector<Section> tr2LevelSections(bool objectTexturesLate);
+    // The passes of the slots: the palette (TR2/TR3 with its 32-bit part), the
+    // sample indices.
+    static void passPalette(SectionWalk& walk, const LevelRecords& records);
+    static void passSampleIndices(SectionWalk& walk, const LevelRecords& records);
 
     void skipUnusedWord();
     void skipFixedBlock();

@@ -22,16 +22,22 @@ bool tr1Version(uint32_t v) {
 int LoaderTR1::load(std::string f) {
     logPrefix = "LoaderTR1: ";
     unfinishedBusiness = stringEndsWith(f, ".tub", false);
-    auto own = [](const char* name, void (LoaderTR1::*s)()) {
-        return Section{name, static_cast<void (LoaderTR2::*)()>(s)};
+    return readLevel(f, tr1Version, tr1Sections(), false);
+}
+
+std::vector<LoaderTR2::Section> LoaderTR1::tr1Sections() {
+    auto own = [](const char* name, void (LoaderTR1::*s)(), auto pass) {
+        return Section{name, static_cast<void (LoaderTR2::*)()>(s), pass};
     };
-    return readLevel(
-        f, tr1Version,
-        levelSections({own("Unfinished Business check", &LoaderTR1::noteUnfinishedBusiness),
-                       own("Palette", &LoaderTR1::loadPaletteAfterSprites),
-                       own("Palette", &LoaderTR1::loadPaletteAfterItems),
-                       own("SoundSamples", &LoaderTR1::loadSoundSamples), false}),
-        false);
+    auto passSamples = [](SectionWalk& walk, const LevelRecords& records) {
+        walk.advance(walk.count(4)); // the sample block
+        passSampleIndices(walk, records);
+    };
+    return levelSections(
+        {own("Unfinished Business check", &LoaderTR1::noteUnfinishedBusiness, nullptr),
+         own("Palette", &LoaderTR1::loadPaletteAfterSprites, passPalette),
+         own("Palette", &LoaderTR1::loadPaletteAfterItems, passPalette),
+         own("SoundSamples", &LoaderTR1::loadSoundSamples, +passSamples), false});
 }
 
 void LoaderTR1::noteUnfinishedBusiness() {
@@ -75,51 +81,22 @@ void LoaderTR1::loadPaletteAfterItems() {
 }
 
 long long LoaderTR1::restEnd(long long start, bool paletteFirst) {
-    // Walks the counts of the remaining sections without building anything.
-    uint64_t pos = static_cast<uint64_t>(start);
-    uint64_t size = static_cast<uint64_t>(fileSize);
-    bool ok = true;
-    auto advance = [&](uint64_t bytes) {
-        if (ok && (bytes <= size - pos))
-            pos += bytes;
-        else
-            ok = false;
-    };
-    auto count = [&](uint64_t width) -> uint64_t {
-        if (!ok || (size - pos < width)) {
-            ok = false;
-            return 0;
-        }
-        file.seek(static_cast<long long>(pos));
-        pos += width;
-        return (width == 2) ? file.readU16() : file.readU32();
-    };
-    auto count32 = [&]() { return count(4); };
-    auto count16 = [&]() { return count(2); };
-
-    const LevelRecords& r = recordsTR1;
-    if (paletteFirst)
-        advance(r.palette8);
-    advance(count32() * r.camera);
-    advance(count32() * r.soundSource);
-    uint64_t boxes = count32();
-    advance(boxes * r.box);
-    advance(count32() * r.overlap);
-    advance(boxes * r.zonesPerBox);
-    advance(count32() * LevelRecords::word); // animated textures
-    advance(count32() * r.item());
-    advance(r.fixedBlock);
-    if (!paletteFirst)
-        advance(r.palette8);
-    advance(count16() * r.cinematicFrame);
-    advance(count16()); // demo data
-    advance(r.soundMapEntries * 2);
-    advance(count32() * r.soundDetail);
-    advance(count32());                 // sample block
-    advance(count32() * r.sampleIndex); // sample offsets
+    // Walks the sections after the sprites, with the palette in one of its
+    // two places, without building anything.
+    SectionWalk walk{file, static_cast<uint64_t>(start), static_cast<uint64_t>(fileSize)};
+    auto paletteHere = static_cast<void (LoaderTR2::*)()>(&LoaderTR1::loadPaletteAfterSprites);
+    auto paletteLater = static_cast<void (LoaderTR2::*)()>(&LoaderTR1::loadPaletteAfterItems);
+    bool afterSprites = false;
+    for (const Section& s : tr1Sections()) {
+        if (s.read == paletteHere)
+            afterSprites = true;
+        bool otherPalette = (s.read == (paletteFirst ? paletteLater : paletteHere));
+        if (afterSprites && !otherPalette && (s.pass != nullptr))
+            s.pass(walk, recordsTR1);
+    }
 
     file.seek(start);
-    return ok ? static_cast<long long>(pos) : -1;
+    return walk.ok ? static_cast<long long>(walk.pos) : -1;
 }
 
 void LoaderTR1::loadPalette() {
