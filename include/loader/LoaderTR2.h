@@ -78,44 +78,44 @@ struct SectionWalk {
 // replacement applies wherever the section is used.
 class LoaderTR2 : public Loader {
 public:
-    virtual int load(std::string f) override; // 0
+    virtual int load(std::string f) override;
 
-    virtual void loadPalette();                                                  // 1
-    virtual void loadTextures();                                                 // 2
-    virtual void loadRoomLights();                                               // 3
-    virtual void loadRoomStaticMeshes(std::vector<StaticModel*>& staticModels);  // 4
-    virtual void loadRoomDataEnd(short& alternateRoom, unsigned int& roomFlags); // 5
-    virtual void loadRoomVertex(RoomVertexTR2& vert);                            // 6
-    virtual void loadRoomMesh(std::vector<IndexedRectangle>& rectangles,         // 7
+    virtual void loadPalette();
+    virtual void loadTextures();
+    virtual void loadRoomLights();
+    virtual void loadRoomStaticMeshes(std::vector<StaticModel*>& staticModels);
+    virtual void loadRoomDataEnd(short& alternateRoom, unsigned int& roomFlags);
+    virtual void loadRoomVertex(RoomVertexTR2& vert);
+    virtual void loadRoomMesh(std::vector<IndexedRectangle>& rectangles,
                               std::vector<IndexedRectangle>& triangles,
                               unsigned short& numRectangles, unsigned short& numTriangles);
-    virtual void loadRooms();                          // 8
-    virtual void loadFloorData();                      // 9
-    virtual void loadMeshes();                         // 10
-    virtual void loadMoveables();                      // 11
-    virtual void loadStaticMeshes();                   // 12
-    virtual void loadTextiles();                       // 13
-    virtual void loadSprites();                        // 14
-    virtual void loadCameras();                        // 15
-    virtual void loadSoundSources();                   // 16
-    virtual void loadBoxesOverlapsZones();             // 17
-    virtual void loadAnimatedTextures();               // 18
-    virtual void loadItems();                          // 19
-    virtual void loadCinematicFrames();                // 20
-    virtual void loadDemoData();                       // 21
-    virtual void loadSoundMap();                       // 22
-    virtual void loadSoundDetails();                   // 23
-    virtual void loadSampleIndices();                  // 24
-    virtual void loadExternalSoundFile(std::string f); // 25
+    virtual void loadRooms();
+    virtual void loadFloorData();
+    virtual void loadMeshes();
+    virtual void loadMoveables();
+    virtual void loadStaticMeshes();
+    virtual void loadTextiles();
+    virtual void loadSprites();
+    virtual void loadCameras();
+    virtual void loadSoundSources();
+    virtual void loadBoxesOverlapsZones();
+    virtual void loadAnimatedTextures();
+    virtual void loadItems();
+    virtual void loadCinematicFrames();
+    virtual void loadDemoData();
+    virtual void loadSoundMap();
+    virtual void loadSoundDetails();
+    virtual void loadSampleIndices();
+    virtual void loadExternalSoundFile(std::string f);
     // Up to `count` samples (0: all) from `sfx` into the audio layer, numbered
     // from `first` in messages: how many loaded, -1 for a damaged or refused
     // sample, samplesWithoutAudio when no audio device takes samples.
-    virtual int loadSoundFiles(BinaryReader& sfx, unsigned int count, unsigned int first = 0); // 26
-    virtual int getPaletteIndex(unsigned short index);                                         // 27
-    virtual void loadAngleSet(BoneFrame* bf, BinaryReader& frame, unsigned short numMeshes,    // 28
+    virtual int loadSoundFiles(BinaryReader& sfx, unsigned int count, unsigned int first = 0);
+    virtual int getPaletteIndex(unsigned short index);
+    virtual void loadAngleSet(BoneFrame* bf, BinaryReader& frame, unsigned short numMeshes,
                               unsigned short startingMesh, unsigned int meshTree,
                               unsigned int numMeshTrees, std::vector<int> meshTrees);
-    virtual BoneFrame* loadFrame(BinaryReader& frame, unsigned short numMeshes, // 29
+    virtual BoneFrame* loadFrame(BinaryReader& frame, unsigned short numMeshes,
                                  unsigned short startingMesh, unsigned int meshTree,
                                  unsigned int numMeshTrees, std::vector<int> meshTrees);
 
