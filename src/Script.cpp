@@ -1,7 +1,5 @@
 #include "Script.h"
 
-#include <sys/stat.h>
-
 #include "Log.h"
 #include "global/global.h"
 #include "utils/binary.h"
@@ -61,14 +59,11 @@ int Script::load(std::string filename) {
 }
 
 int Script::readFile(std::string filename) {
-    struct stat info;
-    if (filename.empty() || (stat(filename.c_str(), &info) != 0) || !S_ISREG(info.st_mode))
-        return 1;
-
+    // The opener checks the path: only a readable regular file opens.
     BinaryFile file("");
-    if (file.open(filename) != 0)
+    if (filename.empty() || (file.open(filename) != 0))
         return 1;
-    fileSize = info.st_size;
+    fileSize = file.length();
 
     if (fileSize < headerSize) {
         Log::get(LOG_ERROR) << "Script: \"" << filename << "\" is too short (" << fileSize

@@ -1,9 +1,7 @@
 #include "loader/LoaderTR2.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
 #include <glm/gtc/constants.hpp>
 
@@ -51,9 +49,7 @@ int LoaderTR2::openLevel(const std::string& f, bool (*versionOk)(uint32_t)) {
         return loadCannotOpen;
     }
 
-    std::error_code ec;
-    auto size = std::filesystem::file_size(f, ec);
-    fileSize = ec ? 0 : static_cast<long long>(size);
+    fileSize = file.length();
     levelPath = f;
     sectionName = "header";
     // Real levels decode each of these records about once; allow twice the file.
