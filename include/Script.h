@@ -87,12 +87,26 @@ public:
 
 private:
     int readFile(std::string filename);
+    // The fixed header (description, game-flow fields, counts): 0 or
+    // errBlockSize; then the string and script packages after it.
+    int readHeader(BinaryFile& file);
+    int readPackages(BinaryFile& file);
 
     // Both return 0, or a non-zero code (logged) when the package does not fit
     // the file or breaks the format.
     int readStringPackage(BinaryFile& file, std::vector<std::string>& list, unsigned int count);
     int readScriptPackage(BinaryFile& file, std::vector<std::vector<unsigned short>>& lists,
                           unsigned int count);
+    // The steps of readScriptPackage, with its result codes: the offsets (1,
+    // 2), the word block (3, 4), the trailer of two variants (5) and the
+    // scripts the offsets start (6).
+    int readScriptOffsets(BinaryFile& file, unsigned int count,
+                          std::vector<unsigned short>& offsets);
+    int readScriptWords(BinaryFile& file, unsigned short size, std::vector<unsigned short>& words);
+    int readScriptTrailer(BinaryFile& file);
+    int splitScripts(const std::vector<unsigned short>& offsets,
+                     const std::vector<unsigned short>& words, unsigned short size,
+                     std::vector<std::vector<unsigned short>>& lists);
 
     // Whether `bytes` more bytes lie in the file after the reader's position.
     bool fits(BinaryFile& file, long long bytes);

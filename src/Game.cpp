@@ -15,7 +15,6 @@
 #include "TextureManager.h"
 #include "World.h"
 #include "loader/Loader.h"
-#include "utils/filesystem.h"
 
 bool Game::mLoaded = false;
 long Game::mLara = -1;
@@ -25,13 +24,13 @@ int Game::loadLevel(std::string level) {
     destroy();
 
     Log::get(LOG_INFO) << "Loading " << level << '\n';
-    std::string unreadable = unreadableReason(level);
+    std::string unreadable;
+    std::unique_ptr<Loader> loader = Loader::createLoader(level, &unreadable);
     if (!unreadable.empty()) {
         Log::get(LOG_ERROR) << "Could not open level file \"" << level << "\"! (" << unreadable
                             << ")" << '\n';
         return -1;
     }
-    std::unique_ptr<Loader> loader = Loader::createLoader(level);
     if (!loader) {
         Log::get(LOG_ERROR) << "No suitable loader for this level!\n";
         return -1;

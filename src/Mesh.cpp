@@ -20,6 +20,20 @@ void addCorners(const std::vector<glm::vec3>& vertices, const unsigned int* indi
         corners.push_back(vertices[indices[i]]);
     }
 }
+
+// Appends polygons of `count` corners (4 quads, 3 triangles): their kind (0
+// quad, 1 triangle), corners and what each names (a tile or a palette index).
+template <typename Face>
+void addFaces(const std::vector<glm::vec3>& vertices, const std::vector<Face>& faces,
+              unsigned int count, unsigned int Face::*names, std::vector<unsigned short>& kinds,
+              std::vector<glm::vec3>& corners, std::vector<unsigned int>& named) {
+    for (const Face& f : faces) {
+        const unsigned int v[4] = {f.vertex1, f.vertex2, f.vertex3, f.vertex4};
+        kinds.push_back((count == 4) ? 0 : 1);
+        addCorners(vertices, v, count, corners);
+        named.push_back(f.*names);
+    }
+}
 } // namespace
 
 Mesh::Mesh(const std::vector<glm::vec3>& vertices, const std::vector<IndexedRectangle>& rectangles,
@@ -34,30 +48,14 @@ Mesh::Mesh(const std::vector<glm::vec3>& vertices, const std::vector<IndexedRect
     colorFaceIndices.reserve(coloredRectangles.size() + coloredTriangles.size());
     colorFaceCorners.reserve(coloredRectangles.size() * 4 + coloredTriangles.size() * 3);
     colorFacePalette.reserve(coloredRectangles.size() + coloredTriangles.size());
-    for (const IndexedRectangle& r : rectangles) {
-        const unsigned int v[4] = {r.vertex1, r.vertex2, r.vertex3, r.vertex4};
-        faceIndices.push_back(0);
-        addCorners(vertices, v, 4, faceCorners);
-        faceTextures.push_back(r.texture);
-    }
-    for (const IndexedRectangle& t : triangles) {
-        const unsigned int v[3] = {t.vertex1, t.vertex2, t.vertex3};
-        faceIndices.push_back(1);
-        addCorners(vertices, v, 3, faceCorners);
-        faceTextures.push_back(t.texture);
-    }
-    for (const IndexedColoredRectangle& r : coloredRectangles) {
-        const unsigned int v[4] = {r.vertex1, r.vertex2, r.vertex3, r.vertex4};
-        colorFaceIndices.push_back(0);
-        addCorners(vertices, v, 4, colorFaceCorners);
-        colorFacePalette.push_back(r.paletteIndex);
-    }
-    for (const IndexedColoredRectangle& t : coloredTriangles) {
-        const unsigned int v[3] = {t.vertex1, t.vertex2, t.vertex3};
-        colorFaceIndices.push_back(1);
-        addCorners(vertices, v, 3, colorFaceCorners);
-        colorFacePalette.push_back(t.paletteIndex);
-    }
+    addFaces(vertices, rectangles, 4, &IndexedRectangle::texture, faceIndices, faceCorners,
+             faceTextures);
+    addFaces(vertices, triangles, 3, &IndexedRectangle::texture, faceIndices, faceCorners,
+             faceTextures);
+    addFaces(vertices, coloredRectangles, 4, &IndexedColoredRectangle::paletteIndex,
+             colorFaceIndices, colorFaceCorners, colorFacePalette);
+    addFaces(vertices, coloredTriangles, 3, &IndexedColoredRectangle::paletteIndex,
+             colorFaceIndices, colorFaceCorners, colorFacePalette);
 }
 
 Mesh::~Mesh() = default;

@@ -1,7 +1,5 @@
 #include "Script.h"
 
-#include <sys/stat.h>
-
 #include "Log.h"
 #include "global/global.h"
 #include "utils/binary.h"
@@ -61,14 +59,11 @@ int Script::load(std::string filename) {
 }
 
 int Script::readFile(std::string filename) {
-    struct stat info;
-    if (filename.empty() || (stat(filename.c_str(), &info) != 0) || !S_ISREG(info.st_mode))
-        return 1;
-
+    // The opener checks the path: only a readable regular file opens.
     BinaryFile file("");
-    if (file.open(filename) != 0)
+    if (filename.empty() || (file.open(filename) != 0))
         return 1;
-    fileSize = info.st_size;
+    fileSize = file.length();
 
     if (fileSize < headerSize) {
         Log::get(LOG_ERROR) << "Script: \"" << filename << "\" is too short (" << fileSize
@@ -76,6 +71,13 @@ int Script::readFile(std::string filename) {
         return errHeader;
     }
 
+    int result = readHeader(file);
+    if (result != 0)
+        return result;
+    return readPackages(file);
+}
+
+int Script::readHeader(BinaryFile& file) {
     version = file.readU32();
 
     char desc[descriptionSize];
@@ -116,6 +118,10 @@ int Script::readFile(std::string filename) {
     secretTrack = file.readU16();
     file.seek(file.tell() + 4);
 
+    return 0;
+}
+
+int Script::readPackages(BinaryFile& file) {
     std::vector<std::string>* lists[] = {&levelNames,   &pictureFilenames, &titleFilenames,
                                          &fmvFilenames, &levelFilenames,   &cutsceneFilenames};
     unsigned int counts[] = {numLevels, numPictures, numTitles, numFMVs, numLevels, numCutscenes};
@@ -202,12 +208,29 @@ int Script::readStringPackage(BinaryFile& file, std::vector<std::string>& list,
 
 int Script::readScriptPackage(BinaryFile& file, std::vector<std::vector<unsigned short>>& lists,
                               unsigned int count) {
+    std::vector<unsigned short> offsets;
+    int result = readScriptOffsets(file, count, offsets);
+    if (result != 0)
+        return result;
+
+    unsigned short size = file.readU16();
+    std::vector<unsigned short> words;
+    result = readScriptWords(file, size, words);
+    if (result != 0)
+        return result;
+    result = readScriptTrailer(file);
+    if (result != 0)
+        return result;
+    return splitScripts(offsets, words, size, lists);
+}
+
+int Script::readScriptOffsets(BinaryFile& file, unsigned int count,
+                              std::vector<unsigned short>& offsets) {
     if (!fits(file, 2LL * count + 2)) {
         Log::get(LOG_ERROR) << "Script: File ends inside the level script offsets!" << '\n';
         return 1;
     }
 
-    std::vector<unsigned short> offsets;
     offsets.reserve(count);
     for (unsigned int i = 0; i < count; i++) {
         unsigned short offset = file.readU16();
@@ -217,8 +240,11 @@ int Script::readScriptPackage(BinaryFile& file, std::vector<std::vector<unsigned
         }
         offsets.push_back(offset);
     }
+    return 0;
+}
 
-    unsigned short size = file.readU16();
+int Script::readScriptWords(BinaryFile& file, unsigned short size,
+                            std::vector<unsigned short>& words) {
     if (size % 2) {
         Log::get(LOG_ERROR) << "Script: Level script size " << size << " is odd!" << '\n';
         return 3;
@@ -229,7 +255,6 @@ int Script::readScriptPackage(BinaryFile& file, std::vector<std::vector<unsigned
         return 4;
     }
 
-    std::vector<unsigned short> words;
     words.reserve(size / 2 + 3);
     for (unsigned int i = 0; i < size / 2U; i++)
         words.push_back(file.readU16());
@@ -245,29 +270,37 @@ int Script::readScriptPackage(BinaryFile& file, std::vector<std::vector<unsigned
             file.seek(file.tell() - 6);
         }
     }
+    return 0;
+}
 
+int Script::readScriptTrailer(BinaryFile& file) {
     // Two file variants carry extra bytes here and twice the PC strings.
     numPCStrings = 41;
-    if (fits(file, 6)) {
-        unsigned short a = file.readU16(), b = file.readU16(), c = file.readU16();
-        long long skip = 0;
-        if ((a == 1) && (b == 0) && (c == 864))
-            skip = 58;
-        else if ((a == 1) && (b == 0) && (c == 817))
-            skip = 34;
+    if (!fits(file, 6))
+        return 0;
+    unsigned short a = file.readU16(), b = file.readU16(), c = file.readU16();
+    long long skip = 0;
+    if ((a == 1) && (b == 0) && (c == 864))
+        skip = 58;
+    else if ((a == 1) && (b == 0) && (c == 817))
+        skip = 34;
 
-        if (skip > 0) {
-            if (!fits(file, skip)) {
-                Log::get(LOG_ERROR) << "Script: File ends inside the script trailer!" << '\n';
-                return 5;
-            }
-            file.seek(file.tell() + skip);
-            numPCStrings = 80;
-        } else {
-            file.seek(file.tell() - 6);
-        }
+    if (skip == 0) {
+        file.seek(file.tell() - 6);
+        return 0;
     }
+    if (!fits(file, skip)) {
+        Log::get(LOG_ERROR) << "Script: File ends inside the script trailer!" << '\n';
+        return 5;
+    }
+    file.seek(file.tell() + skip);
+    numPCStrings = 80;
+    return 0;
+}
 
+int Script::splitScripts(const std::vector<unsigned short>& offsets,
+                         const std::vector<unsigned short>& words, unsigned short size,
+                         std::vector<std::vector<unsigned short>>& lists) {
     for (auto offset : offsets) {
         size_t start = offset / 2U;
         size_t i = start;
@@ -291,7 +324,6 @@ int Script::readScriptPackage(BinaryFile& file, std::vector<std::vector<unsigned
         }
         lists.emplace_back(words.begin() + start, words.begin() + i);
     }
-
     return 0;
 }
 

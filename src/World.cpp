@@ -22,93 +22,25 @@ void World::destroy() {
     destroyBackToFront(mMeshes);
 }
 
-void World::addRoom(Room* room) {
-    mRooms.emplace_back(room);
-}
+// The same three members for each of the seven lists.
+#define QUILLMOOR_WORLD_LIST(Type, list)                                                           \
+    void World::add##Type(Type* item) {                                                            \
+        list.emplace_back(item);                                                                   \
+    }                                                                                              \
+    unsigned long World::size##Type() {                                                            \
+        return list.size();                                                                        \
+    }                                                                                              \
+    Type* World::get##Type(unsigned long index) {                                                  \
+        assertLessThan(index, list.size());                                                        \
+        return list[index].get();                                                                  \
+    }
 
-unsigned long World::sizeRoom() {
-    return mRooms.size();
-}
+QUILLMOOR_WORLD_LIST(Room, mRooms)
+QUILLMOOR_WORLD_LIST(Sprite, mSprites)
+QUILLMOOR_WORLD_LIST(SpriteSequence, mSpriteSequences)
+QUILLMOOR_WORLD_LIST(Entity, mEntities)
+QUILLMOOR_WORLD_LIST(SkeletalModel, mModels)
+QUILLMOOR_WORLD_LIST(StaticMesh, mStaticMeshes)
+QUILLMOOR_WORLD_LIST(Mesh, mMeshes)
 
-Room* World::getRoom(unsigned long index) {
-    assertLessThan(index, mRooms.size());
-    return mRooms[index].get();
-}
-
-void World::addSprite(Sprite* sprite) {
-    mSprites.emplace_back(sprite);
-}
-
-unsigned long World::sizeSprite() {
-    return mSprites.size();
-}
-
-Sprite* World::getSprite(unsigned long index) {
-    assertLessThan(index, mSprites.size());
-    return mSprites[index].get();
-}
-
-void World::addSpriteSequence(SpriteSequence* sprite) {
-    mSpriteSequences.emplace_back(sprite);
-}
-
-unsigned long World::sizeSpriteSequence() {
-    return mSpriteSequences.size();
-}
-
-SpriteSequence* World::getSpriteSequence(unsigned long index) {
-    assertLessThan(index, mSpriteSequences.size());
-    return mSpriteSequences[index].get();
-}
-
-void World::addEntity(Entity* entity) {
-    mEntities.emplace_back(entity);
-}
-
-unsigned long World::sizeEntity() {
-    return mEntities.size();
-}
-
-Entity* World::getEntity(unsigned long index) {
-    assertLessThan(index, mEntities.size());
-    return mEntities[index].get();
-}
-
-void World::addSkeletalModel(SkeletalModel* model) {
-    mModels.emplace_back(model);
-}
-
-unsigned long World::sizeSkeletalModel() {
-    return mModels.size();
-}
-
-SkeletalModel* World::getSkeletalModel(unsigned long index) {
-    assertLessThan(index, mModels.size());
-    return mModels[index].get();
-}
-
-void World::addStaticMesh(StaticMesh* model) {
-    mStaticMeshes.emplace_back(model);
-}
-
-unsigned long World::sizeStaticMesh() {
-    return mStaticMeshes.size();
-}
-
-StaticMesh* World::getStaticMesh(unsigned long index) {
-    assertLessThan(index, mStaticMeshes.size());
-    return mStaticMeshes[index].get();
-}
-
-void World::addMesh(Mesh* mesh) {
-    mMeshes.emplace_back(mesh);
-}
-
-unsigned long World::sizeMesh() {
-    return mMeshes.size();
-}
-
-Mesh* World::getMesh(unsigned long index) {
-    assertLessThan(index, mMeshes.size());
-    return mMeshes[index].get();
-}
+#undef QUILLMOOR_WORLD_LIST

@@ -3,6 +3,8 @@
 // fail cleanly with the level emptied; every bad reference must be dropped so
 // that the level still loads, prepares and cannot reach an assertion.
 
+#include <unistd.h>
+
 #include <functional>
 #include <set>
 #include <string>
@@ -19,6 +21,7 @@
 #include "StaticMesh.h"
 #include "TextureManager.h"
 #include "World.h"
+#include "loader/LevelLayout.h"
 #include "loader/Loader.h"
 #include "support/GLTestContext.h"
 #include "support/LevelWriterFiles.h"
@@ -157,6 +160,47 @@ TEST_P(Damaged, ACountBeyondAWholeFileNamesItsSectionAndTheFile) {
         std::string names = ": the count of " + std::to_string(c.value) + " in the " + c.section +
                             " of \"" + path + "\" asks for more than the file holds!";
         EXPECT_TRUE(log.contains(names, LOG_ERROR)) << c.where << "\n" << log.text();
+    }
+}
+
+// A sparse file is as large as it says without taking disk space, so a count
+// that fits its size can still ask for gigabytes: the level limits refuse it.
+TEST_P(Damaged, SparseFilesPastWhatALevelMayHoldAreRefused) {
+    LevelGame game = GetParam();
+    LevelDescription d;
+    d.game = game;
+    WrittenLevel w = writeLevel(d);
+    uint64_t page = LevelRecords::page8 + ((game == LevelGame::TR1) ? 0 : recordsTR2.page16);
+    struct Case {
+        const char* where;
+        uint32_t count;
+        uint64_t recordBytes;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"textures", 4000, page,
+         "The count of 4000 in the Textures of \"%\" is past the limit of " +
+             std::to_string(levelLimits::texturePages) + " pages!"},
+        {"meshdata", 150000000, LevelRecords::word,
+         "The Meshes of \"%\" would take 300000000 bytes, past the " +
+             std::to_string(levelLimits::decodedBytes) + " bytes a level may hold!"},
+    };
+    for (const Case& c : cases) {
+        size_t at = w.sections.at(c.where);
+        std::vector<uint8_t> bytes(w.bytes.begin(), w.bytes.begin() + long(at + 4));
+        patchU32(bytes, at, c.count);
+        std::string path =
+            writeTestBytes(bytes, std::string("sparse ") + c.where + levelEnding(game));
+        ASSERT_EQ(truncate(path.c_str(), off_t(at + 4 + c.count * c.recordBytes + 4096)), 0);
+
+        LogCapture log;
+        EXPECT_EQ(Game::loadLevel(path), -2) << c.where << "\n" << log.text();
+        std::string message = c.message;
+        message.replace(message.find('%'), 1, path);
+        EXPECT_TRUE(log.contains(message, LOG_ERROR)) << c.where << "\n" << log.text();
+        EXPECT_TRUE(log.contains("Error loading level (5)...", LOG_ERROR)) << log.text();
+        expectEmpty(c.where);
+        unlink(path.c_str());
     }
 }
 

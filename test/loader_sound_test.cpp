@@ -17,6 +17,39 @@
 
 namespace {
 
+// Death-test suites run first, so the child finds the audio layer unopened
+// and opens it without a device.
+TEST(SamplesDeathTest, WithoutAnAudioDeviceALevelSaysOnceWhySamplesAreSkipped) {
+    EXPECT_EXIT(
+        {
+            setenv("ALSOFT_DRIVERS", "nonexistent", 1);
+            Sound::initialize();
+            LevelDescription tr1;
+            tr1.game = LevelGame::TR1;
+            tr1.samples.assign(6, makeWave());
+            LevelDescription tr2;
+            writeTestBytes(makeMainSfx({makeWave(), makeWave()}), "MAIN.SFX");
+            bool ok = true;
+            for (const LevelDescription& d : {tr1, tr2}) {
+                std::string own = (d.game == LevelGame::TR1) ? "LoaderTR1: " : "LoaderTR2: ";
+                LogCapture log;
+                ok = ok && (readLevel(writeTestLevel(d)) == 0);
+                std::vector<std::string> sampleLines;
+                for (const LogEntry& e : log.entries()) {
+                    if ((e.text.find("SoundSample") != std::string::npos) &&
+                        (e.text.find(" Found ") == std::string::npos))
+                        sampleLines.push_back(e.text);
+                }
+                ok = ok && (sampleLines == std::vector<std::string>{
+                                               own + "No audio device, SoundSamples not loaded!"});
+                if (!ok)
+                    fprintf(stderr, "%s", log.text().c_str());
+            }
+            _exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 class Samples : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -159,29 +192,38 @@ TEST_F(Samples, SoundSectionsReachTheSoundManager) {
 TEST_F(Samples, Tr1SampleThatFailsTakesNoBufferOfAnother) {
     LevelDescription d;
     d.game = LevelGame::TR1;
-    std::vector<uint8_t> a = makeWave(11025, 20), b = makeWave(11025, 30);
-    d.samples = {a, b};
-    uint32_t second = uint32_t(a.size());
-    // A sample past the block, one in the middle of another, then the real two.
-    d.sampleOffsets = {0, 100000, 4, second};
+    std::vector<uint8_t> a = makeWave(11025, 20), b = makeWave(11025, 30), garbled = makeWave();
+    for (size_t i = 8; i < garbled.size(); i++)
+        garbled[i] = 0xEE;
+    d.samples = {a, b, garbled};
+    uint32_t second = uint32_t(a.size()), third = uint32_t(a.size() + b.size());
+    // A sample past the block, one in the middle of another, the real two,
+    // then one the decoder refuses.
+    d.sampleOffsets = {0, 100000, 4, second, third};
     d.soundMap = {0};
     d.soundDetails = {{3, 32767}};
     std::string path = writeTestLevel(d);
 
     LogCapture log;
     ASSERT_EQ(Game::loadLevel(path), 0) << log.text();
-    EXPECT_TRUE(log.containsExact("LoaderTR1: Found 4 SoundSamples")) << log.text();
-    EXPECT_TRUE(log.contains("LoaderTR1: SoundSample 1 at 100000 lies past the", LOG_DEBUG));
-    EXPECT_TRUE(log.contains("LoaderTR1: SoundSample 2 did not load!", LOG_DEBUG));
+    EXPECT_TRUE(log.containsExact("LoaderTR1: Found 5 SoundSamples")) << log.text();
+    // Each message names the sample's own number.
+    for (const char* line :
+         {"LoaderTR1: SoundSample 1 at 100000 lies past the",
+          "LoaderTR2: SoundSamples invalid! (2, ", "LoaderTR1: SoundSample 2 did not load!",
+          "LoaderTR2: SoundSample 4 was refused!", "LoaderTR1: SoundSample 4 did not load!"}) {
+        EXPECT_TRUE(log.contains(line, LOG_DEBUG)) << line << "\n" << log.text();
+    }
     EXPECT_FALSE(log.contains("MAIN.SFX")) << log.text();
     EXPECT_EQ(Sound::numBuffers(), 2);
-    ASSERT_EQ(SoundManager::sizeSampleIndices(), 4u);
+    ASSERT_EQ(SoundManager::sizeSampleIndices(), 5u);
     EXPECT_EQ(SoundManager::getSampleIndex(0), 0);
     EXPECT_EQ(SoundManager::getSampleIndex(1), -1);
     EXPECT_EQ(SoundManager::getSampleIndex(2), -1);
     // Sample number 3 still plays its own sample, buffer 1.
     EXPECT_EQ(SoundManager::getSampleIndex(3), 1);
     EXPECT_EQ(SoundManager::getIndex(0, nullptr, nullptr), 1);
+    EXPECT_EQ(SoundManager::getSampleIndex(4), -1);
 }
 
 TEST_F(Samples, Tr1WithoutSamples) {

@@ -90,6 +90,19 @@ constexpr LevelRecords tr3() {
 
 } // namespace levelRecords
 
+// What one level may make the program hold, whatever its counts claim: a
+// sparse file can be large without taking disk space, so its size alone
+// bounds nothing. The games use a few dozen texture pages at most.
+namespace levelLimits {
+
+constexpr uint32_t texturePages = 128;
+// A page as the program holds it: 256 by 256 pixels of 32 bits.
+constexpr uint64_t pageBytes = 256 * 256 * 4;
+// Texture pages and the blocks read whole (mesh data, key frames, samples).
+constexpr uint64_t decodedBytes = uint64_t(256) << 20;
+
+} // namespace levelLimits
+
 constexpr LevelRecords recordsTR1 = levelRecords::tr1();
 constexpr LevelRecords recordsTR2 = LevelRecords();
 constexpr LevelRecords recordsTR3 = levelRecords::tr3();

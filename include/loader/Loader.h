@@ -28,17 +28,23 @@ public:
     // Its records point at the same data so often that decoding them would
     // build far more than the file holds.
     static constexpr int loadDamaged = 4;
+    // It would make the program hold more than a level may (texture pages,
+    // decoded bytes; see levelLimits).
+    static constexpr int loadTooLarge = 5;
 
     // Reads the whole level into the world, the texture manager and the sound manager.
     virtual int load(std::string f) = 0;
 
     virtual ~Loader() {}
 
-    // Recognises a level by its version word alone; the file name's ending plays no part.
-    static LevelVersion checkFile(std::string f);
+    // Recognises a level by its version word alone; the file name's ending
+    // plays no part. A file that cannot be opened is VersionUnknown, with the
+    // reason in `unreadable` when given (nothing is logged).
+    static LevelVersion checkFile(std::string f, std::string* unreadable = nullptr);
 
-    // A reader for the file's version, or nothing for unknown, TR4 and TR5 files.
-    static std::unique_ptr<Loader> createLoader(std::string f);
+    // A reader for the file's version, or nothing for unreadable, unknown, TR4
+    // and TR5 files; `unreadable` as for checkFile.
+    static std::unique_ptr<Loader> createLoader(std::string f, std::string* unreadable = nullptr);
 
 protected:
     BinaryFile file;

@@ -24,6 +24,9 @@ public:
     virtual void loadSoundSamples();
 
 private:
+    // The TR1 order: the shared one with TR1's palette and sample slots.
+    static std::vector<Section> tr1Sections();
+
     // Where the rest of the file, read from `start` with the palette first
     // (the "Unfinished Business" layout) or after the items, would end; -1
     // when it would run past the end of the file. Reads counts only.

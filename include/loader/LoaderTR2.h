@@ -59,50 +59,69 @@ struct AnimDispatch_t {
     short nextFrame;
 };
 
+// Passes over sections by their counts alone, building nothing: the TR1
+// reader's search for its palette. Once a count or block would run past
+// the end of the file, `ok` is false and the walk stops moving.
+struct SectionWalk {
+    BinaryReader& file;
+    uint64_t pos;
+    uint64_t size;
+    bool ok = true;
+
+    void advance(uint64_t bytes);
+    // A 16- or 32-bit count at the walk's position; 0 once the walk failed.
+    uint64_t count(uint64_t width);
+};
+
 // Reader of TR2 levels; the TR1 and TR3 readers replace some of its sections.
 // Every section reader is virtual and called through the virtual table, so a
 // replacement applies wherever the section is used.
 class LoaderTR2 : public Loader {
 public:
-    virtual int load(std::string f) override; // 0
+    virtual int load(std::string f) override;
 
-    virtual void loadPalette();                                                  // 1
-    virtual void loadTextures();                                                 // 2
-    virtual void loadRoomLights();                                               // 3
-    virtual void loadRoomStaticMeshes(std::vector<StaticModel*>& staticModels);  // 4
-    virtual void loadRoomDataEnd(short& alternateRoom, unsigned int& roomFlags); // 5
-    virtual void loadRoomVertex(RoomVertexTR2& vert);                            // 6
-    virtual void loadRoomMesh(std::vector<IndexedRectangle>& rectangles,         // 7
+    virtual void loadPalette();
+    virtual void loadTextures();
+    virtual void loadRoomLights();
+    virtual void loadRoomStaticMeshes(std::vector<StaticModel*>& staticModels);
+    virtual void loadRoomDataEnd(short& alternateRoom, unsigned int& roomFlags);
+    virtual void loadRoomVertex(RoomVertexTR2& vert);
+    virtual void loadRoomMesh(std::vector<IndexedRectangle>& rectangles,
                               std::vector<IndexedRectangle>& triangles,
                               unsigned short& numRectangles, unsigned short& numTriangles);
-    virtual void loadRooms();                                                               // 8
-    virtual void loadFloorData();                                                           // 9
-    virtual void loadMeshes();                                                              // 10
-    virtual void loadMoveables();                                                           // 11
-    virtual void loadStaticMeshes();                                                        // 12
-    virtual void loadTextiles();                                                            // 13
-    virtual void loadSprites();                                                             // 14
-    virtual void loadCameras();                                                             // 15
-    virtual void loadSoundSources();                                                        // 16
-    virtual void loadBoxesOverlapsZones();                                                  // 17
-    virtual void loadAnimatedTextures();                                                    // 18
-    virtual void loadItems();                                                               // 19
-    virtual void loadCinematicFrames();                                                     // 20
-    virtual void loadDemoData();                                                            // 21
-    virtual void loadSoundMap();                                                            // 22
-    virtual void loadSoundDetails();                                                        // 23
-    virtual void loadSampleIndices();                                                       // 24
-    virtual void loadExternalSoundFile(std::string f);                                      // 25
-    virtual int loadSoundFiles(BinaryReader& sfx, unsigned int count);                      // 26
-    virtual int getPaletteIndex(unsigned short index);                                      // 27
-    virtual void loadAngleSet(BoneFrame* bf, BinaryReader& frame, unsigned short numMeshes, // 28
+    virtual void loadRooms();
+    virtual void loadFloorData();
+    virtual void loadMeshes();
+    virtual void loadMoveables();
+    virtual void loadStaticMeshes();
+    virtual void loadTextiles();
+    virtual void loadSprites();
+    virtual void loadCameras();
+    virtual void loadSoundSources();
+    virtual void loadBoxesOverlapsZones();
+    virtual void loadAnimatedTextures();
+    virtual void loadItems();
+    virtual void loadCinematicFrames();
+    virtual void loadDemoData();
+    virtual void loadSoundMap();
+    virtual void loadSoundDetails();
+    virtual void loadSampleIndices();
+    virtual void loadExternalSoundFile(std::string f);
+    // Up to `count` samples (0: all) from `sfx` into the audio layer, numbered
+    // from `first` in messages: how many loaded, -1 for a damaged or refused
+    // sample, samplesWithoutAudio when no audio device takes samples.
+    virtual int loadSoundFiles(BinaryReader& sfx, unsigned int count, unsigned int first = 0);
+    virtual int getPaletteIndex(unsigned short index);
+    virtual void loadAngleSet(BoneFrame* bf, BinaryReader& frame, unsigned short numMeshes,
                               unsigned short startingMesh, unsigned int meshTree,
                               unsigned int numMeshTrees, std::vector<int> meshTrees);
-    virtual BoneFrame* loadFrame(BinaryReader& frame, unsigned short numMeshes, // 29
+    virtual BoneFrame* loadFrame(BinaryReader& frame, unsigned short numMeshes,
                                  unsigned short startingMesh, unsigned int meshTree,
                                  unsigned int numMeshTrees, std::vector<int> meshTrees);
 
     virtual ~LoaderTR2();
+
+    static constexpr int samplesWithoutAudio = -2;
 
 protected:
     // Thrown by a section reader when the file cannot hold what it is about to
@@ -139,11 +158,25 @@ protected:
     // cannot make the load build gigabytes.
     void spend(uint64_t bytes);
 
+    // Thrown by claim() and readPageCount(); load() turns it into loadTooLarge.
+    struct TooLarge {};
+
+    // Takes `bytes` from what the level may hold (levelLimits::decodedBytes)
+    // before they are allocated; the message names the section and the file.
+    void claim(uint64_t bytes);
+
+    // The texture page count, checked against the file (`recordBytes` a page
+    // there) and the page limit, its decoded pages claimed.
+    uint32_t readPageCount(uint64_t recordBytes);
+
     // The sections of a level, read in list order; an entry without a reader
     // is passed over. The name tells a damaged file's message where it broke.
+    // `pass` walks over the section with the game's record sizes; the sections
+    // from the sprites on have one.
     struct Section {
         const char* name;
         void (LoaderTR2::*read)();
+        void (*pass)(SectionWalk& walk, const LevelRecords& records) = nullptr;
     };
 
     // The frame of every load: opens the file, reads the sections, then
@@ -162,6 +195,10 @@ protected:
     // The section order of the three games, and the slots of TR2 and TR3.
     static std::vector<Section> levelSections(const SectionSlots& slots);
     static std::vector<Section> tr2LevelSections(bool objectTexturesLate);
+    // The passes of the slots: the palette (TR2/TR3 with its 32-bit part), the
+    // sample indices.
+    static void passPalette(SectionWalk& walk, const LevelRecords& records);
+    static void passSampleIndices(SectionWalk& walk, const LevelRecords& records);
 
     void skipUnusedWord();
     void skipFixedBlock();
@@ -231,6 +268,11 @@ protected:
     // `bytes` bytes of the file into `block`, checked like require().
     void readBlock(std::vector<char>& block, uint64_t bytes);
 
+    // The sample image at the read position of `sfx` (numbered `index` in
+    // messages) into `buffer`: 0, or -1 no "RIFF" tag, -2 no valid size, -3
+    // the image runs past the data.
+    int readSample(BinaryReader& sfx, unsigned long index, std::vector<unsigned char>& buffer);
+
     // A u16 from a record in memory; throws RecordEnded when its data ended.
     static uint16_t recordWord(BinaryReader& r);
 
@@ -251,6 +293,7 @@ protected:
     const char* sectionName = "header";
     long long fileSize = 0;
     uint64_t decodeBudget = 0;
+    uint64_t memoryLeft = 0;
     unsigned int texturePages = 0;
     struct PendingSprite {
         unsigned long room;

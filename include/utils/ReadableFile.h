@@ -21,9 +21,10 @@ public:
     // 0 when the file is open; otherwise reason() says why and the code tells
     // it apart: -1 not found, -2 a folder, -3 not a regular file, -4 not
     // readable. A refused path that exists is logged at LOG_ERROR with its
-    // name; a missing one is left to the caller, for whom it may be normal.
+    // name (unless `logRefusal` is false: the caller says it in its own
+    // words); a missing one is left to the caller, for whom it may be normal.
     // 1 (and nothing changes) when a file is already open.
-    int open(const std::string& path);
+    int open(const std::string& path, bool logRefusal = true);
 
     bool is_open() const;
     // Binary input over the open file (seekable); a stream in a failed state

@@ -44,8 +44,13 @@ public:
 
     // 1 when a file is already open or f cannot be opened (only a readable
     // regular file opens, see ReadableFile), 0 otherwise (also for an empty
-    // name, which opens nothing).
-    int open(std::string f = "");
+    // name, which opens nothing). `logRefusal` as for ReadableFile::open.
+    int open(std::string f = "", bool logRefusal = true);
+
+    // Why the last open() failed (ReadableFile's words), and the open file's
+    // size in bytes.
+    const std::string& reason() const { return file.reason(); }
+    long long length() const { return size; }
 
     virtual long long tell();
     virtual void seek(long long pos = 0);

@@ -1,26 +1,18 @@
 #include "loader/Loader.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "loader/LoaderTR1.h"
 #include "loader/LoaderTR2.h"
 #include "loader/LoaderTR3.h"
 
-LevelVersion Loader::checkFile(std::string f) {
-    if (f.empty())
-        return VersionUnknown;
-
-    // Only a regular file can be a level; a directory would open but never read.
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(f, ec))
-        return VersionUnknown;
-    auto size = std::filesystem::file_size(f, ec);
-    if (ec || (size < 4))
-        return VersionUnknown;
-
+LevelVersion Loader::checkFile(std::string f, std::string* unreadable) {
+    // The opener is the one check of the path; its refusal is the caller's to say.
     BinaryFile version;
-    if (version.open(f) != 0)
+    if (f.empty() || (version.open(f, false) != 0)) {
+        if (unreadable != nullptr)
+            *unreadable = f.empty() ? "not found" : version.reason();
+        return VersionUnknown;
+    }
+    if (version.length() < 4)
         return VersionUnknown;
 
     uint32_t start = version.readU32();
@@ -40,8 +32,8 @@ LevelVersion Loader::checkFile(std::string f) {
     }
 }
 
-std::unique_ptr<Loader> Loader::createLoader(std::string f) {
-    switch (checkFile(f)) {
+std::unique_ptr<Loader> Loader::createLoader(std::string f, std::string* unreadable) {
+    switch (checkFile(f, unreadable)) {
     case VersionTR1:
         return std::make_unique<LoaderTR1>();
     case VersionTR2:

@@ -22,16 +22,22 @@ bool tr1Version(uint32_t v) {
 int LoaderTR1::load(std::string f) {
     logPrefix = "LoaderTR1: ";
     unfinishedBusiness = stringEndsWith(f, ".tub", false);
-    auto own = [](const char* name, void (LoaderTR1::*s)()) {
-        return Section{name, static_cast<void (LoaderTR2::*)()>(s)};
+    return readLevel(f, tr1Version, tr1Sections(), false);
+}
+
+std::vector<LoaderTR2::Section> LoaderTR1::tr1Sections() {
+    auto own = [](const char* name, void (LoaderTR1::*s)(), auto pass) {
+        return Section{name, static_cast<void (LoaderTR2::*)()>(s), pass};
     };
-    return readLevel(
-        f, tr1Version,
-        levelSections({own("Unfinished Business check", &LoaderTR1::noteUnfinishedBusiness),
-                       own("Palette", &LoaderTR1::loadPaletteAfterSprites),
-                       own("Palette", &LoaderTR1::loadPaletteAfterItems),
-                       own("SoundSamples", &LoaderTR1::loadSoundSamples), false}),
-        false);
+    auto passSamples = [](SectionWalk& walk, const LevelRecords& records) {
+        walk.advance(walk.count(4)); // the sample block
+        passSampleIndices(walk, records);
+    };
+    return levelSections(
+        {own("Unfinished Business check", &LoaderTR1::noteUnfinishedBusiness, nullptr),
+         own("Palette", &LoaderTR1::loadPaletteAfterSprites, passPalette),
+         own("Palette", &LoaderTR1::loadPaletteAfterItems, passPalette),
+         own("SoundSamples", &LoaderTR1::loadSoundSamples, +passSamples), false});
 }
 
 void LoaderTR1::noteUnfinishedBusiness() {
@@ -75,51 +81,22 @@ void LoaderTR1::loadPaletteAfterItems() {
 }
 
 long long LoaderTR1::restEnd(long long start, bool paletteFirst) {
-    // Walks the counts of the remaining sections without building anything.
-    uint64_t pos = static_cast<uint64_t>(start);
-    uint64_t size = static_cast<uint64_t>(fileSize);
-    bool ok = true;
-    auto advance = [&](uint64_t bytes) {
-        if (ok && (bytes <= size - pos))
-            pos += bytes;
-        else
-            ok = false;
-    };
-    auto count = [&](uint64_t width) -> uint64_t {
-        if (!ok || (size - pos < width)) {
-            ok = false;
-            return 0;
-        }
-        file.seek(static_cast<long long>(pos));
-        pos += width;
-        return (width == 2) ? file.readU16() : file.readU32();
-    };
-    auto count32 = [&]() { return count(4); };
-    auto count16 = [&]() { return count(2); };
-
-    const LevelRecords& r = recordsTR1;
-    if (paletteFirst)
-        advance(r.palette8);
-    advance(count32() * r.camera);
-    advance(count32() * r.soundSource);
-    uint64_t boxes = count32();
-    advance(boxes * r.box);
-    advance(count32() * r.overlap);
-    advance(boxes * r.zonesPerBox);
-    advance(count32() * LevelRecords::word); // animated textures
-    advance(count32() * r.item());
-    advance(r.fixedBlock);
-    if (!paletteFirst)
-        advance(r.palette8);
-    advance(count16() * r.cinematicFrame);
-    advance(count16()); // demo data
-    advance(r.soundMapEntries * 2);
-    advance(count32() * r.soundDetail);
-    advance(count32());                 // sample block
-    advance(count32() * r.sampleIndex); // sample offsets
+    // Walks the sections after the sprites, with the palette in one of its
+    // two places, without building anything.
+    SectionWalk walk{file, static_cast<uint64_t>(start), static_cast<uint64_t>(fileSize)};
+    auto paletteHere = static_cast<void (LoaderTR2::*)()>(&LoaderTR1::loadPaletteAfterSprites);
+    auto paletteLater = static_cast<void (LoaderTR2::*)()>(&LoaderTR1::loadPaletteAfterItems);
+    bool afterSprites = false;
+    for (const Section& s : tr1Sections()) {
+        if (s.read == paletteHere)
+            afterSprites = true;
+        bool otherPalette = (s.read == (paletteFirst ? paletteLater : paletteHere));
+        if (afterSprites && !otherPalette && (s.pass != nullptr))
+            s.pass(walk, recordsTR1);
+    }
 
     file.seek(start);
-    return ok ? static_cast<long long>(pos) : -1;
+    return walk.ok ? static_cast<long long>(walk.pos) : -1;
 }
 
 void LoaderTR1::loadPalette() {
@@ -134,7 +111,7 @@ void LoaderTR1::loadPalette() {
 }
 
 void LoaderTR1::loadTextures() {
-    uint32_t n = readCount<uint32_t>(LevelRecords::page8);
+    uint32_t n = readPageCount(LevelRecords::page8);
     texturePages = n;
 
     std::vector<unsigned char> page(LevelRecords::page8);
@@ -201,29 +178,36 @@ void LoaderTR1::loadSoundSamples() {
     readBlock(block, readCount<uint32_t>(1));
     uint32_t blockSize = static_cast<uint32_t>(block.size());
 
+    bool audio = true;
     uint32_t n = readRecords<uint32_t>(LevelRecords::sampleIndex, [&](uint32_t i) {
         uint32_t offset = file.readU32();
         // Sample number i names the buffer of its own sample, or none: a
         // sample that does not load must not shift the later ones.
         int buffer = -1;
-        if (offset < blockSize) {
+        if (offset >= blockSize) {
+            sampleDrops.drop() << "LoaderTR1: SoundSample " << i << " at " << offset
+                               << " lies past the " << blockSize << " bytes of samples!\n";
+        } else if (audio) {
+            // Without an audio device every sample would be refused alike: the
+            // first one tells, the others are not tried.
             BinaryMemory sample(block.data() + offset, static_cast<long long>(blockSize - offset));
             // loadSoundFiles names the reason as a dropped sample.
             unsigned long named = sampleDrops.size();
-            int loaded = loadSoundFiles(sample, 1);
+            int loaded = loadSoundFiles(sample, 1, i);
             spend(uint64_t(sample.tell()));
             if (loaded == 1)
                 buffer = Sound::numBuffers() - 1;
+            else if (loaded == samplesWithoutAudio)
+                audio = false;
             else
                 (sampleDrops.size() > named ? sampleDrops.again() : sampleDrops.drop())
                     << "LoaderTR1: SoundSample " << i << " did not load!\n";
-        } else {
-            sampleDrops.drop() << "LoaderTR1: SoundSample " << i << " at " << offset
-                               << " lies past the " << blockSize << " bytes of samples!\n";
         }
         SoundManager::addSampleIndex(buffer);
     });
     sampleDrops.more("LoaderTR1: ") << " more SoundSamples did not load!\n";
+    if (!audio)
+        Log::get(LOG_INFO) << "LoaderTR1: No audio device, SoundSamples not loaded!\n";
 
     logSummary(n, " SoundSamples", "No SoundSamples in this level?!", logPrefix);
 }

@@ -1,9 +1,7 @@
 #include "loader/LoaderTR2.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
 #include <glm/gtc/constants.hpp>
 
@@ -51,13 +49,12 @@ int LoaderTR2::openLevel(const std::string& f, bool (*versionOk)(uint32_t)) {
         return loadCannotOpen;
     }
 
-    std::error_code ec;
-    auto size = std::filesystem::file_size(f, ec);
-    fileSize = ec ? 0 : static_cast<long long>(size);
+    fileSize = file.length();
     levelPath = f;
     sectionName = "header";
     // Real levels decode each of these records about once; allow twice the file.
     decodeBudget = 2 * uint64_t(fileSize) + (1 << 20);
+    memoryLeft = levelLimits::decodedBytes;
     texturePages = 0;
     dropPendingRoomSprites();
     pendingAnimations.clear();
@@ -113,6 +110,28 @@ void LoaderTR2::spend(uint64_t bytes) {
     decodeBudget -= bytes;
 }
 
+void LoaderTR2::claim(uint64_t bytes) {
+    if (bytes > memoryLeft) {
+        Log::get(LOG_ERROR) << logPrefix << "The " << sectionName << " of \"" << levelPath
+                            << "\" would take " << bytes << " bytes, past the "
+                            << levelLimits::decodedBytes << " bytes a level may hold!\n";
+        throw TooLarge();
+    }
+    memoryLeft -= bytes;
+}
+
+uint32_t LoaderTR2::readPageCount(uint64_t recordBytes) {
+    uint32_t n = readCount<uint32_t>(recordBytes);
+    if (n > levelLimits::texturePages) {
+        Log::get(LOG_ERROR) << logPrefix << "The count of " << n << " in the " << sectionName
+                            << " of \"" << levelPath << "\" is past the limit of "
+                            << levelLimits::texturePages << " pages!\n";
+        throw TooLarge();
+    }
+    claim(uint64_t(n) * levelLimits::pageBytes);
+    return n;
+}
+
 void LoaderTR2::skip(uint64_t bytes) {
     require(bytes);
     file.seek(file.tell() + static_cast<long long>(bytes));
@@ -164,6 +183,8 @@ int LoaderTR2::readLevel(const std::string& f, bool (*versionOk)(uint32_t),
         return loadFileEnded;
     } catch (FileDamaged&) {
         return loadDamaged;
+    } catch (TooLarge&) {
+        return loadTooLarge;
     }
 
     validateLevel();
@@ -172,40 +193,110 @@ int LoaderTR2::readLevel(const std::string& f, bool (*versionOk)(uint32_t),
     return loadOk;
 }
 
+void SectionWalk::advance(uint64_t bytes) {
+    if (ok && (bytes <= size - pos))
+        pos += bytes;
+    else
+        ok = false;
+}
+
+uint64_t SectionWalk::count(uint64_t width) {
+    if (!ok || (size - pos < width)) {
+        ok = false;
+        return 0;
+    }
+    file.seek(static_cast<long long>(pos));
+    pos += width;
+    return (width == 2) ? file.readU16() : file.readU32();
+}
+
+namespace {
+
+using Walk = SectionWalk;
+using Records = LevelRecords;
+
+void passCameras(Walk& w, const Records& r) {
+    w.advance(w.count(4) * r.camera);
+}
+void passSoundSources(Walk& w, const Records& r) {
+    w.advance(w.count(4) * r.soundSource);
+}
+void passBoxesOverlapsZones(Walk& w, const Records& r) {
+    uint64_t boxes = w.count(4);
+    w.advance(boxes * r.box);
+    w.advance(w.count(4) * r.overlap);
+    w.advance(boxes * r.zonesPerBox);
+}
+void passWords(Walk& w, const Records&) {
+    w.advance(w.count(4) * LevelRecords::word);
+}
+void passTextiles(Walk& w, const Records& r) {
+    w.advance(w.count(4) * r.objectTexture);
+}
+void passItems(Walk& w, const Records& r) {
+    w.advance(w.count(4) * r.item());
+}
+void passFixedBlock(Walk& w, const Records& r) {
+    w.advance(r.fixedBlock);
+}
+void passCinematicFrames(Walk& w, const Records& r) {
+    w.advance(w.count(2) * r.cinematicFrame);
+}
+void passDemoData(Walk& w, const Records&) {
+    w.advance(w.count(2));
+}
+void passSoundMap(Walk& w, const Records& r) {
+    w.advance(r.soundMapEntries * 2);
+}
+void passSoundDetails(Walk& w, const Records& r) {
+    w.advance(w.count(4) * r.soundDetail);
+}
+
+} // namespace
+
+void LoaderTR2::passPalette(SectionWalk& walk, const LevelRecords& records) {
+    walk.advance(records.palette8 + records.palette32);
+}
+
+void LoaderTR2::passSampleIndices(SectionWalk& walk, const LevelRecords& records) {
+    walk.advance(walk.count(4) * records.sampleIndex);
+}
+
 std::vector<LoaderTR2::Section> LoaderTR2::levelSections(const SectionSlots& slots) {
-    Section textiles{"Textiles", &LoaderTR2::loadTextiles};
+    Section textiles{"Textiles", &LoaderTR2::loadTextiles, passTextiles};
     Section none{"", nullptr};
-    return {slots.first,
-            Section{"Textures", &LoaderTR2::loadTextures},
-            Section{"unused word", &LoaderTR2::skipUnusedWord},
-            Section{"Rooms", &LoaderTR2::loadRooms},
-            Section{"FloorData", &LoaderTR2::loadFloorData},
-            Section{"Meshes", &LoaderTR2::loadMeshes},
-            Section{"Moveables", &LoaderTR2::loadMoveables},
-            Section{"StaticMeshes", &LoaderTR2::loadStaticMeshes},
-            slots.objectTexturesLate ? none : textiles,
-            Section{"Sprites", &LoaderTR2::loadSprites},
-            slots.afterSprites,
-            Section{"Cameras", &LoaderTR2::loadCameras},
-            Section{"SoundSources", &LoaderTR2::loadSoundSources},
-            Section{"NPC NavigationHints", &LoaderTR2::loadBoxesOverlapsZones},
-            Section{"Animated Textures", &LoaderTR2::loadAnimatedTextures},
-            slots.objectTexturesLate ? textiles : none,
-            Section{"Items", &LoaderTR2::loadItems},
-            Section{"fixed block", &LoaderTR2::skipFixedBlock},
-            slots.afterFixedBlock,
-            Section{"CinematicFrames", &LoaderTR2::loadCinematicFrames},
-            Section{"DemoData", &LoaderTR2::loadDemoData},
-            Section{"SoundMap", &LoaderTR2::loadSoundMap},
-            Section{"SoundDetails", &LoaderTR2::loadSoundDetails},
-            slots.samples};
+    return {
+        slots.first,
+        Section{"Textures", &LoaderTR2::loadTextures},
+        Section{"unused word", &LoaderTR2::skipUnusedWord},
+        Section{"Rooms", &LoaderTR2::loadRooms},
+        Section{"FloorData", &LoaderTR2::loadFloorData},
+        Section{"Meshes", &LoaderTR2::loadMeshes},
+        Section{"Moveables", &LoaderTR2::loadMoveables},
+        Section{"StaticMeshes", &LoaderTR2::loadStaticMeshes},
+        slots.objectTexturesLate ? none : textiles,
+        Section{"Sprites", &LoaderTR2::loadSprites},
+        slots.afterSprites,
+        Section{"Cameras", &LoaderTR2::loadCameras, passCameras},
+        Section{"SoundSources", &LoaderTR2::loadSoundSources, passSoundSources},
+        Section{"NPC NavigationHints", &LoaderTR2::loadBoxesOverlapsZones, passBoxesOverlapsZones},
+        Section{"Animated Textures", &LoaderTR2::loadAnimatedTextures, passWords},
+        slots.objectTexturesLate ? textiles : none,
+        Section{"Items", &LoaderTR2::loadItems, passItems},
+        Section{"fixed block", &LoaderTR2::skipFixedBlock, passFixedBlock},
+        slots.afterFixedBlock,
+        Section{"CinematicFrames", &LoaderTR2::loadCinematicFrames, passCinematicFrames},
+        Section{"DemoData", &LoaderTR2::loadDemoData, passDemoData},
+        Section{"SoundMap", &LoaderTR2::loadSoundMap, passSoundMap},
+        Section{"SoundDetails", &LoaderTR2::loadSoundDetails, passSoundDetails},
+        slots.samples};
 }
 
 std::vector<LoaderTR2::Section> LoaderTR2::tr2LevelSections(bool objectTexturesLate) {
-    return levelSections({{"Palette", &LoaderTR2::loadPalette},
+    return levelSections({{"Palette", &LoaderTR2::loadPalette, passPalette},
                           {"", nullptr},
                           {"", nullptr},
-                          {"SampleIndices", &LoaderTR2::loadSampleIndices},
+                          {"SampleIndices", &LoaderTR2::loadSampleIndices, passSampleIndices},
                           objectTexturesLate});
 }
 
@@ -231,7 +322,7 @@ void LoaderTR2::loadPalette() {
 }
 
 void LoaderTR2::loadTextures() {
-    uint32_t n = readCount<uint32_t>(LevelRecords::page8 + recordsTR2.page16);
+    uint32_t n = readPageCount(LevelRecords::page8 + recordsTR2.page16);
     // The 8-bit pages are not used.
     skip(uint64_t(n) * LevelRecords::page8);
     texturePages = n;

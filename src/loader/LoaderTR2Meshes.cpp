@@ -166,6 +166,7 @@ int readMeshTree(BinaryReader& f) {
 
 void LoaderTR2::readBlock(std::vector<char>& block, uint64_t bytes) {
     require(bytes);
+    claim(bytes);
     block.resize(bytes);
     // In pieces an int can count, though require() has bounded it by the file.
     for (size_t done = 0; done < block.size();) {

@@ -66,7 +66,9 @@ void LoaderTR2::loadExternalSoundFile(std::string f) {
 
     Log::get(LOG_INFO) << "LoaderTR2: Loading \"" << path << "\"\n";
     int n = loadSoundFiles(sfx, 0);
-    if (n > 0)
+    if (n == samplesWithoutAudio)
+        Log::get(LOG_INFO) << "LoaderTR2: No audio device, SoundSamples not loaded!\n";
+    else if (n > 0)
         Log::get(LOG_INFO) << "LoaderTR2: Loaded " << n << " SoundSamples\n";
     else if (n == 0)
         Log::get(LOG_INFO) << "LoaderTR2: No SoundSamples found!\n";
@@ -74,50 +76,61 @@ void LoaderTR2::loadExternalSoundFile(std::string f) {
         Log::get(LOG_ERROR) << "LoaderTR2: Error loading SoundSamples!\n";
 }
 
-int LoaderTR2::loadSoundFiles(BinaryReader& sfx, unsigned int count) {
-    // Samples are read in steps, so a size word promising more than the data
-    // holds never allocates more than is there.
-    const uint64_t step = 1 << 20;
-
+int LoaderTR2::loadSoundFiles(BinaryReader& sfx, unsigned int count, unsigned int first) {
     int i = 0;
     while (!sfx.eof() && ((count == 0) || (unsigned(i) < count))) {
-        long long start = sfx.tell();
-        char tag[5] = {0, 0, 0, 0, 0};
-        sfx.read(tag, 4);
-        if ((sfx.tell() - start != 4) || (std::strncmp(tag, "RIFF", 4) != 0)) {
-            sampleDrops.drop() << "LoaderTR2: SoundSamples invalid! (" << i << ", \"" << tag
-                               << "\" != \"RIFF\")\n";
-            return -1;
-        }
-
-        uint32_t riffSize = sfx.readU32();
-        uint64_t total = uint64_t(riffSize) + 8;
-        if ((sfx.tell() - start != 8) || (total > 0xFFFFFFFFull)) {
-            sampleDrops.drop() << "LoaderTR2: SoundSample " << i << " has no valid size!\n";
-            return -1;
-        }
-
-        sfx.seek(start);
+        unsigned long index = first + unsigned(i);
         std::vector<unsigned char> buffer;
-        uint64_t got = 0;
-        while (got < total) {
-            uint64_t chunk = std::min(step, total - got);
-            buffer.resize(got + chunk);
-            long long before = sfx.tell();
-            sfx.read(reinterpret_cast<char*>(buffer.data() + got), int(chunk));
-            if (uint64_t(sfx.tell() - before) != chunk) {
-                sampleDrops.drop() << "LoaderTR2: SoundSample " << i << " (" << total
-                                   << " bytes) runs past the end of the data!\n";
-                return -1;
-            }
-            got += chunk;
-        }
-
-        if (Sound::loadBuffer(buffer.data(), static_cast<unsigned int>(total)) < 0) {
-            sampleDrops.drop() << "LoaderTR2: SoundSample " << i << " was refused!\n";
+        if (readSample(sfx, index, buffer) != 0)
+            return -1;
+        int loaded = Sound::loadBuffer(buffer.data(), static_cast<unsigned int>(buffer.size()));
+        // -1: the audio layer has no device; every other sample would be refused alike.
+        if (loaded == -1)
+            return samplesWithoutAudio;
+        if (loaded < 0) {
+            sampleDrops.drop() << "LoaderTR2: SoundSample " << index << " was refused!\n";
             return -1;
         }
         i++;
     }
     return i;
+}
+
+int LoaderTR2::readSample(BinaryReader& sfx, unsigned long index,
+                          std::vector<unsigned char>& buffer) {
+    // Samples are read in steps, so a size word promising more than the data
+    // holds never allocates more than is there.
+    const uint64_t step = 1 << 20;
+
+    long long start = sfx.tell();
+    char tag[5] = {0, 0, 0, 0, 0};
+    sfx.read(tag, 4);
+    if ((sfx.tell() - start != 4) || (std::strncmp(tag, "RIFF", 4) != 0)) {
+        sampleDrops.drop() << "LoaderTR2: SoundSamples invalid! (" << index << ", \"" << tag
+                           << "\" != \"RIFF\")\n";
+        return -1;
+    }
+
+    uint32_t riffSize = sfx.readU32();
+    uint64_t total = uint64_t(riffSize) + 8;
+    if ((sfx.tell() - start != 8) || (total > 0xFFFFFFFFull)) {
+        sampleDrops.drop() << "LoaderTR2: SoundSample " << index << " has no valid size!\n";
+        return -2;
+    }
+
+    sfx.seek(start);
+    uint64_t got = 0;
+    while (got < total) {
+        uint64_t chunk = std::min(step, total - got);
+        buffer.resize(got + chunk);
+        long long before = sfx.tell();
+        sfx.read(reinterpret_cast<char*>(buffer.data() + got), int(chunk));
+        if (uint64_t(sfx.tell() - before) != chunk) {
+            sampleDrops.drop() << "LoaderTR2: SoundSample " << index << " (" << total
+                               << " bytes) runs past the end of the data!\n";
+            return -3;
+        }
+        got += chunk;
+    }
+    return 0;
 }

@@ -34,7 +34,7 @@ ReadableFile::~ReadableFile() {
     input.rdbuf(nullptr);
 }
 
-int ReadableFile::open(const std::string& path) {
+int ReadableFile::open(const std::string& path, bool logRefusal) {
     if (is_open())
         return 1;
 
@@ -51,7 +51,7 @@ int ReadableFile::open(const std::string& path) {
         why = std::strerror(errno);
         ::close(fd);
     }
-    if (why != "not found")
+    if (logRefusal && (why != "not found"))
         Log::get(LOG_ERROR) << "Refusing to read \"" << path << "\": " << why << '\n';
     return codeOf(why);
 }

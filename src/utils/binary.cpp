@@ -192,12 +192,12 @@ void BinaryMemory::read(char* d, int c) {
 // ----------------------------------------------------------------------------
 // BinaryFile: opening and the window
 
-int BinaryFile::open(std::string f) {
+int BinaryFile::open(std::string f, bool logRefusal) {
     if (file.is_open())
         return 1;
     if (f.empty())
         return 0;
-    if (file.open(f) != 0)
+    if (file.open(f, logRefusal) != 0)
         return 1;
     std::istream& in = file.stream();
     in.seekg(0, std::ios_base::end);

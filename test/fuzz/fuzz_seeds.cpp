@@ -118,8 +118,9 @@ void sampleSeeds() {
 }
 
 // Well-formed levels whose records point where nothing is: every index a
-// record holds set past the end of what it indexes (or negative).
-void badIndexLevels() {
+// record holds set to each of `values` (past the end of what it indexes, or
+// negative), into the corpus of `target`.
+void badIndexLevels(const std::string& target, const std::vector<int32_t>& values) {
     typedef void (*Damage)(LevelDescription&, int32_t);
     struct Case {
         const char* name;
@@ -174,14 +175,12 @@ void badIndexLevels() {
     };
     const LevelGame games[] = {LevelGame::TR1, LevelGame::TR2, LevelGame::TR3};
     const char* names[] = {"tr1", "tr2", "tr3"};
-    const int32_t values[] = {-1, 2, 3, 5, 0x7FFF, 0x8000, 0xFFFF, 0x7FFFFFFF};
     for (int g = 0; g < 3; g++) {
         for (const Case& c : cases) {
             for (int32_t v : values) {
                 LevelDescription d = smallLevel(games[g]);
                 c.damage(d, v);
-                seed("fuzz_level_damaged",
-                     std::string(names[g]) + "-" + c.name + "-" + std::to_string(v),
+                seed(target, std::string(names[g]) + "-" + c.name + "-" + std::to_string(v),
                      writeLevel(d).bytes);
             }
         }
@@ -308,10 +307,14 @@ int main(int argc, char** argv) {
     root = argv[argc - 1];
     if (damaged) {
         damagedLevels();
-        badIndexLevels();
+        badIndexLevels("fuzz_level_damaged", {-1, 2, 3, 5, 0x7FFF, 0x8000, 0xFFFF, 0x7FFFFFFF});
         return failures == 0 ? 0 : 1;
     }
     levelSeeds();
+    // Many small levels of all three games beside the few large real ones: the
+    // fuzzer spends its time on inputs in proportion to their number, and a
+    // real level takes hundreds of times longer to load.
+    badIndexLevels("fuzz_level", {-1, 0x8000});
     sampleSeeds();
     scriptSeeds();
     pcxSeeds();
