@@ -8,6 +8,10 @@
 #include <string>
 
 #include "RunTime.h"
+#include "imgui_internal.h"
+#include "support/GuiContext.h"
+#include "support/LogCapture.h"
+#include "system/Window.h"
 #include "utils/time.h"
 
 namespace {
@@ -167,4 +171,86 @@ TEST(RunTime, DebugSectionsDrawWithAnyHistory) {
     }
     EXPECT_GE(RunTime::getHistoryFPS().size(), 25u);
     ImGui::DestroyContext();
+}
+
+namespace {
+
+// The "RunTime Settings" section, open, in a window filling the GUI display.
+void settingsFrame() {
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+    ImGui::Begin("Engine");
+    ImGui::SetNextItemOpen(true);
+    RunTime::display();
+    ImGui::End();
+    ImGui::EndFrame();
+}
+
+// The text field of the integer field `label`, as the GUI names it inside the
+// window.
+ImGuiID integerFieldID(const char* label) {
+    ImGui::NewFrame();
+    ImGui::Begin("Engine");
+    ImGui::PushID(label);
+    ImGuiID id = ImGui::GetID("");
+    ImGui::PopID();
+    ImGui::End();
+    ImGui::EndFrame();
+    return id;
+}
+
+// Moves the pointer down the window's left part until it is over the item.
+bool pointAt(ImGuiID item) {
+    ImGuiIO& io = ImGui::GetIO();
+    for (float y = 0.0f; y < io.DisplaySize.y; y += 3.0f) {
+        io.MousePos = ImVec2(100.0f, y);
+        settingsFrame();
+        if (GImGui->HoveredId == item)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// A size typed into the fields goes through the window's own check, which
+// refuses what GL cannot draw (no window here: its limit is 16384 each).
+TEST(RunTime, SizeFieldsRefuseWhatGLCannotDraw) {
+    const struct {
+        const char* field;
+        const char* message;
+    } cases[] = {
+        {"Width##runtime", "set-size-Error: 2000000000x480 is larger than 16384x16384, the most "
+                           "GL can draw"},
+        {"Height##runtime", "set-size-Error: 640x2000000000 is larger than 16384x16384, the most "
+                            "GL can draw"},
+    };
+    for (const auto& c : cases) {
+        createGuiContext(ImVec2(800, 600));
+        ImGuiIO& io = ImGui::GetIO();
+        io.KeyMap[ImGuiKey_Enter] = KeyEnter;
+        Window::setSize(glm::ivec2(640, 480));
+
+        ImGuiID field = integerFieldID(c.field);
+        ASSERT_TRUE(pointAt(field)) << c.field;
+        io.MouseDown[0] = true;
+        settingsFrame();
+        io.MouseDown[0] = false;
+        settingsFrame();
+        ASSERT_EQ(GImGui->ActiveId, field) << c.field;
+
+        // The field selects its text when it takes the focus: typing replaces it.
+        LogCapture log;
+        io.AddInputCharactersUTF8("2000000000");
+        settingsFrame();
+        io.KeysDown[KeyEnter] = true;
+        settingsFrame();
+        io.KeysDown[KeyEnter] = false;
+        settingsFrame();
+
+        EXPECT_EQ(Window::getSize(), glm::ivec2(640, 480)) << c.field;
+        EXPECT_TRUE(log.containsExact(c.message)) << log.text();
+        ImGui::DestroyContext();
+    }
 }

@@ -51,8 +51,6 @@ template <typename T, T (*read)()> void getValue() {
     Log::get(LOG_USER) << read() << '\n';
 }
 
-// A window the GL context cannot draw ends the program with an X error, so
-// the size is checked against the context's limits first.
 int setSize(std::istream& args, const Variable& v) {
     // Read signed so that a negative size is refused instead of wrapping.
     int w = 0, h = 0;
@@ -65,13 +63,9 @@ int setSize(std::istream& args, const Variable& v) {
         Log::get(LOG_USER) << "set-size-Error: Width and height must be at least 1" << '\n';
         return v.invalid;
     }
-    glm::ivec2 largest = Window::getMaximumSize();
-    if ((w > largest.x) || (h > largest.y)) {
-        Log::get(LOG_USER) << "set-size-Error: " << w << "x" << h << " is larger than " << largest.x
-                           << "x" << largest.y << ", the most GL can draw" << '\n';
+    // The window refuses (and reports) a size larger than GL can draw.
+    if (Window::setSize(glm::ivec2(w, h)) != 0)
         return CommandSet::sizeTooLarge;
-    }
-    Window::setSize(glm::ivec2(w, h));
     return 0;
 }
 
