@@ -118,8 +118,11 @@ void RunTime::display() {
         if (ImGui::Checkbox("Fullscreen##runtime", &fullscreen))
             Window::setFullscreen(fullscreen);
 
+        // Typed (Ctrl+click) values are held to the range too: the audio layer
+        // refuses a negative or endless gain.
         float volume = Sound::getVolume();
-        if (ImGui::SliderFloat("Volume##runtime", &volume, 0.0f, 1.0f, "%.3f"))
+        if (ImGui::SliderFloat("Volume##runtime", &volume, 0.0f, 1.0f, "%.3f",
+                               ImGuiSliderFlags_AlwaysClamp))
             Sound::setVolume(volume);
 
         glm::ivec2 size = Window::getSize();

@@ -11,6 +11,7 @@
 #include "imgui_internal.h"
 #include "support/GuiContext.h"
 #include "support/LogCapture.h"
+#include "system/Sound.h"
 #include "system/Window.h"
 #include "utils/time.h"
 
@@ -187,14 +188,19 @@ void settingsFrame() {
     ImGui::EndFrame();
 }
 
-// The text field of the integer field `label`, as the GUI names it inside the
-// window.
-ImGuiID integerFieldID(const char* label) {
+// The id the GUI gives `label` inside the window; an integer field's text
+// field is its "" inside the field's own id scope.
+ImGuiID itemID(const char* label, bool integerField) {
     ImGui::NewFrame();
     ImGui::Begin("Engine");
-    ImGui::PushID(label);
-    ImGuiID id = ImGui::GetID("");
-    ImGui::PopID();
+    ImGuiID id = 0;
+    if (integerField) {
+        ImGui::PushID(label);
+        id = ImGui::GetID("");
+        ImGui::PopID();
+    } else {
+        id = ImGui::GetID(label);
+    }
     ImGui::End();
     ImGui::EndFrame();
     return id;
@@ -210,6 +216,29 @@ bool pointAt(ImGuiID item) {
             return true;
     }
     return false;
+}
+
+// Clicks the item (Ctrl held for a slider's text input) and types `text` into
+// it: a field selects its text when it takes the focus, so typing replaces it.
+void typeInto(const char* label, bool integerField, const char* text) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyMap[ImGuiKey_Enter] = KeyEnter;
+    ImGuiID item = itemID(label, integerField);
+    ASSERT_TRUE(pointAt(item)) << label;
+    io.KeyCtrl = !integerField;
+    io.MouseDown[0] = true;
+    settingsFrame();
+    io.MouseDown[0] = false;
+    io.KeyCtrl = false;
+    settingsFrame();
+    ASSERT_EQ(GImGui->ActiveId, item) << label;
+
+    io.AddInputCharactersUTF8(text);
+    settingsFrame();
+    io.KeysDown[KeyEnter] = true;
+    settingsFrame();
+    io.KeysDown[KeyEnter] = false;
+    settingsFrame();
 }
 
 } // namespace
@@ -228,29 +257,28 @@ TEST(RunTime, SizeFieldsRefuseWhatGLCannotDraw) {
     };
     for (const auto& c : cases) {
         createGuiContext(ImVec2(800, 600));
-        ImGuiIO& io = ImGui::GetIO();
-        io.KeyMap[ImGuiKey_Enter] = KeyEnter;
         Window::setSize(glm::ivec2(640, 480));
-
-        ImGuiID field = integerFieldID(c.field);
-        ASSERT_TRUE(pointAt(field)) << c.field;
-        io.MouseDown[0] = true;
-        settingsFrame();
-        io.MouseDown[0] = false;
-        settingsFrame();
-        ASSERT_EQ(GImGui->ActiveId, field) << c.field;
-
-        // The field selects its text when it takes the focus: typing replaces it.
         LogCapture log;
-        io.AddInputCharactersUTF8("2000000000");
-        settingsFrame();
-        io.KeysDown[KeyEnter] = true;
-        settingsFrame();
-        io.KeysDown[KeyEnter] = false;
-        settingsFrame();
-
+        typeInto(c.field, true, "2000000000");
         EXPECT_EQ(Window::getSize(), glm::ivec2(640, 480)) << c.field;
         EXPECT_TRUE(log.containsExact(c.message)) << log.text();
         ImGui::DestroyContext();
     }
+}
+
+// A volume typed into the slider stays within the slider's range: the audio
+// layer refuses a negative gain.
+TEST(RunTime, VolumeTypedIntoTheSliderStaysInItsRange) {
+    const struct {
+        const char* typed;
+        float volume;
+    } cases[] = {{"-1", 0.0f}, {"0.5", 0.5f}, {"1e39", 1.0f}};
+    for (const auto& c : cases) {
+        createGuiContext(ImVec2(800, 600));
+        Sound::setVolume(0.25f);
+        typeInto("Volume##runtime", false, c.typed);
+        EXPECT_EQ(Sound::getVolume(), c.volume) << c.typed;
+        ImGui::DestroyContext();
+    }
+    Sound::setVolume(1.0f);
 }

@@ -8,6 +8,8 @@
 #include "system/Window.h"
 #include "utils/strings.h"
 
+#include <cmath>
+
 #include <glm/vec2.hpp>
 
 namespace {
@@ -30,13 +32,37 @@ int invalidValue(const Variable& variable) {
     return variable.invalid;
 }
 
-template <typename T, void (*apply)(T)> int setValue(std::istream& args, const Variable& v) {
+template <typename T> const char* anyValue(T) {
+    return nullptr;
+}
+
+// Reads one value and applies it, unless `refusal` gives a reason (logged) not to.
+template <typename T, void (*apply)(T), const char* (*refusal)(T) = anyValue<T>>
+int setValue(std::istream& args, const Variable& v) {
     T value{};
     args >> value;
     if (!args)
         return invalidValue(v);
+    const char* why = refusal(value);
+    if (why != nullptr) {
+        Log::get(LOG_USER) << "set-" << v.name << "-Error: " << why << '\n';
+        return v.invalid;
+    }
     apply(value);
     return 0;
+}
+
+// OpenAL refuses a negative or non-finite gain; above 1 amplifies.
+const char* volumeRefusal(float volume) {
+    return (std::isfinite(volume) && (volume >= 0.0f)) ? nullptr : "Volume must be at least 0";
+}
+
+// More than a full turn per pixel of mouse motion is no sensitivity, and a
+// huge one turns the view into NaN.
+const char* sensitivityRefusal(float degrees) {
+    return (std::isfinite(degrees) && (std::fabs(degrees) <= 360.0f))
+               ? nullptr
+               : "Sensitivity must be from -360 to 360 degrees";
 }
 
 // Directories and the font: one word, unchecked, through expandNames().
@@ -110,9 +136,12 @@ const Variable variables[] = {
     {"fullscreen", "BOOL", -3, setValue<bool, Window::setFullscreen>,
      getValue<bool, Window::getFullscreen>},
     {"audio", "BOOL", -4, setValue<bool, Sound::setEnabled>, getValue<bool, Sound::getEnabled>},
-    {"volume", "FLOAT", -5, setValue<float, Sound::setVolume>, getValue<float, Sound::getVolume>},
-    {"mouse_x", "FLOAT", -6, setValue<float, setMouseX>, getValue<float, getMouseX>},
-    {"mouse_y", "FLOAT", -7, setValue<float, setMouseY>, getValue<float, getMouseY>},
+    {"volume", "FLOAT", -5, setValue<float, Sound::setVolume, volumeRefusal>,
+     getValue<float, Sound::getVolume>},
+    {"mouse_x", "FLOAT", -6, setValue<float, setMouseX, sensitivityRefusal>,
+     getValue<float, getMouseX>},
+    {"mouse_y", "FLOAT", -7, setValue<float, setMouseY, sensitivityRefusal>,
+     getValue<float, getMouseY>},
     {"fps", "BOOL", -8, setValue<bool, RunTime::setShowFPS>, getValue<bool, RunTime::getShowFPS>},
 };
 
