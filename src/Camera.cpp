@@ -44,6 +44,16 @@ static bool equal(glm::vec3 v, float f) {
     return equal(v.x, f) && equal(v.y, f) && equal(v.z, f);
 }
 
+// A step to infinity or NaN (an absurd sensitivity or frame time, a position
+// at the edge of float) is not taken: the level would vanish for good.
+static bool finite(glm::vec2 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y);
+}
+
+static bool finite(glm::vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
 glm::vec3 Camera::pos(0.0f, 0.0f, 0.0f);
 glm::vec2 Camera::rot(pi, 0.0f);
 glm::vec3 Camera::posSpeed(0.0f, 0.0f, 0.0f);
@@ -118,9 +128,11 @@ void Camera::handleMouseMotion(int x, int y) {
 
     // Yaw is unlimited (wrapped in update); pitch stops at straight up or down,
     // so the view can never turn over.
-    rot.x += rotationDeltaX * float(x);
-    rot.y =
-        glm::clamp(rot.y - rotationDeltaY * float(y), -rotationAngleVertMax, rotationAngleVertMax);
+    glm::vec2 turned(
+        rot.x + rotationDeltaX * float(x),
+        glm::clamp(rot.y - rotationDeltaY * float(y), -rotationAngleVertMax, rotationAngleVertMax));
+    if (finite(turned))
+        rot = turned;
 }
 
 void Camera::handleControllerAxis(float value, KeyboardButton axis) {
@@ -159,8 +171,10 @@ bool Camera::update(float dt) {
     if (std::abs(rot.x) > rotationAngleClamp)
         rot.x = std::fmod(rot.x, rotationAngleClamp);
 
-    rot += rotSpeed * dt;
-    rot.y = glm::clamp(rot.y, -rotationAngleVertMax, rotationAngleVertMax);
+    glm::vec2 turned = rot + rotSpeed * dt;
+    turned.y = glm::clamp(turned.y, -rotationAngleVertMax, rotationAngleVertMax);
+    if (finite(turned))
+        rot = turned;
 
     glm::quat quatY = glm::angleAxis(rot.x, glm::vec3(0.0f, 1.0f, 0.0f));
     glm::quat quatX = glm::angleAxis(rot.y, glm::vec3(1.0f, 0.0f, 0.0f));
@@ -175,7 +189,9 @@ bool Camera::update(float dt) {
     if (glm::length(speed) > limit)
         speed = glm::normalize(speed) * limit;
 
-    pos += (quaternion * speed) * dt;
+    glm::vec3 moved = pos + (quaternion * speed) * dt;
+    if (finite(moved))
+        pos = moved;
 
     glm::mat4 translate = glm::translate(glm::mat4(1.0f), pos);
     glm::mat4 rotate = glm::mat4_cast(quaternion);

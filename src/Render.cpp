@@ -18,6 +18,7 @@
 #include "StaticMesh.h"
 #include "World.h"
 #include "imgui.h"
+#include "settingSwitches.h"
 #include "system/Font.h"
 #include "system/Shader.h"
 #include "system/Window.h"
@@ -226,85 +227,84 @@ int Render::screenShot(const char* filenameBase) {
     return 0;
 }
 
-void Render::displayUI() {
+namespace {
+
+void modeCombo() {
     static const char* modeStrings[] = {"Splash", "Texture", "Wireframe", "Solid"};
     static const RenderMode modeOfItem[] = {Splash, Texture, Wireframe, Solid};
 
-    if (!ImGui::CollapsingHeader("Render Settings##render"))
-        return;
-
     int item = 0;
-    if (mode == Texture)
+    if (Render::mode == Texture)
         item = 1;
-    else if (mode == Wireframe)
+    else if (Render::mode == Wireframe)
         item = 2;
-    else if (mode == Solid)
+    else if (Render::mode == Solid)
         item = 3;
     if (ImGui::Combo("Render Mode##render", &item, modeStrings, 4) && (item >= 0) && (item < 4))
-        mode = modeOfItem[item];
+        Render::mode = modeOfItem[item];
+}
 
+void cameraSwitches() {
     ImGui::Separator();
     ImGui::TextUnformatted("Camera:");
-    bool updateFrustum = Camera::getUpdateViewFrustum();
-    if (ImGui::Checkbox("Update Frustum##render", &updateFrustum))
-        Camera::setUpdateViewFrustum(updateFrustum);
+    settingCheckbox(
+        {"Update Frustum##render", Camera::getUpdateViewFrustum, Camera::setUpdateViewFrustum});
     ImGui::SameLine();
-    ImGui::Checkbox("Show Frustum##render", &displayViewFrustum);
+    ImGui::Checkbox("Show Frustum##render", &Render::displayViewFrustum);
     ImGui::SameLine();
-    bool showOverlay = Camera::getShowOverlay();
-    if (ImGui::Checkbox("Overlay", &showOverlay))
-        Camera::setShowOverlay(showOverlay);
+    settingCheckbox({"Overlay", Camera::getShowOverlay, Camera::setShowOverlay});
     if (ImGui::Button("Reset Room ID"))
         Camera::setRoom(-1);
+}
 
+void boundingBoxSwitches() {
     ImGui::Separator();
     ImGui::TextUnformatted("Bounding Boxes:");
-    bool showBoundingBox = Room::getShowBoundingBox();
-    if (ImGui::Checkbox("Room##bbox", &showBoundingBox))
-        Room::setShowBoundingBox(showBoundingBox);
-    ImGui::SameLine();
-    bool showBoundingBox2 = StaticMesh::getShowBoundingBox();
-    if (ImGui::Checkbox("StaticMesh##bbox", &showBoundingBox2))
-        StaticMesh::setShowBoundingBox(showBoundingBox2);
-    ImGui::SameLine();
-    bool showFontBox = Font::getShowFontBox();
-    if (ImGui::Checkbox("Font##bbox", &showFontBox))
-        Font::setShowFontBox(showFontBox);
+    settingCheckboxRow({
+        {"Room##bbox", Room::getShowBoundingBox, Room::setShowBoundingBox},
+        {"StaticMesh##bbox", StaticMesh::getShowBoundingBox, StaticMesh::setShowBoundingBox},
+        {"Font##bbox", Font::getShowFontBox, Font::setShowFontBox},
+    });
+}
 
+void renderableSwitches() {
     ImGui::Separator();
     ImGui::TextUnformatted("Renderable Objects:");
     ImGui::TextUnformatted("Room: ");
     ImGui::SameLine();
-    bool showRoomGeometry = Room::getShowRoomGeometry();
-    if (ImGui::Checkbox("Geometry##renderroom", &showRoomGeometry))
-        Room::setShowRoomGeometry(showRoomGeometry);
-    ImGui::SameLine();
-    bool showRoomModels = Room::getShowRoomModels();
-    if (ImGui::Checkbox("Models##renderroom", &showRoomModels))
-        Room::setShowRoomModels(showRoomModels);
-    ImGui::SameLine();
-    bool showRoomSprites = Room::getShowRoomSprites();
-    if (ImGui::Checkbox("Sprites##renderroom", &showRoomSprites))
-        Room::setShowRoomSprites(showRoomSprites);
+    settingCheckboxRow({
+        {"Geometry##renderroom", Room::getShowRoomGeometry, Room::setShowRoomGeometry},
+        {"Models##renderroom", Room::getShowRoomModels, Room::setShowRoomModels},
+        {"Sprites##renderroom", Room::getShowRoomSprites, Room::setShowRoomSprites},
+    });
 
     ImGui::TextUnformatted("Entity: ");
     ImGui::SameLine();
-    bool showEntitySprites = Entity::getShowEntitySprites();
-    if (ImGui::Checkbox("Sprites##renderentity", &showEntitySprites))
-        Entity::setShowEntitySprites(showEntitySprites);
-    ImGui::SameLine();
-    bool showEntityMeshes = Entity::getShowEntityMeshes();
-    if (ImGui::Checkbox("Meshes##renderentity", &showEntityMeshes))
-        Entity::setShowEntityMeshes(showEntityMeshes);
-    ImGui::SameLine();
-    bool showEntityModels = Entity::getShowEntityModels();
-    if (ImGui::Checkbox("Models##renderentity", &showEntityModels))
-        Entity::setShowEntityModels(showEntityModels);
+    settingCheckboxRow({
+        {"Sprites##renderentity", Entity::getShowEntitySprites, Entity::setShowEntitySprites},
+        {"Meshes##renderentity", Entity::getShowEntityMeshes, Entity::setShowEntityMeshes},
+        {"Models##renderentity", Entity::getShowEntityModels, Entity::setShowEntityModels},
+    });
+}
 
+void newSplashAndMenuButtons() {
     ImGui::Separator();
     if (ImGui::Button("New Splash##render"))
         TextureManager::initializeSplash();
     ImGui::SameLine();
     if (ImGui::Button("New Menu##render"))
         Menu::initialize();
+}
+
+} // namespace
+
+void Render::displayUI() {
+    if (!ImGui::CollapsingHeader("Render Settings##render"))
+        return;
+
+    modeCombo();
+    cameraSwitches();
+    boundingBoxSwitches();
+    renderableSwitches();
+    newSplashAndMenuButtons();
 }

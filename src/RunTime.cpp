@@ -1,10 +1,12 @@
 #include "RunTime.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <imgui.h>
 
 #include "config.h"
+#include "settingSwitches.h"
 #include "system/Sound.h"
 #include "system/Window.h"
 #include "utils/strings.h"
@@ -102,43 +104,37 @@ void directoryField(const char* label, std::string value, void (*setter)(std::st
     }
 }
 
+// The window's width (axis 0) or height (1): steps apply at once, typed
+// values on Enter, at least 1; the window refuses what GL cannot draw.
+void sizeField(const char* label, int axis) {
+    glm::ivec2 size = Window::getSize();
+    int value = size[axis];
+    if (ImGui::InputInt(label, &value, 10, 100, ImGuiInputTextFlags_EnterReturnsTrue)) {
+        size[axis] = std::max(value, 1);
+        Window::setSize(size);
+    }
+}
+
 } // namespace
 
 void RunTime::display() {
     if (ImGui::CollapsingHeader("RunTime Settings")) {
-        ImGui::Checkbox("Show FPS##runtime", &showFPS);
-        ImGui::SameLine();
-        ImGui::Checkbox("Running (!)##runtime", &gameIsRunning);
-        ImGui::SameLine();
-        bool sound = Sound::getEnabled();
-        if (ImGui::Checkbox("Sound##runtime", &sound))
-            Sound::setEnabled(sound);
-        ImGui::SameLine();
-        bool fullscreen = Window::getFullscreen();
-        if (ImGui::Checkbox("Fullscreen##runtime", &fullscreen))
-            Window::setFullscreen(fullscreen);
+        settingCheckboxRow({
+            {"Show FPS##runtime", getShowFPS, setShowFPS},
+            {"Running (!)##runtime", isRunning, setRunning},
+            {"Sound##runtime", Sound::getEnabled, Sound::setEnabled},
+            {"Fullscreen##runtime", Window::getFullscreen, Window::setFullscreen},
+        });
 
+        // Typed (Ctrl+click) values are held to the range too: the audio layer
+        // refuses a negative or endless gain.
         float volume = Sound::getVolume();
-        if (ImGui::SliderFloat("Volume##runtime", &volume, 0.0f, 1.0f, "%.3f"))
+        if (ImGui::SliderFloat("Volume##runtime", &volume, 0.0f, 1.0f, "%.3f",
+                               ImGuiSliderFlags_AlwaysClamp))
             Sound::setVolume(volume);
 
-        glm::ivec2 size = Window::getSize();
-        int width = size.x;
-        if (ImGui::InputInt("Width##runtime", &width, 10, 100,
-                            ImGuiInputTextFlags_EnterReturnsTrue)) {
-            if (width < 1)
-                width = 1;
-            Window::setSize(glm::ivec2(width, size.y));
-        }
-
-        size = Window::getSize();
-        int height = size.y;
-        if (ImGui::InputInt("Height##runtime", &height, 10, 100,
-                            ImGuiInputTextFlags_EnterReturnsTrue)) {
-            if (height < 1)
-                height = 1;
-            Window::setSize(glm::ivec2(size.x, height));
-        }
+        sizeField("Width##runtime", 0);
+        sizeField("Height##runtime", 1);
 
         static unsigned long doneBase = 0, donePak = 0, doneAudio = 0, doneData = 0;
         directoryField("BaseDir##runtime", baseDir, &RunTime::setBaseDir, doneBase);

@@ -2,6 +2,8 @@
 // tests keep frustum updating off, so they need no GL context.
 
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <thread>
 
 #include <AL/al.h>
@@ -226,6 +228,52 @@ TEST_F(CameraTest, YawIsWrappedOnlyPastFullTurn) {
         Camera::update(0.0f);
         EXPECT_NEAR(Camera::getRotation().x, c.expected, 1e-4f) << c.yaw;
     }
+}
+
+bool finite(glm::vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+bool finite(const glm::mat4& m) {
+    for (int c = 0; c < 4; c++)
+        if (!finite(glm::vec3(m[c])) || !std::isfinite(m[c][3]))
+            return false;
+    return true;
+}
+
+// Whatever comes in, the camera never leaves float's range: a step that
+// would is not taken, so the level cannot vanish for good.
+TEST_F(CameraTest, StepsBeyondFloatAreNotTaken) {
+    // What "set mouse_x 3.4e38" once stored, in radians.
+    Camera::setSensitivityX(3.4e38f * 0.017453292f);
+    Camera::setSensitivityY(3.4e38f * 0.017453292f);
+    Camera::handleAction(ActionForward, false);
+    for (int i = 0; i < 3; i++) {
+        Camera::handleMouseMotion(1000, -1000);
+        Camera::update(0.1f);
+        ASSERT_TRUE(std::isfinite(Camera::getRotation().x)) << "motion " << i;
+        ASSERT_TRUE(std::isfinite(Camera::getRotation().y)) << "motion " << i;
+        ASSERT_TRUE(finite(Camera::getPosition())) << "motion " << i;
+        ASSERT_TRUE(finite(Camera::getViewMatrix())) << "motion " << i;
+    }
+    Camera::handleAction(ActionForward, true);
+
+    // A position at the edge of float, moving on.
+    Camera::reset();
+    const glm::vec3 edge(0.0f, 0.0f, 3.4e38f);
+    Camera::setPosition(edge);
+    Camera::handleAction(ActionForward, false); // level +z at the start yaw
+    Camera::update(1e35f);
+    EXPECT_EQ(Camera::getPosition(), edge);
+    Camera::handleAction(ActionForward, true);
+
+    // An endless frame while the stick turns.
+    Camera::reset();
+    Camera::handleControllerAxis(1.0f, KeyControllerRightX);
+    glm::vec2 facing = Camera::getRotation();
+    Camera::update(std::numeric_limits<float>::infinity());
+    EXPECT_EQ(Camera::getRotation(), facing);
+    EXPECT_TRUE(finite(Camera::getPosition()));
 }
 
 TEST_F(CameraTest, PositionIsKeptInViewSpaceAndGivenInLevelSpace) {

@@ -8,6 +8,11 @@
 #include <string>
 
 #include "RunTime.h"
+#include "imgui_internal.h"
+#include "support/GuiContext.h"
+#include "support/LogCapture.h"
+#include "system/Sound.h"
+#include "system/Window.h"
 #include "utils/time.h"
 
 namespace {
@@ -167,4 +172,113 @@ TEST(RunTime, DebugSectionsDrawWithAnyHistory) {
     }
     EXPECT_GE(RunTime::getHistoryFPS().size(), 25u);
     ImGui::DestroyContext();
+}
+
+namespace {
+
+// The "RunTime Settings" section, open, in a window filling the GUI display.
+void settingsFrame() {
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+    ImGui::Begin("Engine");
+    ImGui::SetNextItemOpen(true);
+    RunTime::display();
+    ImGui::End();
+    ImGui::EndFrame();
+}
+
+// The id the GUI gives `label` inside the window; an integer field's text
+// field is its "" inside the field's own id scope.
+ImGuiID itemID(const char* label, bool integerField) {
+    ImGui::NewFrame();
+    ImGui::Begin("Engine");
+    ImGuiID id = 0;
+    if (integerField) {
+        ImGui::PushID(label);
+        id = ImGui::GetID("");
+        ImGui::PopID();
+    } else {
+        id = ImGui::GetID(label);
+    }
+    ImGui::End();
+    ImGui::EndFrame();
+    return id;
+}
+
+// Moves the pointer down the window's left part until it is over the item.
+bool pointAt(ImGuiID item) {
+    ImGuiIO& io = ImGui::GetIO();
+    for (float y = 0.0f; y < io.DisplaySize.y; y += 3.0f) {
+        io.MousePos = ImVec2(100.0f, y);
+        settingsFrame();
+        if (GImGui->HoveredId == item)
+            return true;
+    }
+    return false;
+}
+
+// Clicks the item (Ctrl held for a slider's text input) and types `text` into
+// it: a field selects its text when it takes the focus, so typing replaces it.
+void typeInto(const char* label, bool integerField, const char* text) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyMap[ImGuiKey_Enter] = KeyEnter;
+    ImGuiID item = itemID(label, integerField);
+    ASSERT_TRUE(pointAt(item)) << label;
+    io.KeyCtrl = !integerField;
+    io.MouseDown[0] = true;
+    settingsFrame();
+    io.MouseDown[0] = false;
+    io.KeyCtrl = false;
+    settingsFrame();
+    ASSERT_EQ(GImGui->ActiveId, item) << label;
+
+    io.AddInputCharactersUTF8(text);
+    settingsFrame();
+    io.KeysDown[KeyEnter] = true;
+    settingsFrame();
+    io.KeysDown[KeyEnter] = false;
+    settingsFrame();
+}
+
+} // namespace
+
+// A size typed into the fields goes through the window's own check, which
+// refuses what GL cannot draw (no window here: its limit is 16384 each).
+TEST(RunTime, SizeFieldsRefuseWhatGLCannotDraw) {
+    const struct {
+        const char* field;
+        const char* message;
+    } cases[] = {
+        {"Width##runtime", "set-size-Error: 2000000000x480 is larger than 16384x16384, the most "
+                           "GL can draw"},
+        {"Height##runtime", "set-size-Error: 640x2000000000 is larger than 16384x16384, the most "
+                            "GL can draw"},
+    };
+    for (const auto& c : cases) {
+        createGuiContext(ImVec2(800, 600));
+        Window::setSize(glm::ivec2(640, 480));
+        LogCapture log;
+        typeInto(c.field, true, "2000000000");
+        EXPECT_EQ(Window::getSize(), glm::ivec2(640, 480)) << c.field;
+        EXPECT_TRUE(log.containsExact(c.message)) << log.text();
+        ImGui::DestroyContext();
+    }
+}
+
+// A volume typed into the slider stays within the slider's range: the audio
+// layer refuses a negative gain.
+TEST(RunTime, VolumeTypedIntoTheSliderStaysInItsRange) {
+    const struct {
+        const char* typed;
+        float volume;
+    } cases[] = {{"-1", 0.0f}, {"0.5", 0.5f}, {"1e39", 1.0f}};
+    for (const auto& c : cases) {
+        createGuiContext(ImVec2(800, 600));
+        Sound::setVolume(0.25f);
+        typeInto("Volume##runtime", false, c.typed);
+        EXPECT_EQ(Sound::getVolume(), c.volume) << c.typed;
+        ImGui::DestroyContext();
+    }
+    Sound::setVolume(1.0f);
 }

@@ -5,7 +5,9 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -73,6 +75,36 @@ void drainEvents() {
     Window::eventHandling();
     calls.clear();
     eventsFinishedCount = 0;
+}
+
+// Handles events until `done` holds; false after a generous deadline.
+bool handleEventsUntil(const std::function<bool()>& done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        Window::eventHandling();
+        if (done())
+            return true;
+        SDL_Delay(5);
+    }
+    return false;
+}
+
+glm::ivec2 sdlWindowSize() {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(SDL_GL_GetCurrentWindow(), &w, &h);
+    return glm::ivec2(w, h);
+}
+
+bool within(glm::ivec2 size, glm::ivec2 largest) {
+    return (size.x <= largest.x) && (size.y <= largest.y);
+}
+
+// A resize to `size` and every event it brings handled.
+void resizeAndSettle(glm::ivec2 size) {
+    ASSERT_EQ(Window::setSize(size), 0);
+    ASSERT_TRUE(handleEventsUntil([size] { return sdlWindowSize() == size; }));
+    Window::eventHandling();
+    ASSERT_EQ(Window::getSize(), size);
 }
 
 void push(SDL_Event e) {
@@ -562,4 +594,81 @@ TEST_F(WindowEvents, SetSizeAsksSDLOnlyWhenChanged) {
     EXPECT_EQ(Window::getSize(), glm::ivec2(320, 200));
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].handler, "uisize");
+}
+
+TEST_F(WindowEvents, SizeBeyondWhatGLDrawsIsRefused) {
+    glm::ivec2 before = Window::getSize(), sdlBefore = sdlWindowSize();
+    glm::ivec2 largest = Window::getMaximumSize();
+    LogCapture log;
+    EXPECT_EQ(Window::setSize(glm::ivec2(largest.x + 1, 10)), Window::sizeTooLarge);
+    EXPECT_EQ(Window::setSize(glm::ivec2(10, 2000000000)), Window::sizeTooLarge);
+    std::string limit = std::to_string(largest.x) + "x" + std::to_string(largest.y);
+    EXPECT_TRUE(log.containsExact("set-size-Error: " + std::to_string(largest.x + 1) +
+                                  "x10 is larger than " + limit + ", the most GL can draw"))
+        << log.text();
+    EXPECT_TRUE(log.containsExact("set-size-Error: 10x2000000000 is larger than " + limit +
+                                  ", the most GL can draw"))
+        << log.text();
+    EXPECT_TRUE(calls.empty()); // the GUI was not told
+    EXPECT_EQ(Window::getSize(), before);
+    EXPECT_EQ(sdlWindowSize(), sdlBefore);
+}
+
+// Resizes from outside the program cannot exceed what "set size" accepts.
+TEST_F(WindowEvents, OutsideResizeStaysWithinWhatGLDraws) {
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    glm::ivec2 largest = Window::getMaximumSize();
+    int maxW = 0, maxH = 0;
+    SDL_GetWindowMaximumSize(window, &maxW, &maxH);
+    EXPECT_EQ(glm::ivec2(maxW, maxH), largest);
+
+    SDL_SetWindowSize(window, 32767, 32767);
+    EXPECT_TRUE(within(sdlWindowSize(), largest));
+    resizeAndSettle(glm::ivec2(640, 480));
+
+    // With no window manager nothing holds the X server to the window's
+    // maximum size.
+    if ((std::string(SDL_GetCurrentVideoDriver()) != "x11") ||
+        (std::system("command -v xdotool >/dev/null") != 0))
+        GTEST_SKIP() << "needs X11 and xdotool";
+    calls.clear();
+    // SDL names the process on its window.
+    std::string command =
+        "xdotool search --pid " + std::to_string(getpid()) + " --name '' windowsize %@ 32767 32767";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(handleEventsUntil([] { return !calls.empty(); })) << "no resize arrived";
+    ASSERT_TRUE(handleEventsUntil([largest] {
+        return within(sdlWindowSize(), largest) && within(Window::getSize(), largest);
+    })) << sdlWindowSize().x;
+    for (const Call& c : calls)
+        EXPECT_TRUE(within(glm::ivec2(c.a, c.b), largest)) << c.a << "x" << c.b;
+
+    // And it keeps drawing.
+    resizeAndSettle(glm::ivec2(320, 200));
+    glClear(GL_COLOR_BUFFER_BIT);
+    Window::swapBuffers();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// Switched on and off before the events of the change arrive: what the
+// program reports and draws with is the window's size.
+TEST_F(WindowEvents, LeavingFullscreenReportsTheWindowsSize) {
+    resizeAndSettle(glm::ivec2(800, 600));
+    calls.clear();
+    Window::setFullscreen(true);
+    Window::setFullscreen(false);
+    for (int i = 0; i < 3; i++)
+        Window::eventHandling();
+
+    EXPECT_FALSE(Window::getFullscreen());
+    EXPECT_EQ(sdlWindowSize(), glm::ivec2(800, 600));
+    EXPECT_EQ(Window::getSize(), glm::ivec2(800, 600));
+    glm::ivec2 told(0, 0);
+    for (const Call& c : calls)
+        if (c.handler == "uisize")
+            told = glm::ivec2(c.a, c.b);
+    EXPECT_EQ(told, glm::ivec2(800, 600)); // the GUI's last size
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(glm::ivec2(viewport[2], viewport[3]), glm::ivec2(800, 600));
 }

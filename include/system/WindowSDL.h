@@ -44,7 +44,16 @@ public:
     static KeyboardButton controllerAxisFromSDL(int axis);
 
 private:
+    // The steps of initialize, each returning its failure codes.
+    static int startSDL();
+    static int createWindow();
+    static void openController();
+
+    // A resize from outside (window manager, user) to s.
+    static void followResize(glm::ivec2 s);
+
     static glm::ivec2 size;
+    static glm::ivec2 windowedSize; // to return to when full screen ends
     static bool fullscreen;
     static bool mousegrab;
     static bool textinput;

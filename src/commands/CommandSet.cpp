@@ -8,6 +8,8 @@
 #include "system/Window.h"
 #include "utils/strings.h"
 
+#include <cmath>
+
 #include <glm/vec2.hpp>
 
 namespace {
@@ -30,13 +32,37 @@ int invalidValue(const Variable& variable) {
     return variable.invalid;
 }
 
-template <typename T, void (*apply)(T)> int setValue(std::istream& args, const Variable& v) {
+template <typename T> const char* anyValue(T) {
+    return nullptr;
+}
+
+// Reads one value and applies it, unless `refusal` gives a reason (logged) not to.
+template <typename T, void (*apply)(T), const char* (*refusal)(T) = anyValue<T>>
+int setValue(std::istream& args, const Variable& v) {
     T value{};
     args >> value;
     if (!args)
         return invalidValue(v);
+    const char* why = refusal(value);
+    if (why != nullptr) {
+        Log::get(LOG_USER) << "set-" << v.name << "-Error: " << why << '\n';
+        return v.invalid;
+    }
     apply(value);
     return 0;
+}
+
+// OpenAL refuses a negative or non-finite gain; above 1 amplifies.
+const char* volumeRefusal(float volume) {
+    return (std::isfinite(volume) && (volume >= 0.0f)) ? nullptr : "Volume must be at least 0";
+}
+
+// More than a full turn per pixel of mouse motion is no sensitivity, and a
+// huge one turns the view into NaN.
+const char* sensitivityRefusal(float degrees) {
+    return (std::isfinite(degrees) && (std::fabs(degrees) <= 360.0f))
+               ? nullptr
+               : "Sensitivity must be from -360 to 360 degrees";
 }
 
 // Directories and the font: one word, unchecked, through expandNames().
@@ -51,8 +77,6 @@ template <typename T, T (*read)()> void getValue() {
     Log::get(LOG_USER) << read() << '\n';
 }
 
-// A window the GL context cannot draw ends the program with an X error, so
-// the size is checked against the context's limits first.
 int setSize(std::istream& args, const Variable& v) {
     // Read signed so that a negative size is refused instead of wrapping.
     int w = 0, h = 0;
@@ -65,13 +89,9 @@ int setSize(std::istream& args, const Variable& v) {
         Log::get(LOG_USER) << "set-size-Error: Width and height must be at least 1" << '\n';
         return v.invalid;
     }
-    glm::ivec2 largest = Window::getMaximumSize();
-    if ((w > largest.x) || (h > largest.y)) {
-        Log::get(LOG_USER) << "set-size-Error: " << w << "x" << h << " is larger than " << largest.x
-                           << "x" << largest.y << ", the most GL can draw" << '\n';
+    // The window refuses (and reports) a size larger than GL can draw.
+    if (Window::setSize(glm::ivec2(w, h)) != 0)
         return CommandSet::sizeTooLarge;
-    }
-    Window::setSize(glm::ivec2(w, h));
     return 0;
 }
 
@@ -116,9 +136,12 @@ const Variable variables[] = {
     {"fullscreen", "BOOL", -3, setValue<bool, Window::setFullscreen>,
      getValue<bool, Window::getFullscreen>},
     {"audio", "BOOL", -4, setValue<bool, Sound::setEnabled>, getValue<bool, Sound::getEnabled>},
-    {"volume", "FLOAT", -5, setValue<float, Sound::setVolume>, getValue<float, Sound::getVolume>},
-    {"mouse_x", "FLOAT", -6, setValue<float, setMouseX>, getValue<float, getMouseX>},
-    {"mouse_y", "FLOAT", -7, setValue<float, setMouseY>, getValue<float, getMouseY>},
+    {"volume", "FLOAT", -5, setValue<float, Sound::setVolume, volumeRefusal>,
+     getValue<float, Sound::getVolume>},
+    {"mouse_x", "FLOAT", -6, setValue<float, setMouseX, sensitivityRefusal>,
+     getValue<float, getMouseX>},
+    {"mouse_y", "FLOAT", -7, setValue<float, setMouseY, sensitivityRefusal>,
+     getValue<float, getMouseY>},
     {"fps", "BOOL", -8, setValue<bool, RunTime::setShowFPS>, getValue<bool, RunTime::getShowFPS>},
 };
 

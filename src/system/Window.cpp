@@ -6,6 +6,7 @@
 #include <epoxy/gl.h>
 
 #include "Camera.h"
+#include "Log.h"
 #include "UI.h"
 #include "system/WindowSDL.h"
 
@@ -25,13 +26,20 @@ void Window::shutdown() {
     WindowSDL::shutdown();
 }
 
-void Window::setSize(glm::ivec2 s) {
+int Window::setSize(glm::ivec2 s) {
+    glm::ivec2 largest = getMaximumSize();
+    if ((s.x > largest.x) || (s.y > largest.y)) {
+        Log::get(LOG_USER) << "set-size-Error: " << s.x << "x" << s.y << " is larger than "
+                           << largest.x << "x" << largest.y << ", the most GL can draw" << '\n';
+        return sizeTooLarge;
+    }
     WindowSDL::setSize(s);
     UI::setSize(s);
     Camera::setSize(s);
     // Before the window (or after it) there is no GL context to tell.
     if (SDL_GL_GetCurrentContext() != nullptr)
         glViewport(0, 0, s.x, s.y);
+    return 0;
 }
 
 glm::ivec2 Window::getSize() {

@@ -1,6 +1,7 @@
 #include "system/WindowSDL.h"
 
 #include <SDL.h>
+#include <glm/common.hpp>
 
 #include "Log.h"
 #include "RunTime.h"
@@ -9,6 +10,7 @@
 #include "system/Window.h"
 
 glm::ivec2 WindowSDL::size(DEFAULT_WIDTH, DEFAULT_HEIGHT);
+glm::ivec2 WindowSDL::windowedSize(DEFAULT_WIDTH, DEFAULT_HEIGHT);
 bool WindowSDL::fullscreen = false;
 bool WindowSDL::mousegrab = false;
 bool WindowSDL::textinput = false;
@@ -42,14 +44,23 @@ const char* nameOrEmpty(const char* name) {
 } // namespace
 
 int WindowSDL::initialize() {
+    int error = startSDL();
+    if (error == 0)
+        error = createWindow();
+    if (error != 0)
+        return error;
+
+    setMousegrab(mousegrab);
+    setTextInput(textinput);
+    openController();
+    return 0;
+}
+
+int WindowSDL::startSDL() {
     if (SDL_Init(subSystems) != 0) {
         Log::get(LOG_ERROR) << "SDL_Init Error: " << SDL_GetError() << '\n';
         return -1;
     }
-
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
-    if (fullscreen)
-        flags |= SDL_WINDOW_FULLSCREEN;
 
     const struct {
         SDL_GLattr attribute;
@@ -73,6 +84,14 @@ int WindowSDL::initialize() {
             return -2;
         }
     }
+    return 0;
+}
+
+int WindowSDL::createWindow() {
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
+    if (fullscreen)
+        flags |= SDL_WINDOW_FULLSCREEN;
+    windowedSize = size;
 
     window = SDL_CreateWindow(VERSION, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x,
                               size.y, flags);
@@ -91,12 +110,16 @@ int WindowSDL::initialize() {
         return -4;
     }
 
-    setMousegrab(mousegrab);
-    setTextInput(textinput);
+    // A window manager then keeps every resize within what GL can draw.
+    glm::ivec2 largest = Window::getMaximumSize();
+    SDL_SetWindowMaximumSize(window, largest.x, largest.y);
+    return 0;
+}
 
+void WindowSDL::openController() {
     if (SDL_NumJoysticks() == 0) {
         Log::get(LOG_INFO) << "No Joystick found!" << '\n';
-        return 0;
+        return;
     }
 
     SDL_GameControllerAddMapping(mappingGamepad8116);
@@ -119,8 +142,6 @@ int WindowSDL::initialize() {
                                   << "\" is no compatible controller!" << '\n';
         }
     }
-
-    return 0;
 }
 
 KeyboardButton WindowSDL::keyFromSDL(int key) {
@@ -318,10 +339,8 @@ void WindowSDL::eventHandling() {
             break;
 
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_RESIZED) {
-                size = glm::ivec2(event.window.data1, event.window.data2);
-                Window::setSize(size);
-            }
+            if (event.window.event == SDL_WINDOWEVENT_RESIZED)
+                followResize(glm::ivec2(event.window.data1, event.window.data2));
             break;
 
         case SDL_KEYDOWN:
@@ -379,6 +398,19 @@ void WindowSDL::eventHandling() {
     UI::eventsFinished();
 }
 
+void WindowSDL::followResize(glm::ivec2 s) {
+    // Without a window manager nothing holds an outside resize to the maximum
+    // size, and a window larger than GL can draw aborts in the next swap: it
+    // is brought back within the limit.
+    glm::ivec2 within = glm::min(s, Window::getMaximumSize());
+    if (within != s)
+        SDL_SetWindowSize(window, within.x, within.y);
+
+    // Stored first, so the window is not asked again for the size it has.
+    size = within;
+    Window::setSize(size);
+}
+
 void WindowSDL::swapBuffers() {
     SDL_GL_SwapWindow(window);
 }
@@ -414,9 +446,27 @@ glm::ivec2 WindowSDL::getSize() {
 }
 
 void WindowSDL::setFullscreen(bool f) {
+    bool leaving = fullscreen && !f;
+    if (f && !fullscreen)
+        windowedSize = size;
     fullscreen = f;
-    if (window != nullptr)
-        SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (window == nullptr)
+        return;
+
+    SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // Without a window manager the window keeps its size, but SDL keeps the
+    // full-screen size as the window's; asking for the old size again makes
+    // both agree.
+    if (leaving)
+        SDL_SetWindowSize(window, windowedSize.x, windowedSize.y);
+
+    // The change's queued window events carry sizes that may be stale by now
+    // (full screen switched on and off again); every window event but a resize
+    // is ignored anyway. The size the window has now is the one to draw with.
+    SDL_FlushEvent(SDL_WINDOWEVENT);
+    int w = size.x, h = size.y;
+    SDL_GetWindowSize(window, &w, &h);
+    followResize(glm::ivec2(w, h));
 }
 
 bool WindowSDL::getFullscreen() {
