@@ -35,9 +35,12 @@ public:
     static void setVisible(bool v) { visible = v; }
     static bool isVisible() { return visible; }
 
+    // A key transition with the modifiers held when the GUI got it.
     struct KeyEvent {
         KeyboardButton key;
         bool pressed;
+        bool systemKeyHeld;
+        bool modifierHeld;
     };
     struct ClickEvent {
         unsigned int x, y;

@@ -16,6 +16,8 @@ unsigned long Console::lastLogLength = 0;
 std::vector<std::string> Console::lastCommands;
 long Console::lastCommandIndex = -1;
 std::string Console::bufferedCommand;
+unsigned int Console::lineId = 0;
+bool Console::lineTakesKeyboard = false;
 
 namespace {
 
@@ -121,13 +123,13 @@ void Console::display() {
     // the console has just been opened and the line takes the keyboard.
     static bool inputShown = false;
     if (!visible) {
-        inputShown = false;
+        inputShown = lineTakesKeyboard = false;
         return;
     }
 
     ImGui::SetNextWindowSize(ImVec2(600, 400), ImGuiCond_FirstUseEver);
     if (!ImGui::Begin("Console", &visible)) {
-        inputShown = false;
+        inputShown = lineTakesKeyboard = false;
         ImGui::End();
         return;
     }
@@ -211,7 +213,12 @@ void Console::drawInputLine(bool wasShown) {
                                         ImGuiInputTextFlags_CallbackHistory,
                                     &Console::callback);
     ImGuiID input = ImGui::GetItemID();
+    lineId = input;
     bool hovered = ImGui::IsItemHovered();
+    // Escape makes the line let go of the keyboard; while the console is in
+    // front and no other item holds the keyboard, the line takes it back.
+    bool regain = !ImGui::IsItemActive() && (GImGui->ActiveId == 0) &&
+                  ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows);
     if (entered) {
         runLine();
         // Enter makes the field let go of the keyboard, so the buffer is its
@@ -221,13 +228,21 @@ void Console::drawInputLine(bool wasShown) {
         forgetUndoSteps(ImGui::GetInputTextState(input));
     }
 
-    if (hovered || entered || !wasShown) {
+    lineTakesKeyboard = hovered || entered || !wasShown || regain;
+    if (lineTakesKeyboard) {
         ImGui::SetKeyboardFocusHere(-1);
         // The line takes the keyboard only in the next frame (after Enter it
         // lets go for that long): keys of that frame are still the console's,
         // not layer toggles.
         ImGui::CaptureKeyboardFromApp(true);
     }
+}
+
+bool Console::lineHasKeyboard() {
+    const ImGuiContext* g = ImGui::GetCurrentContext();
+    if (!visible || (g == nullptr) || (lineId == 0))
+        return false;
+    return (g->ActiveId == lineId) || (lineTakesKeyboard && (g->ActiveId == 0));
 }
 
 // Echoes and runs the entered line, keeps it in the history and ends browsing.

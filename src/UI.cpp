@@ -120,6 +120,41 @@ bool layerShown() {
     return layersShown().any();
 }
 
+// Shift, Ctrl, Alt and AltGr (the right Alt key), followed press by press in
+// the order the GUI gets them.
+const KeyboardButton modifierKeys[] = {KeyLeftShift, KeyRightShift, KeyLeftCtrl,
+                                       KeyRightCtrl, KeyLeftAlt,    KeyRightAlt};
+bool modifierDown[sizeof(modifierKeys) / sizeof(modifierKeys[0])] = {false};
+
+bool followModifiers(KeyboardButton key, bool pressed) {
+    bool held = false;
+    for (size_t i = 0; i < sizeof(modifierKeys) / sizeof(modifierKeys[0]); i++) {
+        if (key == modifierKeys[i])
+            modifierDown[i] = pressed;
+        held = held || modifierDown[i];
+    }
+    return held;
+}
+
+KeyboardFocus keyboardFocus() {
+    const ImGuiContext& g = *GImGui;
+    if (Console::lineHasKeyboard())
+        return KeyboardFocus::ConsoleLine;
+    if (!g.IO.WantCaptureKeyboard)
+        return KeyboardFocus::None;
+    if ((g.ActiveId != 0) && (g.ActiveId == g.InputTextState.ID))
+        return KeyboardFocus::TextField;
+    return KeyboardFocus::OtherItem;
+}
+
+GuiLayers toggledBy(const UI::KeyEvent& event) {
+    KeyContext context;
+    context.systemKeyHeld = event.systemKeyHeld;
+    context.modifierHeld = event.modifierHeld;
+    context.focus = keyboardFocus();
+    return GuiLayers::toggledBy(event.key, event.pressed, context, layersShown());
+}
+
 // The first event of a frame (or its end, when there is none) hands on what
 // waited for this frame.
 void beginEvents() {
@@ -331,16 +366,15 @@ void UI::handleKeyboard(KeyboardButton key, bool pressed) {
 bool UI::keyReachedGUI(int code, bool pressed) {
     KeyboardButton key = static_cast<KeyboardButton>(code);
 
-    keyboardEvents.push_back({key, pressed});
-
     if ((key == KeyLeftGui) || (key == KeyRightGui))
         metaKeyIsActive = pressed;
+    guiIO();
+    KeyEvent event{key, pressed, metaKeyIsActive, followModifiers(key, pressed)};
+    keyboardEvents.push_back(event);
 
     // A press that will toggle a layer (see eventsFinished) moves the keyboard
     // focus.
-    return GuiLayers::toggledBy(key, pressed, metaKeyIsActive, guiIO().WantCaptureKeyboard,
-                                layersShown())
-        .any();
+    return toggledBy(event).any();
 }
 
 void UI::handleText(char* text, bool editing) {
@@ -498,8 +532,7 @@ void UI::eventsFinished() {
         if (!layerShown())
             actions.routeKey(event.key, event.pressed);
 
-        GuiLayers toggled = GuiLayers::toggledBy(event.key, event.pressed, metaKeyIsActive,
-                                                 io.WantCaptureKeyboard, layersShown());
+        GuiLayers toggled = toggledBy(event);
         if (toggled.debug)
             visible = !visible;
         if (toggled.console)

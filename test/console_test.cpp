@@ -38,6 +38,7 @@ protected:
         io.KeyMap[ImGuiKey_DownArrow] = KeyDown;
         io.KeyMap[ImGuiKey_Enter] = KeyEnter;
         io.KeyMap[ImGuiKey_Backspace] = KeyBackspace;
+        io.KeyMap[ImGuiKey_Escape] = KeyEscape;
         io.KeyMap[ImGuiKey_A] = KeyA;
         io.KeyMap[ImGuiKey_Y] = KeyY;
         io.KeyMap[ImGuiKey_Z] = KeyZ;
@@ -286,6 +287,23 @@ TEST_F(ConsoleTest, OpeningTakesTheKeyboard) {
         EXPECT_EQ("x", line());
         clearLine();
     }
+}
+
+// Escape empties the line and the GUI lets go of it; the console, still in
+// front, gives it the keyboard again, so typing goes on without a click.
+TEST_F(ConsoleTest, TypingGoesOnAfterEscape) {
+    ImGui::GetIO().MousePos = ImVec2(-1, -1);
+    type("ab");
+    ImGui::GetIO().KeysDown[KeyEscape] = true;
+    frame();
+    ImGui::GetIO().KeysDown[KeyEscape] = false;
+    EXPECT_FALSE(inputActive()) << "Escape kept the line";
+    frames(2);
+    ASSERT_TRUE(inputActive()) << "the line did not take the keyboard back";
+    EXPECT_TRUE(Console::lineHasKeyboard());
+    LogCapture cap;
+    enter("get size");
+    EXPECT_TRUE(cap.containsExact("> get size")) << cap.text();
 }
 
 // The console replaces the line on Enter, on history recall and on Tab. Undo

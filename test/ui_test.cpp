@@ -3,9 +3,13 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -725,4 +729,67 @@ TEST_F(UITest, QuickTapMovesTheCamera) {
     glm::vec2 r1 = Camera::getRotation();
     EXPECT_LT(cameraChange(p1, r1), 0.001f) << "the camera kept moving";
     UI::display();
+}
+
+// ---------------------------------------------------------------------------
+// Real key events from the X server: Shift and the console key make "~".
+
+namespace {
+
+// This process's window on the X display, or empty.
+std::string ownXWindow() {
+    std::string cmd = "timeout 30 xdotool search --sync --onlyvisible --pid " +
+                      std::to_string(getpid()) + " 2>/dev/null | head -n1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (p == nullptr)
+        return "";
+    char line[64] = {0};
+    if (fgets(line, sizeof(line), p) == nullptr)
+        line[0] = '\0';
+    pclose(p);
+    std::string id = line;
+    while (!id.empty() && ((id.back() == '\n') || (id.back() == ' ')))
+        id.pop_back();
+    return id;
+}
+
+bool xdotool(const std::string& window, const std::string& args) {
+    std::string cmd = "xdotool windowfocus --sync " + window + " " + args + " >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+}
+
+// Runs frames until `done` holds, for at most a generous deadline.
+template <typename Done> bool framesUntil(Done done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        loopFrames(1);
+    }
+    return true;
+}
+
+} // namespace
+
+TEST_F(UITest, ShiftedConsoleKeyTypesATildeOnTheLine) {
+    if (GLTestContext::videoDriver() != "x11")
+        GTEST_SKIP() << "needs an X display";
+    std::string window = ownXWindow();
+    ASSERT_FALSE(window.empty()) << "no window of this process found";
+    Menu::setVisible(true); // as at start: text input is on
+    loopFrames(2);
+
+    ASSERT_TRUE(xdotool(window, "key grave"));
+    ASSERT_TRUE(framesUntil([] { return Console::isVisible() && Console::lineHasKeyboard(); }));
+    LogCapture log;
+    ASSERT_TRUE(xdotool(window, "type --delay 30 'set pakdir ~/qq'"));
+    ASSERT_TRUE(xdotool(window, "key Return"));
+    EXPECT_TRUE(framesUntil([&log] { return log.containsExact("> set pakdir ~/qq"); }))
+        << log.text();
+    EXPECT_TRUE(Console::isVisible()) << "the console closed on the tilde";
+
+    ASSERT_TRUE(xdotool(window, "key grave"));
+    EXPECT_TRUE(framesUntil([] { return !Console::isVisible(); }));
+    ASSERT_TRUE(xdotool(window, "key grave"));
+    EXPECT_TRUE(framesUntil([] { return Console::isVisible(); }));
 }
