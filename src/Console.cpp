@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ConsoleLogView.h"
 #include "Log.h"
 #include "commands/Command.h"
 #include "global/global.h"
@@ -103,19 +104,6 @@ void finishCopy(bool capturing) {
     logToTTY = logToClipboard = logToFile = false;
 }
 
-void drawEntry(const LogEntry& entry) {
-    static const ImVec4 colors[LOG_COUNT] = {
-        ImVec4(0.5f, 0.75f, 1.0f, 1.0f), // user
-        ImVec4(1.0f, 0.0f, 0.0f, 1.0f),  // error
-        ImVec4(1.0f, 1.0f, 0.0f, 1.0f),  // warning
-        ImVec4(1.0f, 1.0f, 1.0f, 1.0f),  // info
-        ImVec4(0.0f, 1.0f, 0.0f, 1.0f),  // debug
-    };
-    ImGui::PushStyleColor(ImGuiCol_Text, colors[entry.level]);
-    ImGui::TextWrapped("%s", entry.text.c_str());
-    ImGui::PopStyleColor();
-}
-
 } // namespace
 
 void Console::display() {
@@ -171,33 +159,22 @@ void Console::drawCopyButtons() {
         logToFile = true;
 }
 
-// Only the lines in view are drawn, except in a frame that copies them out: a
-// copy holds every line the filter shows.
+// A copy holds every line the filter shows, whole; the view draws only the
+// lines in view.
 void Console::drawLogLines() {
     ImGui::BeginChild("ConsoleText", ImVec2(0, -ImGui::GetTextLineHeightWithSpacing() * 2), false);
-    bool capturing = startCopy();
-
-    static std::vector<unsigned long> shown;
-    shown.clear();
-    for (unsigned long i = Log::firstKept(); i < Log::size(); i++) {
-        const LogEntry& entry = Log::getEntry(i);
-        assertLessThan(entry.level, LOG_COUNT);
-        if (visibleLogs[entry.level])
-            shown.push_back(i);
-    }
-
     if (copyAsked()) {
-        for (unsigned long i : shown)
-            drawEntry(Log::getEntry(i));
-    } else {
-        ImGuiListClipper clipper;
-        clipper.Begin(static_cast<int>(shown.size()));
-        while (clipper.Step())
-            for (int row = clipper.DisplayStart; row < clipper.DisplayEnd; row++)
-                drawEntry(Log::getEntry(shown[static_cast<size_t>(row)]));
-        clipper.End();
+        bool capturing = startCopy();
+        for (unsigned long i = Log::firstKept(); capturing && (i < Log::size()); i++) {
+            const LogEntry& entry = Log::getEntry(i);
+            if (visibleLogs[entry.level])
+                ImGui::LogText("%s" IM_NEWLINE, entry.text.c_str());
+        }
+        finishCopy(capturing);
     }
-    finishCopy(capturing);
+
+    static ConsoleLogView view;
+    view.draw(visibleLogs);
 
     if (scrollToBottom) {
         ImGui::SetScrollHereY(1.0f);

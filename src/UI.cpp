@@ -308,6 +308,9 @@ int UI::initialize() {
     io.DeltaTime = 1.0f / 60.0f;
     io.IniFilename = settingsFileUsable(iniFilename) ? iniFilename.c_str() : nullptr;
     io.LogFilename = logFilename.c_str();
+    // The renderer honours each draw call's vertex offset, so a draw list may
+    // hold more vertices than 16-bit indices reach.
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
 
     io.KeyMap[ImGuiKey_Tab] = KeyTab;
     io.KeyMap[ImGuiKey_LeftArrow] = KeyLeft;

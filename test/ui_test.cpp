@@ -116,6 +116,7 @@ TEST_F(UITest, InitializeSetsUpTheGUI) {
     EXPECT_EQ(KeyEnter, io.KeyMap[ImGuiKey_Enter]);
     EXPECT_EQ(KeyBackspace, io.KeyMap[ImGuiKey_Backspace]);
     EXPECT_EQ(KeyZ, io.KeyMap[ImGuiKey_Z]);
+    EXPECT_TRUE(io.BackendFlags & ImGuiBackendFlags_RendererHasVtxOffset);
 
     auto* bm = static_cast<BufferManager*>(io.Fonts->TexID);
     ASSERT_NE(nullptr, bm);
@@ -441,6 +442,26 @@ TEST_F(UITest, EngineWindowDrawsItsSections) {
     frame();
     EXPECT_TRUE(UI::isVisible());
     EXPECT_FALSE(cap.contains("assertion")) << cap.text();
+}
+
+// Many long entries in view at once, drawn by the renderer: the console's
+// draw list then needs more vertices than 16-bit indices reach.
+TEST_F(UITest, ConsoleDrawsOverlongEntries) {
+    for (int i = 0; i < 12; i++)
+        Log::get(LOG_INFO) << std::string(17000, 'm') << '\n';
+    Log::get(LOG_INFO) << std::string(100000, 'b') << '\n';
+    glm::ivec2 size = Window::getSize();
+    Window::setSize(glm::ivec2(1600, 1200));
+    Console::setVisible(true);
+    frame();
+    ImGui::SetWindowSize("Console", ImVec2(1550, 1150));
+    for (int i = 0; i < 3; i++)
+        frame();
+    EXPECT_TRUE(Console::isVisible());
+    ImGui::SetWindowSize("Console", ImVec2(600, 400));
+    frame();
+    EXPECT_EQ(100000u, Log::getEntry(Log::size() - 1).text.size());
+    Window::setSize(size);
 }
 
 TEST_F(UITest, FrameRateOverlaySitsAtTheLowerLeftUnlessTheMenuIsShown) {
