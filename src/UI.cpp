@@ -78,17 +78,44 @@ namespace {
 
 GuiInputQueue guiInput;
 
+// The keys the GUI reads, by its own names: editing keys, and the letters of
+// its Ctrl shortcuts.
+const struct {
+    ImGuiKey_ gui;
+    KeyboardButton key;
+    bool editing;
+} guiKeys[] = {
+    {ImGuiKey_Tab, KeyTab, true},
+    {ImGuiKey_LeftArrow, KeyLeft, true},
+    {ImGuiKey_RightArrow, KeyRight, true},
+    {ImGuiKey_UpArrow, KeyUp, true},
+    {ImGuiKey_DownArrow, KeyDown, true},
+    {ImGuiKey_Home, KeyHome, true},
+    {ImGuiKey_End, KeyEnd, true},
+    {ImGuiKey_Delete, KeyDel, true},
+    {ImGuiKey_Backspace, KeyBackspace, true},
+    {ImGuiKey_Enter, KeyEnter, true},
+    {ImGuiKey_Escape, KeyEscape, true},
+    {ImGuiKey_A, KeyA, false},
+    {ImGuiKey_C, KeyC, false},
+    {ImGuiKey_V, KeyV, false},
+    {ImGuiKey_X, KeyX, false},
+    {ImGuiKey_Y, KeyY, false},
+    {ImGuiKey_Z, KeyZ, false},
+};
+
 // Tells the queue which of our key codes the GUI reads.
 void describeGuiKeys() {
     static bool described = false;
     if (described)
         return;
     described = true;
-    for (KeyboardButton k : {KeyTab, KeyLeft, KeyRight, KeyUp, KeyDown, KeyHome, KeyEnd, KeyDel,
-                             KeyBackspace, KeyEnter, KeyEscape})
-        guiInput.setEditingKey(k);
-    for (KeyboardButton k : {KeyA, KeyC, KeyV, KeyX, KeyY, KeyZ})
-        guiInput.setShortcutKey(k);
+    for (const auto& k : guiKeys) {
+        if (k.editing)
+            guiInput.setEditingKey(k.key);
+        else
+            guiInput.setShortcutKey(k.key);
+    }
     guiInput.setCtrlKey(KeyLeftCtrl);
     guiInput.setCtrlKey(KeyRightCtrl);
     guiInput.setShiftKey(KeyLeftShift);
@@ -312,23 +339,8 @@ int UI::initialize() {
     // hold more vertices than 16-bit indices reach.
     io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
 
-    io.KeyMap[ImGuiKey_Tab] = KeyTab;
-    io.KeyMap[ImGuiKey_LeftArrow] = KeyLeft;
-    io.KeyMap[ImGuiKey_RightArrow] = KeyRight;
-    io.KeyMap[ImGuiKey_UpArrow] = KeyUp;
-    io.KeyMap[ImGuiKey_DownArrow] = KeyDown;
-    io.KeyMap[ImGuiKey_Home] = KeyHome;
-    io.KeyMap[ImGuiKey_End] = KeyEnd;
-    io.KeyMap[ImGuiKey_Delete] = KeyDel;
-    io.KeyMap[ImGuiKey_Backspace] = KeyBackspace;
-    io.KeyMap[ImGuiKey_Enter] = KeyEnter;
-    io.KeyMap[ImGuiKey_Escape] = KeyEscape;
-    io.KeyMap[ImGuiKey_A] = KeyA;
-    io.KeyMap[ImGuiKey_C] = KeyC;
-    io.KeyMap[ImGuiKey_V] = KeyV;
-    io.KeyMap[ImGuiKey_X] = KeyX;
-    io.KeyMap[ImGuiKey_Y] = KeyY;
-    io.KeyMap[ImGuiKey_Z] = KeyZ;
+    for (const auto& k : guiKeys)
+        io.KeyMap[k.gui] = k.key;
 
     // Copy and paste go through the window's clipboard; the window learns
     // where text is typed, to place an input method's candidate window there.
