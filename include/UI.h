@@ -8,7 +8,6 @@
 
 #include "global/global.h"
 
-class Shader;
 struct ImDrawList;
 
 // The debug interface: GUI set-up and drawing, the "Engine" window and the
@@ -66,10 +65,6 @@ private:
     static std::list<ClickEvent> clickEvents;
     static std::list<MotionEvent> motionEvents;
     static bool metaKeyIsActive;
-
-    static Shader imguiShader;
-    static const char* imguiShaderVertex;
-    static const char* imguiShaderFragment;
 };
 
 #endif

@@ -35,44 +35,6 @@ std::list<UI::KeyEvent> UI::keyboardEvents;
 std::list<UI::ClickEvent> UI::clickEvents;
 std::list<UI::MotionEvent> UI::motionEvents;
 bool UI::metaKeyIsActive = false;
-Shader UI::imguiShader;
-
-const char* UI::imguiShaderVertex = R"!?!(
-#version 330 core
-
-layout(location = 0) in vec2 vertexPosition_screen;
-layout(location = 1) in vec2 vertexUV;
-layout(location = 2) in vec4 vertexColor;
-
-out vec2 UV;
-out vec4 FragColor;
-
-uniform vec2 screen;
-
-void main() {
-    vec2 halfScreen = screen / 2;
-    vec2 vertexPosition_homogenous = (vertexPosition_screen - halfScreen) / halfScreen;
-
-    gl_Position = vec4(vertexPosition_homogenous.x, -vertexPosition_homogenous.y, 0, 1);
-    UV = vertexUV;
-    FragColor = vertexColor;
-}
-)!?!";
-
-const char* UI::imguiShaderFragment = R"!?!(
-#version 330 core
-
-in vec2 UV;
-in vec4 FragColor;
-
-out vec4 color;
-
-uniform sampler2D textureSampler;
-
-void main() {
-    color = texture(textureSampler, UV) * FragColor;
-}
-)!?!";
 
 namespace {
 
@@ -319,13 +281,6 @@ bool settingsFileUsable(const std::string& path) {
 } // namespace
 
 int UI::initialize() {
-    if (imguiShader.compile(imguiShaderVertex, imguiShaderFragment) < 0)
-        return -1;
-    if (imguiShader.addUniform("screen") < 0)
-        return -2;
-    if (imguiShader.addUniform("textureSampler") < 0)
-        return -3;
-
     iniFilename = RunTime::getBaseDir() + "/imgui.ini";
     logFilename = RunTime::getBaseDir() + "/imgui_log.txt";
 
@@ -722,83 +677,108 @@ void UI::display() {
         renderImGui(data->CmdLists, data->CmdListsCount);
 }
 
-void UI::renderImGui(ImDrawList** lists, int count) {
-    if ((count <= 0) || (lists == nullptr))
+namespace {
+
+ShaderBuffer guiPositions, guiUVs, guiColors;
+bool guiBuffersBound = false;
+
+// This library indexes its vertices; every index is turned into its vertex,
+// three per triangle, and uploaded.
+void uploadVertices(const ImDrawList* list, const ImDrawCmd& cmd) {
+    static std::vector<glm::vec2> positions, uvs;
+    static std::vector<glm::vec4> colors;
+    positions.clear();
+    uvs.clear();
+    colors.clear();
+    for (unsigned int i = 0; i < cmd.ElemCount; i++) {
+        unsigned int n = cmd.IdxOffset + i;
+        assertLessThan(n, static_cast<unsigned int>(list->IdxBuffer.Size));
+        unsigned int v = cmd.VtxOffset + list->IdxBuffer[static_cast<int>(n)];
+        assertLessThan(v, static_cast<unsigned int>(list->VtxBuffer.Size));
+        const ImDrawVert& vertex = list->VtxBuffer[static_cast<int>(v)];
+        positions.emplace_back(vertex.pos.x, vertex.pos.y);
+        uvs.emplace_back(vertex.uv.x, vertex.uv.y);
+        colors.emplace_back(static_cast<float>(vertex.col & 0xFF) / 255.0f,
+                            static_cast<float>((vertex.col >> 8) & 0xFF) / 255.0f,
+                            static_cast<float>((vertex.col >> 16) & 0xFF) / 255.0f,
+                            static_cast<float>((vertex.col >> 24) & 0xFF) / 255.0f);
+    }
+    guiPositions.bufferData(positions);
+    guiUVs.bufferData(uvs);
+    guiColors.bufferData(colors);
+    guiPositions.bindBuffer(0, 2);
+    guiUVs.bindBuffer(1, 2);
+    guiColors.bindBuffer(Shader::textTintLocation, 4);
+    guiBuffersBound = true;
+}
+
+// The clip rectangle as a scissor box (GL counts rows from the bottom); false
+// when it is empty.
+bool scissorTo(const ImVec4& clip, int windowHeight) {
+    int x = static_cast<int>(clip.x);
+    int y = static_cast<int>(static_cast<float>(windowHeight) - clip.w);
+    int w = static_cast<int>(clip.z - clip.x);
+    int h = static_cast<int>(clip.w - clip.y);
+    if ((w <= 0) || (h <= 0))
+        return false;
+    glScissor(x, y, w, h);
+    return true;
+}
+
+void drawCommand(const ImDrawList* list, const ImDrawCmd& cmd, glm::ivec2 size) {
+    if (cmd.UserCallback != nullptr) {
+        if (cmd.UserCallback != ImDrawCallback_ResetRenderState)
+            cmd.UserCallback(list, &cmd);
         return;
+    }
+    if (cmd.ElemCount == 0)
+        return;
+    uploadVertices(list, cmd);
+    BufferManager* bm = static_cast<BufferManager*>(cmd.TextureId);
+    assertTrue(bm != nullptr);
+    Shader::textShader.loadUniform(1, bm->getTextureID(), bm->getTextureStorage());
+    if (scissorTo(cmd.ClipRect, size.y))
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(cmd.ElemCount));
+}
 
-    static ShaderBuffer vert, uv, col;
-
-    glm::ivec2 size = Window::getSize();
-
+// The GUI draws in window pixels over the whole window, in the text program
+// with its colour left white: the vertices bring their own.
+void beginGuiDrawing(glm::ivec2 size) {
     glEnable(GL_SCISSOR_TEST);
     Shader::set2DState(true, true);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, size.x, size.y);
+    Shader::textShader.use();
+    Shader::textShader.loadUniform(
+        0, glm::vec2(static_cast<float>(size.x), static_cast<float>(size.y)));
+    Shader::textShader.loadUniform(2, glm::vec4(1.0f, 1.0f, 1.0f, 1.0f));
+}
 
-    imguiShader.use();
-    imguiShader.loadUniform(0, glm::vec2(static_cast<float>(size.x), static_cast<float>(size.y)));
+void endGuiDrawing() {
+    if (guiBuffersBound) {
+        guiPositions.unbind(0);
+        guiUVs.unbind(1);
+        guiColors.unbind(Shader::textTintLocation);
+        Shader::resetTextTint();
+        guiBuffersBound = false;
+    }
+    Shader::set2DState(false, true);
+    glDisable(GL_SCISSOR_TEST);
+}
 
-    std::vector<glm::vec2> positions, uvs;
-    std::vector<glm::vec4> colors;
+} // namespace
 
+void UI::renderImGui(ImDrawList** lists, int count) {
+    if ((count <= 0) || (lists == nullptr))
+        return;
+    glm::ivec2 size = Window::getSize();
+    beginGuiDrawing(size);
     for (int l = 0; l < count; l++) {
         const ImDrawList* list = lists[l];
         if (list == nullptr)
             continue;
-        for (const ImDrawCmd& cmd : list->CmdBuffer) {
-            if (cmd.UserCallback != nullptr) {
-                if (cmd.UserCallback != ImDrawCallback_ResetRenderState)
-                    cmd.UserCallback(list, &cmd);
-                continue;
-            }
-            if (cmd.ElemCount == 0)
-                continue;
-
-            // This library indexes its vertices; every index is turned into
-            // its vertex, three per triangle.
-            positions.clear();
-            uvs.clear();
-            colors.clear();
-            for (unsigned int i = 0; i < cmd.ElemCount; i++) {
-                unsigned int n = cmd.IdxOffset + i;
-                assertLessThan(n, static_cast<unsigned int>(list->IdxBuffer.Size));
-                unsigned int v = cmd.VtxOffset + list->IdxBuffer[static_cast<int>(n)];
-                assertLessThan(v, static_cast<unsigned int>(list->VtxBuffer.Size));
-                const ImDrawVert& vertex = list->VtxBuffer[static_cast<int>(v)];
-                positions.emplace_back(vertex.pos.x, vertex.pos.y);
-                uvs.emplace_back(vertex.uv.x, vertex.uv.y);
-                colors.emplace_back(static_cast<float>(vertex.col & 0xFF) / 255.0f,
-                                    static_cast<float>((vertex.col >> 8) & 0xFF) / 255.0f,
-                                    static_cast<float>((vertex.col >> 16) & 0xFF) / 255.0f,
-                                    static_cast<float>((vertex.col >> 24) & 0xFF) / 255.0f);
-            }
-
-            vert.bufferData(positions);
-            uv.bufferData(uvs);
-            col.bufferData(colors);
-            vert.bindBuffer(0, 2);
-            uv.bindBuffer(1, 2);
-            col.bindBuffer(2, 4);
-
-            BufferManager* bm = static_cast<BufferManager*>(cmd.TextureId);
-            assertTrue(bm != nullptr);
-            imguiShader.loadUniform(1, bm->getTextureID(), bm->getTextureStorage());
-
-            int x = static_cast<int>(cmd.ClipRect.x);
-            int y = static_cast<int>(static_cast<float>(size.y) - cmd.ClipRect.w);
-            int w = static_cast<int>(cmd.ClipRect.z - cmd.ClipRect.x);
-            int h = static_cast<int>(cmd.ClipRect.w - cmd.ClipRect.y);
-            if ((w <= 0) || (h <= 0))
-                continue; // clipped away completely
-            glScissor(x, y, w, h);
-
-            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(positions.size()));
-        }
+        for (const ImDrawCmd& cmd : list->CmdBuffer)
+            drawCommand(list, cmd, size);
     }
-
-    vert.unbind(0);
-    uv.unbind(1);
-    col.unbind(2);
-    Shader::set2DState(false, true);
-    glDisable(GL_SCISSOR_TEST);
+    endGuiDrawing();
 }
