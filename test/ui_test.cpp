@@ -3,7 +3,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -757,23 +756,6 @@ TEST_F(UITest, QuickTapMovesTheCamera) {
 
 namespace {
 
-// This process's window on the X display, or empty.
-std::string ownXWindow() {
-    std::string cmd = "timeout 30 xdotool search --sync --onlyvisible --pid " +
-                      std::to_string(getpid()) + " 2>/dev/null | head -n1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr)
-        return "";
-    char line[64] = {0};
-    if (fgets(line, sizeof(line), p) == nullptr)
-        line[0] = '\0';
-    pclose(p);
-    std::string id = line;
-    while (!id.empty() && ((id.back() == '\n') || (id.back() == ' ')))
-        id.pop_back();
-    return id;
-}
-
 bool xdotool(const std::string& window, const std::string& args) {
     std::string cmd = "xdotool windowfocus --sync " + window + " " + args + " >/dev/null 2>&1";
     return std::system(cmd.c_str()) == 0;
@@ -795,7 +777,7 @@ template <typename Done> bool framesUntil(Done done) {
 TEST_F(UITest, ShiftedConsoleKeyTypesATildeOnTheLine) {
     if (GLTestContext::videoDriver() != "x11")
         GTEST_SKIP() << "needs an X display";
-    std::string window = ownXWindow();
+    std::string window = xWindowOf(getpid());
     ASSERT_FALSE(window.empty()) << "no window of this process found";
     Menu::setVisible(true); // as at start: text input is on
     loopFrames(2);
