@@ -5,6 +5,17 @@
 
 #include "global/global.h"
 
+// What has the keyboard when a key arrives: no GUI item, the console's own
+// input line, another text field, or another GUI item (a held button).
+enum class KeyboardFocus { None, ConsoleLine, TextField, OtherItem };
+
+// The modifiers held and the keyboard's owner as a key arrives.
+struct KeyContext {
+    bool systemKeyHeld = false; // a system (Windows, Command) key
+    bool modifierHeld = false;  // Shift, Ctrl, Alt or AltGr
+    KeyboardFocus focus = KeyboardFocus::None;
+};
+
 // The three GUI layers that can cover the game view, shown or not (or, as a
 // result of GuiLayers::toggledBy, toggled or not).
 struct GuiLayers {
@@ -16,10 +27,13 @@ struct GuiLayers {
 
     // The layers a key transition toggles, with the layers shown when it
     // arrives. Only presses toggle, and none while a system key is held.
-    // While a GUI field has the keyboard, keys type into it; only the console
-    // key still closes a shown console (its character is no text then).
-    static GuiLayers toggledBy(KeyboardButton key, bool pressed, bool systemKeyHeld,
-                               bool guiHasKeyboard, const GuiLayers& shown);
+    // While a GUI item has the keyboard, keys type into it. Only the console
+    // key still closes a shown console (its character is no text then), and
+    // only when pressed on its own outside other text fields: with Shift it
+    // types its own character ("~"), and on the console's line a console key
+    // on a letter, digit or space types that.
+    static GuiLayers toggledBy(KeyboardButton key, bool pressed, const KeyContext& context,
+                               const GuiLayers& shown);
 };
 
 // Where held actions go: starts and ends reach the sink (the game) in order.

@@ -18,6 +18,10 @@ public:
 
     static const int bufferLength = 256;
 
+    // The console is shown and its input line has the keyboard, or takes it
+    // with the next frame.
+    static bool lineHasKeyboard();
+
 private:
     static void drawFilterBoxes();
     static void drawCopyButtons();
@@ -31,6 +35,8 @@ private:
     static std::vector<std::string> lastCommands;
     static long lastCommandIndex;
     static std::string bufferedCommand;
+    static unsigned int lineId;
+    static bool lineTakesKeyboard;
 };
 
 #endif

@@ -8,7 +8,6 @@
 
 #include "global/global.h"
 
-class Shader;
 struct ImDrawList;
 
 // The debug interface: GUI set-up and drawing, the "Engine" window and the
@@ -35,9 +34,12 @@ public:
     static void setVisible(bool v) { visible = v; }
     static bool isVisible() { return visible; }
 
+    // A key transition with the modifiers held when the GUI got it.
     struct KeyEvent {
         KeyboardButton key;
         bool pressed;
+        bool systemKeyHeld;
+        bool modifierHeld;
     };
     struct ClickEvent {
         unsigned int x, y;
@@ -63,10 +65,6 @@ private:
     static std::list<ClickEvent> clickEvents;
     static std::list<MotionEvent> motionEvents;
     static bool metaKeyIsActive;
-
-    static Shader imguiShader;
-    static const char* imguiShaderVertex;
-    static const char* imguiShaderFragment;
 };
 
 #endif

@@ -8,13 +8,32 @@ bool keyMatches(KeyboardButton key, ActionEvents action) {
     return (key != KeyUnknown) && (RunTime::getKeyBinding(action) == key);
 }
 
-GuiLayers GuiLayers::toggledBy(KeyboardButton key, bool pressed, bool systemKeyHeld,
-                               bool guiHasKeyboard, const GuiLayers& shown) {
+namespace {
+
+bool typesText(KeyboardButton key) {
+    return ((key >= Key0) && (key <= Key9)) || ((key >= KeyA) && (key <= KeyZ)) ||
+           (key == KeySpace);
+}
+
+// The console key pressed while the console is shown closes it only where it
+// would not type: a modifier makes it a character, another text field takes
+// it, and on the console's own line a letter, digit or space is text.
+bool closesConsole(KeyboardButton key, const KeyContext& context) {
+    if (context.modifierHeld || (context.focus == KeyboardFocus::TextField))
+        return false;
+    return !((context.focus == KeyboardFocus::ConsoleLine) && typesText(key));
+}
+
+} // namespace
+
+GuiLayers GuiLayers::toggledBy(KeyboardButton key, bool pressed, const KeyContext& context,
+                               const GuiLayers& shown) {
     GuiLayers toggled;
-    if (!pressed || systemKeyHeld)
+    if (!pressed || context.systemKeyHeld)
         return toggled;
-    bool typing = guiHasKeyboard && shown.any();
-    toggled.console = keyMatches(key, ActionConsole) && (!typing || shown.console);
+    bool typing = (context.focus != KeyboardFocus::None) && shown.any();
+    toggled.console =
+        keyMatches(key, ActionConsole) && (shown.console ? closesConsole(key, context) : !typing);
     toggled.debug = !typing && keyMatches(key, ActionDebug);
     toggled.menu = !typing && keyMatches(key, ActionMenu);
     return toggled;

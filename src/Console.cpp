@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ConsoleLogView.h"
 #include "Log.h"
 #include "commands/Command.h"
 #include "global/global.h"
@@ -16,6 +17,8 @@ unsigned long Console::lastLogLength = 0;
 std::vector<std::string> Console::lastCommands;
 long Console::lastCommandIndex = -1;
 std::string Console::bufferedCommand;
+unsigned int Console::lineId = 0;
+bool Console::lineTakesKeyboard = false;
 
 namespace {
 
@@ -101,19 +104,6 @@ void finishCopy(bool capturing) {
     logToTTY = logToClipboard = logToFile = false;
 }
 
-void drawEntry(const LogEntry& entry) {
-    static const ImVec4 colors[LOG_COUNT] = {
-        ImVec4(0.5f, 0.75f, 1.0f, 1.0f), // user
-        ImVec4(1.0f, 0.0f, 0.0f, 1.0f),  // error
-        ImVec4(1.0f, 1.0f, 0.0f, 1.0f),  // warning
-        ImVec4(1.0f, 1.0f, 1.0f, 1.0f),  // info
-        ImVec4(0.0f, 1.0f, 0.0f, 1.0f),  // debug
-    };
-    ImGui::PushStyleColor(ImGuiCol_Text, colors[entry.level]);
-    ImGui::TextWrapped("%s", entry.text.c_str());
-    ImGui::PopStyleColor();
-}
-
 } // namespace
 
 void Console::display() {
@@ -121,13 +111,13 @@ void Console::display() {
     // the console has just been opened and the line takes the keyboard.
     static bool inputShown = false;
     if (!visible) {
-        inputShown = false;
+        inputShown = lineTakesKeyboard = false;
         return;
     }
 
     ImGui::SetNextWindowSize(ImVec2(600, 400), ImGuiCond_FirstUseEver);
     if (!ImGui::Begin("Console", &visible)) {
-        inputShown = false;
+        inputShown = lineTakesKeyboard = false;
         ImGui::End();
         return;
     }
@@ -169,33 +159,22 @@ void Console::drawCopyButtons() {
         logToFile = true;
 }
 
-// Only the lines in view are drawn, except in a frame that copies them out: a
-// copy holds every line the filter shows.
+// A copy holds every line the filter shows, whole; the view draws only the
+// lines in view.
 void Console::drawLogLines() {
     ImGui::BeginChild("ConsoleText", ImVec2(0, -ImGui::GetTextLineHeightWithSpacing() * 2), false);
-    bool capturing = startCopy();
-
-    static std::vector<unsigned long> shown;
-    shown.clear();
-    for (unsigned long i = Log::firstKept(); i < Log::size(); i++) {
-        const LogEntry& entry = Log::getEntry(i);
-        assertLessThan(entry.level, LOG_COUNT);
-        if (visibleLogs[entry.level])
-            shown.push_back(i);
-    }
-
     if (copyAsked()) {
-        for (unsigned long i : shown)
-            drawEntry(Log::getEntry(i));
-    } else {
-        ImGuiListClipper clipper;
-        clipper.Begin(static_cast<int>(shown.size()));
-        while (clipper.Step())
-            for (int row = clipper.DisplayStart; row < clipper.DisplayEnd; row++)
-                drawEntry(Log::getEntry(shown[static_cast<size_t>(row)]));
-        clipper.End();
+        bool capturing = startCopy();
+        for (unsigned long i = Log::firstKept(); capturing && (i < Log::size()); i++) {
+            const LogEntry& entry = Log::getEntry(i);
+            if (visibleLogs[entry.level])
+                ImGui::LogText("%s" IM_NEWLINE, entry.text.c_str());
+        }
+        finishCopy(capturing);
     }
-    finishCopy(capturing);
+
+    static ConsoleLogView view;
+    view.draw(visibleLogs);
 
     if (scrollToBottom) {
         ImGui::SetScrollHereY(1.0f);
@@ -211,7 +190,12 @@ void Console::drawInputLine(bool wasShown) {
                                         ImGuiInputTextFlags_CallbackHistory,
                                     &Console::callback);
     ImGuiID input = ImGui::GetItemID();
+    lineId = input;
     bool hovered = ImGui::IsItemHovered();
+    // Escape makes the line let go of the keyboard; while the console is in
+    // front and no other item holds the keyboard, the line takes it back.
+    bool regain = !ImGui::IsItemActive() && (GImGui->ActiveId == 0) &&
+                  ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows);
     if (entered) {
         runLine();
         // Enter makes the field let go of the keyboard, so the buffer is its
@@ -221,13 +205,21 @@ void Console::drawInputLine(bool wasShown) {
         forgetUndoSteps(ImGui::GetInputTextState(input));
     }
 
-    if (hovered || entered || !wasShown) {
+    lineTakesKeyboard = hovered || entered || !wasShown || regain;
+    if (lineTakesKeyboard) {
         ImGui::SetKeyboardFocusHere(-1);
         // The line takes the keyboard only in the next frame (after Enter it
         // lets go for that long): keys of that frame are still the console's,
         // not layer toggles.
         ImGui::CaptureKeyboardFromApp(true);
     }
+}
+
+bool Console::lineHasKeyboard() {
+    const ImGuiContext* g = ImGui::GetCurrentContext();
+    if (!visible || (g == nullptr) || (lineId == 0))
+        return false;
+    return (g->ActiveId == lineId) || (lineTakesKeyboard && (g->ActiveId == 0));
 }
 
 // Echoes and runs the entered line, keeps it in the history and ends browsing.

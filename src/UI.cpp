@@ -35,48 +35,36 @@ std::list<UI::KeyEvent> UI::keyboardEvents;
 std::list<UI::ClickEvent> UI::clickEvents;
 std::list<UI::MotionEvent> UI::motionEvents;
 bool UI::metaKeyIsActive = false;
-Shader UI::imguiShader;
-
-const char* UI::imguiShaderVertex = R"!?!(
-#version 330 core
-
-layout(location = 0) in vec2 vertexPosition_screen;
-layout(location = 1) in vec2 vertexUV;
-layout(location = 2) in vec4 vertexColor;
-
-out vec2 UV;
-out vec4 FragColor;
-
-uniform vec2 screen;
-
-void main() {
-    vec2 halfScreen = screen / 2;
-    vec2 vertexPosition_homogenous = (vertexPosition_screen - halfScreen) / halfScreen;
-
-    gl_Position = vec4(vertexPosition_homogenous.x, -vertexPosition_homogenous.y, 0, 1);
-    UV = vertexUV;
-    FragColor = vertexColor;
-}
-)!?!";
-
-const char* UI::imguiShaderFragment = R"!?!(
-#version 330 core
-
-in vec2 UV;
-in vec4 FragColor;
-
-out vec4 color;
-
-uniform sampler2D textureSampler;
-
-void main() {
-    color = texture(textureSampler, UV) * FragColor;
-}
-)!?!";
 
 namespace {
 
 GuiInputQueue guiInput;
+
+// The keys the GUI reads, by its own names: editing keys, and the letters of
+// its Ctrl shortcuts.
+const struct {
+    ImGuiKey_ gui;
+    KeyboardButton key;
+    bool editing;
+} guiKeys[] = {
+    {ImGuiKey_Tab, KeyTab, true},
+    {ImGuiKey_LeftArrow, KeyLeft, true},
+    {ImGuiKey_RightArrow, KeyRight, true},
+    {ImGuiKey_UpArrow, KeyUp, true},
+    {ImGuiKey_DownArrow, KeyDown, true},
+    {ImGuiKey_Home, KeyHome, true},
+    {ImGuiKey_End, KeyEnd, true},
+    {ImGuiKey_Delete, KeyDel, true},
+    {ImGuiKey_Backspace, KeyBackspace, true},
+    {ImGuiKey_Enter, KeyEnter, true},
+    {ImGuiKey_Escape, KeyEscape, true},
+    {ImGuiKey_A, KeyA, false},
+    {ImGuiKey_C, KeyC, false},
+    {ImGuiKey_V, KeyV, false},
+    {ImGuiKey_X, KeyX, false},
+    {ImGuiKey_Y, KeyY, false},
+    {ImGuiKey_Z, KeyZ, false},
+};
 
 // Tells the queue which of our key codes the GUI reads.
 void describeGuiKeys() {
@@ -84,11 +72,12 @@ void describeGuiKeys() {
     if (described)
         return;
     described = true;
-    for (KeyboardButton k : {KeyTab, KeyLeft, KeyRight, KeyUp, KeyDown, KeyHome, KeyEnd, KeyDel,
-                             KeyBackspace, KeyEnter, KeyEscape})
-        guiInput.setEditingKey(k);
-    for (KeyboardButton k : {KeyA, KeyC, KeyV, KeyX, KeyY, KeyZ})
-        guiInput.setShortcutKey(k);
+    for (const auto& k : guiKeys) {
+        if (k.editing)
+            guiInput.setEditingKey(k.key);
+        else
+            guiInput.setShortcutKey(k.key);
+    }
     guiInput.setCtrlKey(KeyLeftCtrl);
     guiInput.setCtrlKey(KeyRightCtrl);
     guiInput.setShiftKey(KeyLeftShift);
@@ -118,6 +107,41 @@ GuiLayers layersShown() {
 
 bool layerShown() {
     return layersShown().any();
+}
+
+// Shift, Ctrl, Alt and AltGr (the right Alt key), followed press by press in
+// the order the GUI gets them.
+const KeyboardButton modifierKeys[] = {KeyLeftShift, KeyRightShift, KeyLeftCtrl,
+                                       KeyRightCtrl, KeyLeftAlt,    KeyRightAlt};
+bool modifierDown[sizeof(modifierKeys) / sizeof(modifierKeys[0])] = {false};
+
+bool followModifiers(KeyboardButton key, bool pressed) {
+    bool held = false;
+    for (size_t i = 0; i < sizeof(modifierKeys) / sizeof(modifierKeys[0]); i++) {
+        if (key == modifierKeys[i])
+            modifierDown[i] = pressed;
+        held = held || modifierDown[i];
+    }
+    return held;
+}
+
+KeyboardFocus keyboardFocus() {
+    const ImGuiContext& g = *GImGui;
+    if (Console::lineHasKeyboard())
+        return KeyboardFocus::ConsoleLine;
+    if (!g.IO.WantCaptureKeyboard)
+        return KeyboardFocus::None;
+    if ((g.ActiveId != 0) && (g.ActiveId == g.InputTextState.ID))
+        return KeyboardFocus::TextField;
+    return KeyboardFocus::OtherItem;
+}
+
+GuiLayers toggledBy(const UI::KeyEvent& event) {
+    KeyContext context;
+    context.systemKeyHeld = event.systemKeyHeld;
+    context.modifierHeld = event.modifierHeld;
+    context.focus = keyboardFocus();
+    return GuiLayers::toggledBy(event.key, event.pressed, context, layersShown());
 }
 
 // The first event of a frame (or its end, when there is none) hands on what
@@ -257,13 +281,6 @@ bool settingsFileUsable(const std::string& path) {
 } // namespace
 
 int UI::initialize() {
-    if (imguiShader.compile(imguiShaderVertex, imguiShaderFragment) < 0)
-        return -1;
-    if (imguiShader.addUniform("screen") < 0)
-        return -2;
-    if (imguiShader.addUniform("textureSampler") < 0)
-        return -3;
-
     iniFilename = RunTime::getBaseDir() + "/imgui.ini";
     logFilename = RunTime::getBaseDir() + "/imgui_log.txt";
 
@@ -273,24 +290,12 @@ int UI::initialize() {
     io.DeltaTime = 1.0f / 60.0f;
     io.IniFilename = settingsFileUsable(iniFilename) ? iniFilename.c_str() : nullptr;
     io.LogFilename = logFilename.c_str();
+    // The renderer honours each draw call's vertex offset, so a draw list may
+    // hold more vertices than 16-bit indices reach.
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
 
-    io.KeyMap[ImGuiKey_Tab] = KeyTab;
-    io.KeyMap[ImGuiKey_LeftArrow] = KeyLeft;
-    io.KeyMap[ImGuiKey_RightArrow] = KeyRight;
-    io.KeyMap[ImGuiKey_UpArrow] = KeyUp;
-    io.KeyMap[ImGuiKey_DownArrow] = KeyDown;
-    io.KeyMap[ImGuiKey_Home] = KeyHome;
-    io.KeyMap[ImGuiKey_End] = KeyEnd;
-    io.KeyMap[ImGuiKey_Delete] = KeyDel;
-    io.KeyMap[ImGuiKey_Backspace] = KeyBackspace;
-    io.KeyMap[ImGuiKey_Enter] = KeyEnter;
-    io.KeyMap[ImGuiKey_Escape] = KeyEscape;
-    io.KeyMap[ImGuiKey_A] = KeyA;
-    io.KeyMap[ImGuiKey_C] = KeyC;
-    io.KeyMap[ImGuiKey_V] = KeyV;
-    io.KeyMap[ImGuiKey_X] = KeyX;
-    io.KeyMap[ImGuiKey_Y] = KeyY;
-    io.KeyMap[ImGuiKey_Z] = KeyZ;
+    for (const auto& k : guiKeys)
+        io.KeyMap[k.gui] = k.key;
 
     // Copy and paste go through the window's clipboard; the window learns
     // where text is typed, to place an input method's candidate window there.
@@ -331,16 +336,15 @@ void UI::handleKeyboard(KeyboardButton key, bool pressed) {
 bool UI::keyReachedGUI(int code, bool pressed) {
     KeyboardButton key = static_cast<KeyboardButton>(code);
 
-    keyboardEvents.push_back({key, pressed});
-
     if ((key == KeyLeftGui) || (key == KeyRightGui))
         metaKeyIsActive = pressed;
+    guiIO();
+    KeyEvent event{key, pressed, metaKeyIsActive, followModifiers(key, pressed)};
+    keyboardEvents.push_back(event);
 
     // A press that will toggle a layer (see eventsFinished) moves the keyboard
     // focus.
-    return GuiLayers::toggledBy(key, pressed, metaKeyIsActive, guiIO().WantCaptureKeyboard,
-                                layersShown())
-        .any();
+    return toggledBy(event).any();
 }
 
 void UI::handleText(char* text, bool editing) {
@@ -498,8 +502,7 @@ void UI::eventsFinished() {
         if (!layerShown())
             actions.routeKey(event.key, event.pressed);
 
-        GuiLayers toggled = GuiLayers::toggledBy(event.key, event.pressed, metaKeyIsActive,
-                                                 io.WantCaptureKeyboard, layersShown());
+        GuiLayers toggled = toggledBy(event);
         if (toggled.debug)
             visible = !visible;
         if (toggled.console)
@@ -674,83 +677,108 @@ void UI::display() {
         renderImGui(data->CmdLists, data->CmdListsCount);
 }
 
-void UI::renderImGui(ImDrawList** lists, int count) {
-    if ((count <= 0) || (lists == nullptr))
+namespace {
+
+ShaderBuffer guiPositions, guiUVs, guiColors;
+bool guiBuffersBound = false;
+
+// This library indexes its vertices; every index is turned into its vertex,
+// three per triangle, and uploaded.
+void uploadVertices(const ImDrawList* list, const ImDrawCmd& cmd) {
+    static std::vector<glm::vec2> positions, uvs;
+    static std::vector<glm::vec4> colors;
+    positions.clear();
+    uvs.clear();
+    colors.clear();
+    for (unsigned int i = 0; i < cmd.ElemCount; i++) {
+        unsigned int n = cmd.IdxOffset + i;
+        assertLessThan(n, static_cast<unsigned int>(list->IdxBuffer.Size));
+        unsigned int v = cmd.VtxOffset + list->IdxBuffer[static_cast<int>(n)];
+        assertLessThan(v, static_cast<unsigned int>(list->VtxBuffer.Size));
+        const ImDrawVert& vertex = list->VtxBuffer[static_cast<int>(v)];
+        positions.emplace_back(vertex.pos.x, vertex.pos.y);
+        uvs.emplace_back(vertex.uv.x, vertex.uv.y);
+        colors.emplace_back(static_cast<float>(vertex.col & 0xFF) / 255.0f,
+                            static_cast<float>((vertex.col >> 8) & 0xFF) / 255.0f,
+                            static_cast<float>((vertex.col >> 16) & 0xFF) / 255.0f,
+                            static_cast<float>((vertex.col >> 24) & 0xFF) / 255.0f);
+    }
+    guiPositions.bufferData(positions);
+    guiUVs.bufferData(uvs);
+    guiColors.bufferData(colors);
+    guiPositions.bindBuffer(0, 2);
+    guiUVs.bindBuffer(1, 2);
+    guiColors.bindBuffer(Shader::textTintLocation, 4);
+    guiBuffersBound = true;
+}
+
+// The clip rectangle as a scissor box (GL counts rows from the bottom); false
+// when it is empty.
+bool scissorTo(const ImVec4& clip, int windowHeight) {
+    int x = static_cast<int>(clip.x);
+    int y = static_cast<int>(static_cast<float>(windowHeight) - clip.w);
+    int w = static_cast<int>(clip.z - clip.x);
+    int h = static_cast<int>(clip.w - clip.y);
+    if ((w <= 0) || (h <= 0))
+        return false;
+    glScissor(x, y, w, h);
+    return true;
+}
+
+void drawCommand(const ImDrawList* list, const ImDrawCmd& cmd, glm::ivec2 size) {
+    if (cmd.UserCallback != nullptr) {
+        if (cmd.UserCallback != ImDrawCallback_ResetRenderState)
+            cmd.UserCallback(list, &cmd);
         return;
+    }
+    if (cmd.ElemCount == 0)
+        return;
+    uploadVertices(list, cmd);
+    BufferManager* bm = static_cast<BufferManager*>(cmd.TextureId);
+    assertTrue(bm != nullptr);
+    Shader::textShader.loadUniform(1, bm->getTextureID(), bm->getTextureStorage());
+    if (scissorTo(cmd.ClipRect, size.y))
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(cmd.ElemCount));
+}
 
-    static ShaderBuffer vert, uv, col;
-
-    glm::ivec2 size = Window::getSize();
-
+// The GUI draws in window pixels over the whole window, in the text program
+// with its colour left white: the vertices bring their own.
+void beginGuiDrawing(glm::ivec2 size) {
     glEnable(GL_SCISSOR_TEST);
     Shader::set2DState(true, true);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, size.x, size.y);
+    Shader::textShader.use();
+    Shader::textShader.loadUniform(
+        0, glm::vec2(static_cast<float>(size.x), static_cast<float>(size.y)));
+    Shader::textShader.loadUniform(2, glm::vec4(1.0f, 1.0f, 1.0f, 1.0f));
+}
 
-    imguiShader.use();
-    imguiShader.loadUniform(0, glm::vec2(static_cast<float>(size.x), static_cast<float>(size.y)));
+void endGuiDrawing() {
+    if (guiBuffersBound) {
+        guiPositions.unbind(0);
+        guiUVs.unbind(1);
+        guiColors.unbind(Shader::textTintLocation);
+        Shader::resetTextTint();
+        guiBuffersBound = false;
+    }
+    Shader::set2DState(false, true);
+    glDisable(GL_SCISSOR_TEST);
+}
 
-    std::vector<glm::vec2> positions, uvs;
-    std::vector<glm::vec4> colors;
+} // namespace
 
+void UI::renderImGui(ImDrawList** lists, int count) {
+    if ((count <= 0) || (lists == nullptr))
+        return;
+    glm::ivec2 size = Window::getSize();
+    beginGuiDrawing(size);
     for (int l = 0; l < count; l++) {
         const ImDrawList* list = lists[l];
         if (list == nullptr)
             continue;
-        for (const ImDrawCmd& cmd : list->CmdBuffer) {
-            if (cmd.UserCallback != nullptr) {
-                if (cmd.UserCallback != ImDrawCallback_ResetRenderState)
-                    cmd.UserCallback(list, &cmd);
-                continue;
-            }
-            if (cmd.ElemCount == 0)
-                continue;
-
-            // This library indexes its vertices; every index is turned into
-            // its vertex, three per triangle.
-            positions.clear();
-            uvs.clear();
-            colors.clear();
-            for (unsigned int i = 0; i < cmd.ElemCount; i++) {
-                unsigned int n = cmd.IdxOffset + i;
-                assertLessThan(n, static_cast<unsigned int>(list->IdxBuffer.Size));
-                unsigned int v = cmd.VtxOffset + list->IdxBuffer[static_cast<int>(n)];
-                assertLessThan(v, static_cast<unsigned int>(list->VtxBuffer.Size));
-                const ImDrawVert& vertex = list->VtxBuffer[static_cast<int>(v)];
-                positions.emplace_back(vertex.pos.x, vertex.pos.y);
-                uvs.emplace_back(vertex.uv.x, vertex.uv.y);
-                colors.emplace_back(static_cast<float>(vertex.col & 0xFF) / 255.0f,
-                                    static_cast<float>((vertex.col >> 8) & 0xFF) / 255.0f,
-                                    static_cast<float>((vertex.col >> 16) & 0xFF) / 255.0f,
-                                    static_cast<float>((vertex.col >> 24) & 0xFF) / 255.0f);
-            }
-
-            vert.bufferData(positions);
-            uv.bufferData(uvs);
-            col.bufferData(colors);
-            vert.bindBuffer(0, 2);
-            uv.bindBuffer(1, 2);
-            col.bindBuffer(2, 4);
-
-            BufferManager* bm = static_cast<BufferManager*>(cmd.TextureId);
-            assertTrue(bm != nullptr);
-            imguiShader.loadUniform(1, bm->getTextureID(), bm->getTextureStorage());
-
-            int x = static_cast<int>(cmd.ClipRect.x);
-            int y = static_cast<int>(static_cast<float>(size.y) - cmd.ClipRect.w);
-            int w = static_cast<int>(cmd.ClipRect.z - cmd.ClipRect.x);
-            int h = static_cast<int>(cmd.ClipRect.w - cmd.ClipRect.y);
-            if ((w <= 0) || (h <= 0))
-                continue; // clipped away completely
-            glScissor(x, y, w, h);
-
-            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(positions.size()));
-        }
+        for (const ImDrawCmd& cmd : list->CmdBuffer)
+            drawCommand(list, cmd, size);
     }
-
-    vert.unbind(0);
-    uv.unbind(1);
-    col.unbind(2);
-    Shader::set2DState(false, true);
-    glDisable(GL_SCISSOR_TEST);
+    endGuiDrawing();
 }

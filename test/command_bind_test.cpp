@@ -9,6 +9,7 @@
 #include "commands/Command.h"
 #include "commands/CommandBind.h"
 #include "support/LogCapture.h"
+#include "system/Keys.h"
 
 namespace {
 
@@ -129,6 +130,29 @@ TEST(CommandBindParse, NamedKeys) {
     for (const char* k : {"", "w", "f1", "\"\"", "\"", "\"W\"", "\"a\"", "\"F1\"", "\"f1", "f1\"",
                           "'f1'", "\"f13\"", "\" f1\"", "\"controllera\"", "\"unknown\""})
         EXPECT_EQ(CommandBind::stringToKeyboardButton(k), KeyUnknown) << k;
+}
+
+// The window and `bind` read the one key table: every named code from
+// KeyQuote to KeyFifthMouse has one word, which `bind` reads as that code, and
+// each SDL code of a row gives that row's code.
+TEST(KeyTable, EveryRowReachesItsKeyByNameAndSDLCode) {
+    std::vector<std::string> words;
+    std::vector<int> named(KeyUnknown + 1, 0);
+    for (const KeyRow& row : keyTable()) {
+        if (row.sdlKey != 0) {
+            EXPECT_EQ(keyFromSDLKey(row.sdlKey), row.key) << "SDL key " << row.sdlKey;
+        }
+        if (row.bindName == nullptr)
+            continue;
+        named[row.key]++;
+        EXPECT_EQ(std::count(words.begin(), words.end(), row.bindName), 0) << row.bindName;
+        words.push_back(row.bindName);
+        EXPECT_EQ(CommandBind::stringToKeyboardButton(std::string("\"") + row.bindName + "\""),
+                  row.key)
+            << row.bindName;
+    }
+    for (int k = KeyQuote; k <= KeyFifthMouse; k++)
+        EXPECT_EQ(named[k], 1) << "key " << k;
 }
 
 TEST_F(CommandBindTest, LinesBindOrFail) {

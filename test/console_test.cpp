@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "Console.h"
+#include "ConsoleLogView.h"
 #include "RunTime.h"
 #include "commands/Command.h"
 #include "global/global.h"
@@ -38,6 +39,7 @@ protected:
         io.KeyMap[ImGuiKey_DownArrow] = KeyDown;
         io.KeyMap[ImGuiKey_Enter] = KeyEnter;
         io.KeyMap[ImGuiKey_Backspace] = KeyBackspace;
+        io.KeyMap[ImGuiKey_Escape] = KeyEscape;
         io.KeyMap[ImGuiKey_A] = KeyA;
         io.KeyMap[ImGuiKey_Y] = KeyY;
         io.KeyMap[ImGuiKey_Z] = KeyZ;
@@ -85,6 +87,15 @@ protected:
         io.MousePos = ImVec2(-1, -1);
         frame();
         ASSERT_TRUE(inputActive()) << "the input line did not take the focus";
+    }
+
+    // The child window holding the log lines.
+    ImGuiWindow* logView() {
+        for (ImGuiWindow* w : GImGui->Windows) {
+            if (std::string(w->Name).rfind("Console/ConsoleText", 0) == 0)
+                return w;
+        }
+        return nullptr;
     }
 
     bool inputActive() {
@@ -288,6 +299,23 @@ TEST_F(ConsoleTest, OpeningTakesTheKeyboard) {
     }
 }
 
+// Escape empties the line and the GUI lets go of it; the console, still in
+// front, gives it the keyboard again, so typing goes on without a click.
+TEST_F(ConsoleTest, TypingGoesOnAfterEscape) {
+    ImGui::GetIO().MousePos = ImVec2(-1, -1);
+    type("ab");
+    ImGui::GetIO().KeysDown[KeyEscape] = true;
+    frame();
+    ImGui::GetIO().KeysDown[KeyEscape] = false;
+    EXPECT_FALSE(inputActive()) << "Escape kept the line";
+    frames(2);
+    ASSERT_TRUE(inputActive()) << "the line did not take the keyboard back";
+    EXPECT_TRUE(Console::lineHasKeyboard());
+    LogCapture cap;
+    enter("get size");
+    EXPECT_TRUE(cap.containsExact("> get size")) << cap.text();
+}
+
 // The console replaces the line on Enter, on history recall and on Tab. Undo
 // and redo afterwards must neither reach into the old text (a write past the
 // line in the sanitizer build, the GUI's "pos <= text_len" assertion) nor
@@ -329,4 +357,55 @@ TEST_F(ConsoleTest, AnswersAfterAFlood) {
     enter("get fps");
     EXPECT_TRUE(cap.containsExact("> get fps")) << cap.text();
     EXPECT_TRUE(cap.containsExact("false") || cap.containsExact("true")) << cap.text();
+}
+
+// Entries wider than the window wrap and stand taller than one line: the view
+// still scrolls to the real end, where the last command's answer stands.
+TEST_F(ConsoleTest, ViewEndsAtTheLastEntryAfterWrappedOnes) {
+    for (int i = 0; i < 40; i++) {
+        std::string words;
+        for (int w = 0; w < 30 + i; w++)
+            words += "wrapped" + std::to_string(w) + " ";
+        Log::get(LOG_INFO) << words << '\n';
+    }
+    frame();
+    LogCapture cap;
+    enter("get fps");
+    frames(3);
+    ASSERT_TRUE(cap.containsExact("> get fps")) << cap.text();
+    ImGuiWindow* view = logView();
+    ASSERT_NE(nullptr, view);
+    ASSERT_GT(view->ScrollMax.y, 0.0f);
+    EXPECT_FLOAT_EQ(view->ScrollMax.y, view->Scroll.y) << "not at the end";
+    // The last line drawn (the answer) ends inside the view, not below it.
+    EXPECT_LE(view->DC.CursorMaxPos.y, view->InnerRect.Max.y + 1.0f)
+        << "content to " << view->DC.CursorMaxPos.y << ", view to " << view->InnerRect.Max.y;
+}
+
+// Entries far longer than one draw call can hold (four vertices a character,
+// at most 65536) are shortened on screen; the log keeps them whole. The line
+// and its echo are cut to the line's buffer.
+TEST_F(ConsoleTest, OverlongEntriesAreShownShortened) {
+    const std::string mid(17000, 'm'), big(100000, 'b');
+    for (int i = 0; i < 8; i++)
+        Log::get(LOG_INFO) << mid << '\n';
+    unsigned long midEntry = Log::size() - 1;
+    Log::get(LOG_ERROR) << big << '\n';
+    unsigned long bigEntry = Log::size() - 1;
+    frames(3);
+    enter(("set pakdir " + big).c_str());
+    frames(3);
+    EXPECT_EQ(mid, Log::getEntry(midEntry).text);
+    EXPECT_EQ(big, Log::getEntry(bigEntry).text);
+    EXPECT_TRUE(Console::isVisible());
+
+    // What is shown: a cut at a whole character, the rest counted in characters.
+    const std::string head(ConsoleLogView::shownBytes - 1, 'a');
+    const std::pair<std::string, std::string> cases[] = {
+        {"short", "short"},
+        {mid, mid.substr(0, ConsoleLogView::shownBytes) + " ... (15000 more characters)"},
+        {head + "\xc3\xa9" + std::string(100, 'b'), head + " ... (101 more characters)"},
+    };
+    for (const auto& [text, shown] : cases)
+        EXPECT_EQ(shown, ConsoleLogView::shownText(text)) << text.substr(0, 10);
 }

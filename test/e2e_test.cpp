@@ -258,22 +258,6 @@ bool xdotool(const std::string& args) {
     return std::system(cmd.c_str()) == 0;
 }
 
-std::string windowOf(pid_t pid) {
-    std::string cmd = "timeout 30 xdotool search --sync --onlyvisible --pid " +
-                      std::to_string(pid) + " --name Quillmoor 2>/dev/null | head -n1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr)
-        return "";
-    char line[64] = {0};
-    if (fgets(line, sizeof(line), p) == nullptr)
-        line[0] = '\0';
-    pclose(p);
-    std::string id = line;
-    while (!id.empty() && ((id.back() == '\n') || (id.back() == ' ')))
-        id.pop_back();
-    return id;
-}
-
 // The program keeps every key transition in order, however slow its frames,
 // so keys are sent as quick taps without pauses.
 bool keyTap(const std::string& window, const std::string& key) {
@@ -527,7 +511,7 @@ TEST(EndToEnd, FreshHomeStartsWithTheMenu) {
     Program p(tempDir("fresh"));
     p.start({});
     ASSERT_TRUE(p.waitForOutput("Starting ")) << p.stdoutText();
-    std::string window = windowOf(p.pid);
+    std::string window = xWindowOf(p.pid);
     ASSERT_FALSE(window.empty()) << "window not found";
     EXPECT_TRUE(waitForMenu(window)) << pixelOf(window, 40, 50);
     p.terminate();
@@ -550,7 +534,7 @@ TEST(EndToEnd, APipeAsTheSettingsFileIsPassedOver) {
     ASSERT_EQ(0, mkfifo(ini.c_str(), 0600));
     p.start({});
     ASSERT_TRUE(p.waitForOutput("Starting ")) << p.stdoutText();
-    std::string window = windowOf(p.pid);
+    std::string window = xWindowOf(p.pid);
     ASSERT_FALSE(window.empty()) << "window not found";
     EXPECT_TRUE(waitForMenu(window)) << p.stdoutText();
     p.terminate();
@@ -638,7 +622,7 @@ TEST(EndToEnd, ConsoleSessionLoadsALevelAndTakesAScreenshot) {
     Program p(dir + "/run");
     p.start({"-c", config});
     ASSERT_TRUE(p.waitForOutput("Starting ")) << p.stdoutText();
-    std::string window = windowOf(p.pid);
+    std::string window = xWindowOf(p.pid);
     ASSERT_FALSE(window.empty()) << "window not found";
 
     // The console takes the keyboard when it opens; the line typed at once
@@ -701,7 +685,7 @@ TEST(EndToEnd, MenuFileDialogLoadsALevel) {
     Program p(dir + "/run");
     p.start({"-c", config});
     ASSERT_TRUE(p.waitForOutput("Starting ")) << p.stdoutText();
-    std::string window = windowOf(p.pid);
+    std::string window = xWindowOf(p.pid);
     ASSERT_FALSE(window.empty()) << "window not found";
     // A click can only hit what has been drawn.
     ASSERT_TRUE(waitForMenu(window)) << "the menu page is not shown: " << pixelOf(window, 40, 50);

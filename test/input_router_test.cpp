@@ -48,14 +48,15 @@ std::ostream& operator<<(std::ostream& os, const Seen& s) {
     return os << "{" << (s.down ? "down" : "up") << ", \"" << s.text << "\"}";
 }
 
-// The layers the key sink decides with, and what it decided.
+// The layers and keyboard state the key sink decides with, and what it
+// decided.
 GuiLayers sinkShown;
-bool sinkGuiHasKeyboard = false;
+KeyContext sinkContext;
 int sinkToggles = 0;
 
 bool layerSink(int key, bool down) {
-    GuiLayers t = GuiLayers::toggledBy(static_cast<KeyboardButton>(key), down, false,
-                                       sinkGuiHasKeyboard, sinkShown);
+    GuiLayers t =
+        GuiLayers::toggledBy(static_cast<KeyboardButton>(key), down, sinkContext, sinkShown);
     if (t.any())
         sinkToggles++;
     return t.any();
@@ -75,7 +76,7 @@ protected:
         queue.setShortcutKey(KeyZ);
         queue.setKeySink(&layerSink);
         sinkShown = GuiLayers();
-        sinkGuiHasKeyboard = false;
+        sinkContext = KeyContext();
         sinkToggles = 0;
     }
 
@@ -169,13 +170,25 @@ TEST_F(GuiInput, QueueHandsOnEveryTransitionInOrder) {
     }
 }
 
+namespace {
+
+KeyContext focusedOn(KeyboardFocus focus, bool modifierHeld = false) {
+    KeyContext c;
+    c.focus = focus;
+    c.modifierHeld = modifierHeld;
+    return c;
+}
+
+} // namespace
+
 // A press that toggles a layer moves the keyboard focus: its own character
-// is no text, and what is typed after it waits for the new focus.
+// is no text, and what is typed after it waits for the new focus. A console
+// key that does not toggle types its character like any other key.
 TEST_F(GuiInput, ALayerKeysCharacterIsNoText) {
     struct Case {
         const char* name;
         GuiLayers shown;
-        bool guiHasKeyboard;
+        KeyContext context;
         KeyboardButton key;
         const char* character;
         int toggles;
@@ -184,17 +197,22 @@ TEST_F(GuiInput, ALayerKeysCharacterIsNoText) {
     GuiLayers console, menu;
     console.console = true;
     menu.menu = true;
+    const KeyContext line = focusedOn(KeyboardFocus::ConsoleLine);
+    const KeyContext shiftOnLine = focusedOn(KeyboardFocus::ConsoleLine, true);
+    const KeyContext field = focusedOn(KeyboardFocus::TextField);
     const std::vector<Case> cases = {
-        {"console key opens the console", menu, false, KeyBackquote, "`", 1, "ok"},
-        {"console key while the line is focused", console, true, KeyBackquote, "`", 1, "ok"},
-        {"debug key while the line is focused", console, true, KeyQ, "q", 0, "qok"},
-        {"debug key with no field focused", console, false, KeyQ, "q", 1, "ok"},
+        {"console key opens the console", menu, KeyContext(), KeyBackquote, "`", 1, "ok"},
+        {"console key while the line is focused", console, line, KeyBackquote, "`", 1, "ok"},
+        {"Shift+console key on the line", console, shiftOnLine, KeyBackquote, "~", 0, "~ok"},
+        {"console key in another field", console, field, KeyBackquote, "`", 0, "`ok"},
+        {"debug key while the line is focused", console, line, KeyQ, "q", 0, "qok"},
+        {"debug key with no field focused", console, KeyContext(), KeyQ, "q", 1, "ok"},
     };
     for (const Case& c : cases) {
         TearDown();
         SetUp();
         sinkShown = c.shown;
-        sinkGuiHasKeyboard = c.guiHasKeyboard;
+        sinkContext = c.context;
         std::vector<Seen> seen =
             run({{press(c.key), text(c.character), release(c.key), text("ok")}, {}, {}, {}},
                 KeyUnknown);
@@ -236,32 +254,47 @@ TEST(LayerToggle, ByKeyLayersAndKeyboardFocus) {
     console.console = true;
     menu.menu = true;
     debug.debug = true;
+    KeyContext free, systemKey, shift = focusedOn(KeyboardFocus::None, true);
+    systemKey.systemKeyHeld = true;
+    const KeyContext line = focusedOn(KeyboardFocus::ConsoleLine);
+    const KeyContext shiftOnLine = focusedOn(KeyboardFocus::ConsoleLine, true);
+    const KeyContext field = focusedOn(KeyboardFocus::TextField);
+    const KeyContext button = focusedOn(KeyboardFocus::OtherItem);
     struct Case {
         const char* name;
         KeyboardButton key;
-        bool pressed, systemKey, guiHasKeyboard;
+        bool pressed;
+        KeyContext context;
         GuiLayers shown;
         bool debug, console, menu; // toggled
     };
     const Case cases[] = {
-        {"debug key", KeyQ, true, false, false, none, true, false, false},
-        {"console key", KeyBackquote, true, false, false, menu, false, true, false},
-        {"menu key", KeyEscape, true, false, false, debug, false, false, true},
-        {"release", KeyQ, false, false, false, none, false, false, false},
-        {"system key held", KeyBackquote, true, true, false, console, false, false, false},
-        {"unbound key", KeyUnknown, true, false, false, none, false, false, false},
-        {"console key closes a focused console", KeyBackquote, true, false, true, console, false,
-         true, false},
-        {"debug key types into the focused console", KeyQ, true, false, true, console, false, false,
+        {"debug key", KeyQ, true, free, none, true, false, false},
+        {"console key", KeyBackquote, true, free, menu, false, true, false},
+        {"menu key", KeyEscape, true, free, debug, false, false, true},
+        {"release", KeyQ, false, free, none, false, false, false},
+        {"system key held", KeyBackquote, true, systemKey, console, false, false, false},
+        {"unbound key", KeyUnknown, true, free, none, false, false, false},
+        {"console key closes a focused console", KeyBackquote, true, line, console, false, true,
          false},
-        {"console key types into a focused menu field", KeyBackquote, true, false, true, menu,
-         false, false, false},
-        {"menu key leaves a focused field alone", KeyEscape, true, false, true, menu, false, false,
+        {"Shift+console key types on the line", KeyBackquote, true, shiftOnLine, console, false,
+         false, false},
+        {"Shift+console key leaves a shown console open", KeyBackquote, true, shift, console, false,
+         false, false},
+        {"Shift+console key still opens it", KeyBackquote, true, shift, none, false, true, false},
+        {"console key types into another field", KeyBackquote, true, field, console, false, false,
+         false},
+        {"console key closes with a button held", KeyBackquote, true, button, console, false, true,
+         false},
+        {"debug key types into the focused console", KeyQ, true, line, console, false, false,
+         false},
+        {"console key types into a focused menu field", KeyBackquote, true, field, menu, false,
+         false, false},
+        {"menu key leaves a focused field alone", KeyEscape, true, field, menu, false, false,
          false},
     };
     for (const Case& c : cases) {
-        GuiLayers t =
-            GuiLayers::toggledBy(c.key, c.pressed, c.systemKey, c.guiHasKeyboard, c.shown);
+        GuiLayers t = GuiLayers::toggledBy(c.key, c.pressed, c.context, c.shown);
         EXPECT_EQ(c.debug, t.debug) << c.name;
         EXPECT_EQ(c.console, t.console) << c.name;
         EXPECT_EQ(c.menu, t.menu) << c.name;
@@ -269,8 +302,28 @@ TEST(LayerToggle, ByKeyLayersAndKeyboardFocus) {
 
     // A key bound to two layers toggles both.
     RunTime::setKeyBinding(ActionMenu, KeyQ);
-    GuiLayers t = GuiLayers::toggledBy(KeyQ, true, false, false, none);
+    GuiLayers t = GuiLayers::toggledBy(KeyQ, true, free, none);
     EXPECT_TRUE(t.debug && t.menu && !t.console);
+}
+
+// A console key on a letter, digit or space types that while the console's
+// line has the keyboard (else no command with it could be typed, "bind"
+// included); elsewhere it toggles the console as any console key.
+TEST(LayerToggle, ConsoleKeyThatTypesTextIsText) {
+    GuiLayers none, console;
+    console.console = true;
+    const KeyContext line = focusedOn(KeyboardFocus::ConsoleLine);
+    const KeyContext button = focusedOn(KeyboardFocus::OtherItem);
+    for (KeyboardButton key : {KeyE, Key0, KeyZ, KeySpace, KeyF1, KeySlash}) {
+        RunTime::initialize();
+        RunTime::setKeyBinding(ActionConsole, key);
+        bool text = (key != KeyF1) && (key != KeySlash);
+        EXPECT_EQ(!text, GuiLayers::toggledBy(key, true, line, console).console) << key;
+        EXPECT_TRUE(GuiLayers::toggledBy(key, true, button, console).console) << key;
+        EXPECT_TRUE(GuiLayers::toggledBy(key, true, KeyContext(), console).console) << key;
+        EXPECT_TRUE(GuiLayers::toggledBy(key, true, KeyContext(), none).console) << key;
+    }
+    RunTime::initialize();
 }
 
 // ---------------------------------------------------------------------------

@@ -3,9 +3,12 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -112,6 +115,7 @@ TEST_F(UITest, InitializeSetsUpTheGUI) {
     EXPECT_EQ(KeyEnter, io.KeyMap[ImGuiKey_Enter]);
     EXPECT_EQ(KeyBackspace, io.KeyMap[ImGuiKey_Backspace]);
     EXPECT_EQ(KeyZ, io.KeyMap[ImGuiKey_Z]);
+    EXPECT_TRUE(io.BackendFlags & ImGuiBackendFlags_RendererHasVtxOffset);
 
     auto* bm = static_cast<BufferManager*>(io.Fonts->TexID);
     ASSERT_NE(nullptr, bm);
@@ -439,6 +443,26 @@ TEST_F(UITest, EngineWindowDrawsItsSections) {
     EXPECT_FALSE(cap.contains("assertion")) << cap.text();
 }
 
+// Many long entries in view at once, drawn by the renderer: the console's
+// draw list then needs more vertices than 16-bit indices reach.
+TEST_F(UITest, ConsoleDrawsOverlongEntries) {
+    for (int i = 0; i < 12; i++)
+        Log::get(LOG_INFO) << std::string(17000, 'm') << '\n';
+    Log::get(LOG_INFO) << std::string(100000, 'b') << '\n';
+    glm::ivec2 size = Window::getSize();
+    Window::setSize(glm::ivec2(1600, 1200));
+    Console::setVisible(true);
+    frame();
+    ImGui::SetWindowSize("Console", ImVec2(1550, 1150));
+    for (int i = 0; i < 3; i++)
+        frame();
+    EXPECT_TRUE(Console::isVisible());
+    ImGui::SetWindowSize("Console", ImVec2(600, 400));
+    frame();
+    EXPECT_EQ(100000u, Log::getEntry(Log::size() - 1).text.size());
+    Window::setSize(size);
+}
+
 TEST_F(UITest, FrameRateOverlaySitsAtTheLowerLeftUnlessTheMenuIsShown) {
     RunTime::setShowFPS(true);
     glm::ivec2 size = Window::getSize();
@@ -725,4 +749,50 @@ TEST_F(UITest, QuickTapMovesTheCamera) {
     glm::vec2 r1 = Camera::getRotation();
     EXPECT_LT(cameraChange(p1, r1), 0.001f) << "the camera kept moving";
     UI::display();
+}
+
+// ---------------------------------------------------------------------------
+// Real key events from the X server: Shift and the console key make "~".
+
+namespace {
+
+bool xdotool(const std::string& window, const std::string& args) {
+    std::string cmd = "xdotool windowfocus --sync " + window + " " + args + " >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+}
+
+// Runs frames until `done` holds, for at most a generous deadline.
+template <typename Done> bool framesUntil(Done done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        loopFrames(1);
+    }
+    return true;
+}
+
+} // namespace
+
+TEST_F(UITest, ShiftedConsoleKeyTypesATildeOnTheLine) {
+    if (GLTestContext::videoDriver() != "x11")
+        GTEST_SKIP() << "needs an X display";
+    std::string window = xWindowOf(getpid());
+    ASSERT_FALSE(window.empty()) << "no window of this process found";
+    Menu::setVisible(true); // as at start: text input is on
+    loopFrames(2);
+
+    ASSERT_TRUE(xdotool(window, "key grave"));
+    ASSERT_TRUE(framesUntil([] { return Console::isVisible() && Console::lineHasKeyboard(); }));
+    LogCapture log;
+    ASSERT_TRUE(xdotool(window, "type --delay 30 'set pakdir ~/qq'"));
+    ASSERT_TRUE(xdotool(window, "key Return"));
+    EXPECT_TRUE(framesUntil([&log] { return log.containsExact("> set pakdir ~/qq"); }))
+        << log.text();
+    EXPECT_TRUE(Console::isVisible()) << "the console closed on the tilde";
+
+    ASSERT_TRUE(xdotool(window, "key grave"));
+    EXPECT_TRUE(framesUntil([] { return !Console::isVisible(); }));
+    ASSERT_TRUE(xdotool(window, "key grave"));
+    EXPECT_TRUE(framesUntil([] { return Console::isVisible(); }));
 }

@@ -147,7 +147,13 @@ public:
     static void drawGL(ShaderBuffer& verticesAndColors, ShaderBuffer& indices, unsigned long first,
                        unsigned long count, glm::mat4 MVP, ShaderTexture* target, Shader& shader);
 
+    // Screen positions (location 0) and texture coordinates (1) drawn in
+    // `colorVar` (uniform 2), times a colour per vertex where a stream is bound
+    // at `textTintLocation` (the GUI); resetTextTint makes it white again
+    // after that stream is unbound.
     static Shader textShader;
+    static const int textTintLocation = 2;
+    static void resetTextTint();
     static Shader textureShader;
     static Shader colorShader;
 

@@ -2,6 +2,7 @@
 
 #include "Log.h"
 #include "RunTime.h"
+#include "system/Keys.h"
 
 CommandBind::~CommandBind() {}
 
@@ -70,35 +71,10 @@ ActionEvents CommandBind::stringToActionEvent(std::string action) {
 }
 
 KeyboardButton CommandBind::stringToKeyboardButton(std::string key) {
-    if ((key.length() == 3) && (key[0] == '\'') && (key[2] == '\'')) {
-        char c = key[1];
-        if (((c >= '0') && (c <= '9')) || ((c >= 'a') && (c <= 'z')))
-            return static_cast<KeyboardButton>(c);
-        return KeyUnknown;
-    }
+    if ((key.length() == 3) && (key[0] == '\'') && (key[2] == '\''))
+        return keyFromCharacter(static_cast<unsigned char>(key[1]));
 
-    if ((key.length() >= 3) && (key[0] == '"') && (key[key.length() - 1] == '"')) {
-        // In code order, from KeyQuote to KeyFifthMouse.
-        static const char* const names[] = {
-            "quote",       "backslash",    "backspace",  "capslock",    "comma",      "del",
-            "up",          "down",         "left",       "right",       "end",        "equals",
-            "escape",      "f1",           "f2",         "f3",          "f4",         "f5",
-            "f6",          "f7",           "f8",         "f9",          "f10",        "f11",
-            "f12",         "backquote",    "home",       "insert",      "leftalt",    "leftctrl",
-            "leftbracket", "leftgui",      "leftshift",  "minus",       "numlock",    "pagedown",
-            "pageup",      "pause",        "dot",        "rightalt",    "rightctrl",  "enter",
-            "rightgui",    "rightbracket", "rightshift", "scrolllock",  "semicolon",  "slash",
-            "space",       "tab",          "leftmouse",  "middlemouse", "rightmouse", "fourthmouse",
-            "fifthmouse"};
-        static_assert(sizeof(names) / sizeof(names[0]) == KeyFifthMouse - KeyQuote + 1,
-                      "one name per named key");
-
-        std::string name = key.substr(1, key.length() - 2);
-        for (int i = 0; i <= KeyFifthMouse - KeyQuote; i++) {
-            if (name == names[i])
-                return static_cast<KeyboardButton>(KeyQuote + i);
-        }
-    }
-
+    if ((key.length() >= 3) && (key[0] == '"') && (key[key.length() - 1] == '"'))
+        return keyFromBindName(key.substr(1, key.length() - 2));
     return KeyUnknown;
 }

@@ -303,6 +303,10 @@ void Shader::loadUniform(int uni, int texture, TextureStorage store) {
 
 // ----------------------------------------------------------------------------
 
+void Shader::resetTextTint() {
+    glVertexAttrib4f(textTintLocation, 1.0f, 1.0f, 1.0f, 1.0f);
+}
+
 int Shader::initialize() {
     Log::get(LOG_DEBUG) << "GL Ven.: " << glText(GL_VENDOR) << '\n';
     Log::get(LOG_DEBUG) << "GL Ren.: " << glText(GL_RENDERER) << '\n';
@@ -330,6 +334,7 @@ int Shader::initialize() {
         return -3;
     if (textShader.addUniform("colorVar") < 0)
         return -4;
+    resetTextTint();
 
     if (textureShader.compile(textureShaderVertex, textureShaderFragment) < 0)
         return -5;
@@ -535,8 +540,10 @@ const char* Shader::textShaderVertex = R"!?!(
 
 layout(location = 0) in vec2 vertexPosition_screen;
 layout(location = 1) in vec2 vertexUV;
+layout(location = 2) in vec4 vertexColor;
 
 out vec2 UV;
+out vec4 tint;
 
 uniform vec2 screen;
 
@@ -546,6 +553,7 @@ void main() {
 
     gl_Position = vec4(vertexPosition_homogenous.x, -vertexPosition_homogenous.y, 0, 1);
     UV = vertexUV;
+    tint = vertexColor;
 }
 )!?!";
 
@@ -553,6 +561,7 @@ const char* Shader::textShaderFragment = R"!?!(
 #version 330 core
 
 in vec2 UV;
+in vec4 tint;
 
 layout(location = 0) out vec4 color;
 
@@ -560,7 +569,7 @@ uniform sampler2D textureSampler;
 uniform vec4 colorVar;
 
 void main() {
-    color = texture(textureSampler, UV) * colorVar;
+    color = texture(textureSampler, UV) * colorVar * tint;
 }
 )!?!";
 

@@ -7,6 +7,7 @@
 #include "RunTime.h"
 #include "UI.h"
 #include "config.h"
+#include "system/Keys.h"
 #include "system/Window.h"
 
 glm::ivec2 WindowSDL::size(DEFAULT_WIDTH, DEFAULT_HEIGHT);
@@ -145,116 +146,7 @@ void WindowSDL::openController() {
 }
 
 KeyboardButton WindowSDL::keyFromSDL(int key) {
-    if ((key >= '0') && (key <= '9'))
-        return static_cast<KeyboardButton>(key);
-    if ((key >= 'a') && (key <= 'z'))
-        return static_cast<KeyboardButton>(key);
-
-    switch (key) {
-    case SDLK_QUOTE:
-        return KeyQuote;
-    case SDLK_BACKSLASH:
-        return KeyBackslash;
-    case SDLK_BACKSPACE:
-        return KeyBackspace;
-    case SDLK_CAPSLOCK:
-        return KeyCapsLock;
-    case SDLK_COMMA:
-        return KeyComma;
-    case SDLK_DELETE:
-        return KeyDel;
-    case SDLK_UP:
-        return KeyUp;
-    case SDLK_DOWN:
-        return KeyDown;
-    case SDLK_LEFT:
-        return KeyLeft;
-    case SDLK_RIGHT:
-        return KeyRight;
-    case SDLK_END:
-        return KeyEnd;
-    case SDLK_EQUALS:
-        return KeyEquals;
-    case SDLK_ESCAPE:
-        return KeyEscape;
-    case SDLK_F1:
-        return KeyF1;
-    case SDLK_F2:
-        return KeyF2;
-    case SDLK_F3:
-        return KeyF3;
-    case SDLK_F4:
-        return KeyF4;
-    case SDLK_F5:
-        return KeyF5;
-    case SDLK_F6:
-        return KeyF6;
-    case SDLK_F7:
-        return KeyF7;
-    case SDLK_F8:
-        return KeyF8;
-    case SDLK_F9:
-        return KeyF9;
-    case SDLK_F10:
-        return KeyF10;
-    case SDLK_F11:
-        return KeyF11;
-    case SDLK_F12:
-        return KeyF12;
-    case SDLK_BACKQUOTE:
-        return KeyBackquote;
-    case SDLK_HOME:
-        return KeyHome;
-    case SDLK_INSERT:
-        return KeyInsert;
-    case SDLK_LALT:
-        return KeyLeftAlt;
-    case SDLK_LCTRL:
-        return KeyLeftCtrl;
-    case SDLK_LEFTBRACKET:
-        return KeyLeftBracket;
-    case SDLK_LGUI:
-        return KeyLeftGui;
-    case SDLK_LSHIFT:
-        return KeyLeftShift;
-    case SDLK_MINUS:
-        return KeyMinus;
-    case SDLK_NUMLOCKCLEAR:
-        return KeyNumLock;
-    case SDLK_PAGEDOWN:
-        return KeyPageDown;
-    case SDLK_PAGEUP:
-        return KeyPageUp;
-    case SDLK_PAUSE:
-        return KeyPause;
-    case SDLK_PERIOD:
-        return KeyDot;
-    case SDLK_RALT:
-        return KeyRightAlt;
-    case SDLK_RCTRL:
-        return KeyRightCtrl;
-    case SDLK_RETURN:
-    case SDLK_RETURN2:
-        return KeyEnter;
-    case SDLK_RGUI:
-        return KeyRightGui;
-    case SDLK_RIGHTBRACKET:
-        return KeyRightBracket;
-    case SDLK_RSHIFT:
-        return KeyRightShift;
-    case SDLK_SCROLLLOCK:
-        return KeyScrollLock;
-    case SDLK_SEMICOLON:
-        return KeySemicolon;
-    case SDLK_SLASH:
-        return KeySlash;
-    case SDLK_SPACE:
-        return KeySpace;
-    case SDLK_TAB:
-        return KeyTab;
-    default:
-        return KeyUnknown;
-    }
+    return keyFromSDLKey(key);
 }
 
 KeyboardButton WindowSDL::mouseButtonFromSDL(int button) {

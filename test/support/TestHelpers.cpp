@@ -1,5 +1,6 @@
 #include "support/TestHelpers.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -71,4 +72,20 @@ std::string shortTempDir(const std::string& name) {
 std::string readFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string xWindowOf(pid_t pid) {
+    std::string cmd = "timeout 30 xdotool search --sync --onlyvisible --pid " +
+                      std::to_string(pid) + " --name Quillmoor 2>/dev/null | head -n1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (p == nullptr)
+        return "";
+    char line[64] = {0};
+    if (fgets(line, sizeof(line), p) == nullptr)
+        line[0] = '\0';
+    pclose(p);
+    std::string id = line;
+    while (!id.empty() && ((id.back() == '\n') || (id.back() == ' ')))
+        id.pop_back();
+    return id;
 }

@@ -34,6 +34,10 @@ std::string tempDir(const std::string& group, const std::string& name);
 // ends: a short path without blanks, wherever the project is checked out.
 std::string shortTempDir(const std::string& name);
 
+// The X window id of the process's visible window titled Quillmoor, found
+// with xdotool within 30 s; empty when there is none.
+std::string xWindowOf(pid_t pid);
+
 // The whole file as bytes; empty when it cannot be read.
 std::string readFileBytes(const std::string& path);
 
