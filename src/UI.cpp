@@ -20,6 +20,7 @@
 #include "SkeletalModel.h"
 #include "SoundManager.h"
 #include "TextureManager.h"
+#include "TextureViewer.h"
 #include "World.h"
 #include "imgui.h"
 #include "imgui_internal.h"
@@ -633,7 +634,7 @@ void displayEngineWindow(bool* open) {
     if (ImGui::Begin("Engine", open)) {
         Render::displayUI();
         RunTime::display();
-        TextureManager::display();
+        TextureViewer::display();
         SoundManager::display();
         displayHelpSection();
         displayShaderTextureTest();
