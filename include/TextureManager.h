@@ -92,6 +92,8 @@ public:
 
     static void addAnimatedTile(int animation, int tile);
     static int numAnimatedTiles();
+    // Tiles in animation `index`; a list the level left empty has none.
+    static int numTilesInAnimation(int index);
     static int getFirstTileAnimation(int index);
     static int getNextTileAnimation(int index, int tile);
 
@@ -103,22 +105,12 @@ public:
     static int loadImage(std::string filename, TextureStorage s, int slot);
     static int loadPCX(std::string filename, TextureStorage s, int slot);
 
-    // The debug window's texture viewers (src/TextureViewer.cpp).
-    static void display();
-
     static constexpr int COLOR_PALETTE_SIZE = 256;
 
     // Texture units available for binding: GL's combined limit, at most 80.
     static int numTextureUnits();
 
 private:
-    // The sections of display(): one picture of either storage, a tile, a
-    // tile animation, a sprite sequence.
-    static void displayTextures();
-    static void displayTiles();
-    static void displayAnimatedTiles();
-    static void displaySpriteSequences();
-
     static std::vector<unsigned int>& getIds(TextureStorage s);
     static std::vector<int>& getUnits(TextureStorage s);
     static void releaseUnits();

@@ -4,14 +4,21 @@
 #include <string>
 #include <vector>
 
-// The folders a fresh user does not have yet: the base, pak and data folders of
-// the current settings and the screenshot folder below the base folder. The
-// data folder gets the splash picture the program ships when it has none, so a
-// first start shows the menu (which says where the game files go).
-void prepareUserFolders();
-
 // Where the shipped data files are looked for, in order: the data folder of
 // the tree the program was built from, then the install prefix's share folder.
 std::vector<std::string> shippedDataFolders();
+
+// The folders a fresh user does not have yet: the base, pak and data folders of
+// the current settings and the screenshot folder below the base folder. The
+// data folder gets the splash picture the program ships when it has none (or
+// an empty one a failed copy left), so a first start shows the menu (which
+// says where the game files go).
+void prepareUserFolders();
+
+// The splash picture of the pak and data folders (TextureManager::
+// initializeSplash); when neither gives one, the first shipped picture that
+// loads, else a plain colour, with a warning: a broken picture never stops a
+// start. 0 once system slot 1 holds a picture.
+int loadSplashPicture(const std::vector<std::string>& shippedFolders = shippedDataFolders());
 
 #endif

@@ -56,7 +56,8 @@ LogLevel& LogLevel::operator<<(const glm::vec3& v) {
 
 // Only the last character of the whole pending text decides; exactly that one
 // newline is dropped. The entry is stored before the echo, so a failing
-// standard output loses only the echo.
+// standard output (a reader gone, a full disk) loses only the echo; the
+// stream's failure is cleared so the next line is echoed again.
 void LogLevel::commitIfComplete() {
     std::string text = stream.str();
     if (text.empty() || text.back() != '\n')
@@ -64,5 +65,6 @@ void LogLevel::commitIfComplete() {
     text.pop_back();
     stream.str(std::string());
     Log::append(text, level);
+    std::cout.clear();
     std::cout << text << std::endl;
 }

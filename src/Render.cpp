@@ -1,14 +1,10 @@
 #include "Render.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include <epoxy/gl.h>
-#include <stb_image_write.h>
 
 #include "Camera.h"
 #include "Entity.h"
@@ -22,6 +18,8 @@
 #include "system/Font.h"
 #include "system/Shader.h"
 #include "system/Window.h"
+#include "utils/png.h"
+#include "utils/safeWrite.h"
 
 RenderMode Render::mode = Splash;
 std::vector<Room*> Render::roomList;
@@ -208,18 +206,17 @@ int Render::screenShot(const char* filenameBase) {
         std::copy_n(image.begin() + (height - 1 - y) * rowBytes, rowBytes,
                     flipped.begin() + y * rowBytes);
 
-    // A name counts as taken whenever something exists there, even a file we
-    // may not read: it must never be overwritten.
-    std::string filename;
-    struct stat info;
-    do {
-        filename = std::string(filenameBase) + "-" + std::to_string(count++) + ".png";
-    } while (stat(filename.c_str(), &info) == 0);
-
-    errno = 0;
-    if (stbi_write_png(filename.c_str(), size.x, size.y, 3, flipped.data(),
-                       static_cast<int>(rowBytes)) == 0) {
-        const char* reason = (errno != 0) ? std::strerror(errno) : "write failed";
+    std::string png = encodePNG(size.x, size.y, flipped.data());
+    if (png.empty()) {
+        Log::get(LOG_ERROR) << "Error saving image \"" << filenameBase << "\"! (out of memory)"
+                            << '\n';
+        return -2;
+    }
+    // Names already taken by anything, even a file we may not read or a
+    // dangling link, are passed over: nothing is overwritten or written
+    // through a link.
+    std::string filename, reason;
+    if (writeNumberedFile(filenameBase, ".png", count, png, filename, reason) != 0) {
         Log::get(LOG_ERROR) << "Error saving image \"" << filename << "\"! (" << reason << ")"
                             << '\n';
         return -2;

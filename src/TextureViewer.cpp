@@ -7,6 +7,7 @@
 #include "RunTime.h"
 #include "Sprite.h"
 #include "TextureManager.h"
+#include "TextureViewer.h"
 #include "World.h"
 
 namespace {
@@ -84,7 +85,7 @@ bool stepDue(int& framesLeft, int stepsPerSecond) {
 
 // Each section draws only while it is open; its controls keep their state
 // from frame to frame.
-void TextureManager::display() {
+void TextureViewer::display() {
     if (ImGui::CollapsingHeader("Texture Viewer"))
         displayTextures();
     if (ImGui::CollapsingHeader("Textile Viewer"))
@@ -95,17 +96,17 @@ void TextureManager::display() {
         displaySpriteSequences();
 }
 
-void TextureManager::displayTextures() {
+void TextureViewer::displayTextures() {
     static bool game = Game::isLoaded();
     static int index = 0;
 
     TextureStorage storage = game ? TextureStorage::GAME : TextureStorage::SYSTEM;
-    int count = numTextures(storage);
+    int count = TextureManager::numTextures(storage);
     ImGui::SliderInt("##texslide", &index, 0, count - 1, "%.0f");
     plusButton("+##texplus", index, count);
     minusButton("-##texminus", index, count);
 
-    if (numTextures(TextureStorage::GAME) < 1) {
+    if (TextureManager::numTextures(TextureStorage::GAME) < 1) {
         game = false;
     } else {
         ImGui::SameLine();
@@ -113,7 +114,7 @@ void TextureManager::displayTextures() {
     }
 
     storage = game ? TextureStorage::GAME : TextureStorage::SYSTEM;
-    count = numTextures(storage);
+    count = TextureManager::numTextures(storage);
     if (index >= count) {
         index = count - 1;
         if (index < 0) {
@@ -124,17 +125,17 @@ void TextureManager::displayTextures() {
     if (index < 0)
         index = 0;
 
-    if (inRange(index, numTextures(storage)))
+    if (inRange(index, TextureManager::numTextures(storage)))
         picture(index, storage, ImVec2(0, 0), ImVec2(1, 1));
 }
 
-void TextureManager::displayTiles() {
-    if (numTiles() < 1) {
+void TextureViewer::displayTiles() {
+    if (TextureManager::numTiles() < 1) {
         ImGui::Text("No textiles are currently loaded...!");
     } else {
         static int index = 0;
 
-        int count = numTiles();
+        int count = TextureManager::numTiles();
         ImGui::PushItemWidth(ImGui::GetWindowWidth() * 0.5f);
         ImGui::SliderInt("##tileslide", &index, 0, count - 1, "%.0f");
         ImGui::PopItemWidth();
@@ -148,23 +149,23 @@ void TextureManager::displayTiles() {
     }
 }
 
-void TextureManager::displayAnimatedTiles() {
-    if (numAnimatedTiles() < 1) {
+void TextureViewer::displayAnimatedTiles() {
+    if (TextureManager::numAnimatedTiles() < 1) {
         ImGui::Text("No animated textures are currently loaded...!");
         return;
     }
     // A list the level left empty has no first tile: -1 stands for it.
     auto first = [](int list) {
-        return animations.at(static_cast<unsigned long>(list)).empty()
+        return (TextureManager::numTilesInAnimation(list) == 0)
                    ? -1
-                   : getFirstTileAnimation(list);
+                   : TextureManager::getFirstTileAnimation(list);
     };
 
     static int index = 0;
     static int tile = first(0);
     static int fr = 0;
 
-    int count = numAnimatedTiles();
+    int count = TextureManager::numAnimatedTiles();
     bool changed = ImGui::SliderInt("##animslide", &index, 0, count - 1, "%.0f");
     changed |= plusButton("+##animplus", index, count);
     changed |= minusButton("-##animminus", index, count);
@@ -177,11 +178,11 @@ void TextureManager::displayAnimatedTiles() {
     }
 
     ImGui::SameLine();
-    if (animations.at(static_cast<unsigned long>(index)).empty()) {
+    if (TextureManager::numTilesInAnimation(index) == 0) {
         ImGui::Text("empty");
         return;
     }
-    int next = getNextTileAnimation(index, tile);
+    int next = TextureManager::getNextTileAnimation(index, tile);
     if (next == -1) {
         // The shown tile is not in the list, as after another level.
         index = 0;
@@ -198,7 +199,7 @@ void TextureManager::displayAnimatedTiles() {
         tile = next;
 }
 
-void TextureManager::displaySpriteSequences() {
+void TextureViewer::displaySpriteSequences() {
     World& world = getWorld();
     if (world.sizeSprite() == 0) {
         ImGui::Text("Please load a level containing sprites!");

@@ -11,6 +11,7 @@
 #include "Camera.h"
 #include "Console.h"
 #include "Game.h"
+#include "GuiSettingsFile.h"
 #include "GuiInputQueue.h"
 #include "Log.h"
 #include "Menu.h"
@@ -19,12 +20,12 @@
 #include "SkeletalModel.h"
 #include "SoundManager.h"
 #include "TextureManager.h"
+#include "TextureViewer.h"
 #include "World.h"
 #include "imgui.h"
 #include "imgui_internal.h"
 #include "system/Shader.h"
 #include "system/Window.h"
-#include "utils/ReadableFile.h"
 #include "utils/time.h"
 
 bool UI::visible = false;
@@ -269,15 +270,6 @@ void applyStyle() {
     c[ImGuiCol_TextSelectedBg] = ImVec4(0.0f, 0.0f, 1.0f, 0.35f);
 }
 
-// The GUI reads and writes its settings file itself, with a plain open that
-// would wait forever on a FIFO: anything there but a regular file (or nothing)
-// leaves the window settings unread and unsaved.
-bool settingsFileUsable(const std::string& path) {
-    ReadableFile file;
-    int error = file.open(path);
-    return (error == 0) || (error == -1); // -1: none yet, the GUI makes it
-}
-
 } // namespace
 
 int UI::initialize() {
@@ -288,7 +280,8 @@ int UI::initialize() {
     glm::ivec2 size = Window::getSize();
     io.DisplaySize = ImVec2(static_cast<float>(size.x), static_cast<float>(size.y));
     io.DeltaTime = 1.0f / 60.0f;
-    io.IniFilename = settingsFileUsable(iniFilename) ? iniFilename.c_str() : nullptr;
+    io.IniFilename = nullptr; // read and written by GuiSettingsFile
+    GuiSettingsFile::load(iniFilename);
     io.LogFilename = logFilename.c_str();
     // The renderer honours each draw call's vertex offset, so a draw list may
     // hold more vertices than 16-bit indices reach.
@@ -317,8 +310,10 @@ int UI::initialize() {
 
 void UI::shutdown() {
     // Writes the window-settings file a last time and releases the GUI.
-    if (ImGui::GetCurrentContext() != nullptr)
+    if (ImGui::GetCurrentContext() != nullptr) {
+        GuiSettingsFile::save(iniFilename);
         ImGui::DestroyContext();
+    }
 }
 
 void UI::setSize(glm::ivec2 size) {
@@ -642,7 +637,7 @@ void displayEngineWindow(bool* open) {
     if (ImGui::Begin("Engine", open)) {
         Render::displayUI();
         RunTime::display();
-        TextureManager::display();
+        TextureViewer::display();
         SoundManager::display();
         displayHelpSection();
         displayShaderTextureTest();
@@ -672,6 +667,7 @@ void UI::display() {
         displayEngineWindow(&visible);
 
     ImGui::Render();
+    GuiSettingsFile::saveIfWanted(iniFilename);
     ImDrawData* data = ImGui::GetDrawData();
     if (data != nullptr)
         renderImGui(data->CmdLists, data->CmdListsCount);

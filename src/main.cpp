@@ -8,16 +8,10 @@
 #include <string>
 
 #include "Camera.h"
-#include "Entity.h"
 #include "Log.h"
 #include "Menu.h"
-#include "Mesh.h"
 #include "Render.h"
-#include "Room.h"
 #include "RunTime.h"
-#include "SkeletalModel.h"
-#include "Sprite.h"
-#include "StaticMesh.h"
 #include "TextureManager.h"
 #include "UI.h"
 #include "UserFolders.h"
@@ -29,12 +23,11 @@
 #include "system/Shader.h"
 #include "system/Sound.h"
 #include "system/Window.h"
+#include "utils/standardStreams.h"
 #include "utils/time.h"
 
 static std::string configFileToUse;
-// Sole owner of the one world. Its members are destroyed inline, which is why
-// every level object type is included above.
-static std::shared_ptr<World> gWorld;
+static std::unique_ptr<World> gWorld;
 
 static void terminateHandler();
 static std::terminate_handler oldTerminateHandler = std::set_terminate(terminateHandler);
@@ -74,64 +67,93 @@ static void runConfigFile() {
     Command::executeFile(prefix + "share/Quillmoor/" + DEFAULT_CONFIG_FILE);
 }
 
-int main(int argc, char* argv[]) {
+namespace {
+
+// The configuration runs once the window, the GL programs and the texture
+// store exist; the folders it names are made before anything is looked for in
+// them, so a first start finds what it needs.
+int configure() {
+    runConfigFile();
+    prepareUserFolders();
+    return 0;
+}
+
+int loadSplash() {
+    return loadSplashPicture();
+}
+
+// Start-up in order. The first step that fails prints its message with its
+// code and ")!" and ends the program with its exit code.
+struct StartUpStep {
+    int (*run)();
+    const char* failure; // nullptr: the step cannot fail
+    int exitCode;
+};
+
+const StartUpStep startUpSteps[] = {
+    {Window::initialize, "Could not initialize Window (", -1},
+    {Shader::initialize, "Could not initialize OpenGL (", -2},
+    {TextureManager::initialize, "Could not initialize TextureManager (", -3},
+    {configure, nullptr, 0},
+    {loadSplash, "Coult not load Splash Texture (", -4},
+    {Sound::initialize, "Could not initialize Sound (", -5},
+    {UI::initialize, "Could not initialize Debug UI (", -6},
+    {Menu::initialize, "Could not initialize Menu (", -7},
+};
+
+// 0 when every step worked, else the failing step's exit code.
+int startUp() {
+    for (const StartUpStep& step : startUpSteps) {
+        int error = step.run();
+        if ((error != 0) && (step.failure != nullptr)) {
+            std::cout << step.failure << error << ")!" << std::endl;
+            return step.exitCode;
+        }
+    }
+    return 0;
+}
+
+void parseCommandLine(int argc, char* argv[]) {
     command_t cmd;
     command_init(&cmd, argv[0], VERSION);
     command_option(&cmd, "-c", "--config <file>", "select config file to use", configCallback);
     command_parse(&cmd, argc, argv);
     command_free(&cmd);
+}
+
+void shutDown() {
+    Menu::shutdown();
+    UI::shutdown();
+    Font::shutdown();
+    Sound::shutdown();
+    Shader::shutdown();
+    Window::shutdown();
+}
+
+void printExitLines() {
+    std::cout << std::endl;
+    std::cout << "Thanks for testing " << VERSION << std::endl;
+    std::cout << "Build date: " << __DATE__ << " @ " << __TIME__ << std::endl;
+    std::cout << "Build host: " << BUILD_HOST << std::endl;
+    std::cout << "Web site  : https://quillmoor.invalid/" << std::endl;
+    std::cout << "Contact   : quillmoor@quillmoor.invalid" << std::endl;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    openMissingStandardStreams();
+    ignoreBrokenPipes();
+    parseCommandLine(argc, argv);
 
     RunTime::initialize();
-    gWorld = std::make_shared<World>();
+    gWorld = std::make_unique<World>();
     Command::fillCommandList();
 
     Log::get(LOG_INFO) << "Initializing " << VERSION << '\n';
-
-    int error = Window::initialize();
-    if (error != 0) {
-        std::cout << "Could not initialize Window (" << error << ")!" << std::endl;
-        return -1;
-    }
-
-    error = Shader::initialize();
-    if (error != 0) {
-        std::cout << "Could not initialize OpenGL (" << error << ")!" << std::endl;
-        return -2;
-    }
-
-    error = TextureManager::initialize();
-    if (error != 0) {
-        std::cout << "Could not initialize TextureManager (" << error << ")!" << std::endl;
-        return -3;
-    }
-
-    runConfigFile();
-    prepareUserFolders(); // a first start finds what it needs, where the settings say
-
-    error = TextureManager::initializeSplash();
-    if (error != 0) {
-        std::cout << "Coult not load Splash Texture (" << error << ")!" << std::endl;
-        return -4;
-    }
-
-    error = Sound::initialize();
-    if (error != 0) {
-        std::cout << "Could not initialize Sound (" << error << ")!" << std::endl;
-        return -5;
-    }
-
-    error = UI::initialize();
-    if (error != 0) {
-        std::cout << "Could not initialize Debug UI (" << error << ")!" << std::endl;
-        return -6;
-    }
-
-    error = Menu::initialize();
-    if (error != 0) {
-        std::cout << "Could not initialize Menu (" << error << ")!" << std::endl;
-        return -7;
-    }
-
+    int exitCode = startUp();
+    if (exitCode != 0)
+        return exitCode;
     Log::get(LOG_INFO) << "Starting " << VERSION << '\n';
 
     Camera::setSize(Window::getSize());
@@ -145,20 +167,8 @@ int main(int argc, char* argv[]) {
         renderFrame();
     }
 
-    Menu::shutdown();
-    UI::shutdown();
-    Font::shutdown();
-    Sound::shutdown();
-    Shader::shutdown();
-    Window::shutdown();
-
-    std::cout << std::endl;
-    std::cout << "Thanks for testing " << VERSION << std::endl;
-    std::cout << "Build date: " << __DATE__ << " @ " << __TIME__ << std::endl;
-    std::cout << "Build host: " << BUILD_HOST << std::endl;
-    std::cout << "Web site  : https://quillmoor.invalid/" << std::endl;
-    std::cout << "Contact   : quillmoor@quillmoor.invalid" << std::endl;
-
+    shutDown();
+    printExitLines();
     return 0;
 }
 

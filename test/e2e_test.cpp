@@ -109,10 +109,13 @@ public:
         args.insert(args.begin(), programPath);
         pid = fork();
         if (pid == 0) {
-            int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int o =
+                (stdoutFd >= 0) ? stdoutFd : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(o, 1);
             dup2(e, 2);
+            for (int fd : closedStreams)
+                close(fd);
             if (chdir(work.c_str()) != 0)
                 _exit(120);
             setenv("HOME", home.c_str(), 1);
@@ -185,7 +188,17 @@ public:
     pid_t pid = -1;
     std::string dir, out, err, home, work;
     std::vector<std::pair<std::string, std::string>> env;
+    int stdoutFd = -1;              // standard output instead of the file, when set
+    std::vector<int> closedStreams; // standard descriptors the program starts without
 };
+
+// What descriptor fd of the process is open on, as /proc shows it.
+std::string openedAs(pid_t pid, int fd) {
+    std::error_code ec;
+    fs::path target =
+        fs::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), ec);
+    return ec ? "(closed)" : target.string();
+}
 
 bool haveDisplay() {
     const char* d = std::getenv("DISPLAY");
@@ -463,11 +476,6 @@ TEST(EndToEnd, StartUpFailuresEndWithTheirCode) {
     Install install = makeInstall(dir);
     std::string config = dir + "/test.ini";
     writeText(config, configFor(install));
-    std::string noSplash = dir + "/nosplash.ini";
-    // A data folder that cannot be made (below a file) gets no splash picture.
-    writeText(dir + "/blocked", "a file");
-    writeText(noSplash, "set pakdir " + dir + "/empty\nset datadir " + dir + "/blocked/data\n");
-    fs::create_directories(dir + "/empty");
 
     struct Case {
         const char* name;
@@ -482,7 +490,6 @@ TEST(EndToEnd, StartUpFailuresEndWithTheirCode) {
          config,
          "Could not initialize Window (",
          256 - 1},
-        {"splash", {}, noSplash, "Coult not load Splash Texture (", 256 - 4},
     };
     for (const Case& c : cases) {
         Program p(dir + "/" + c.name);
@@ -500,6 +507,87 @@ TEST(EndToEnd, StartUpFailuresEndWithTheirCode) {
         EXPECT_EQ(std::string::npos, out.find("Starting ")) << c.name;
         EXPECT_EQ(std::string::npos, out.find("Thanks for testing")) << c.name;
     }
+}
+
+// A splash picture that cannot be used (an empty copy a full disk left, a
+// damaged file, a folder, a data folder that cannot be made) gives way to the
+// shipped one with a warning; an empty copy is made again.
+TEST(EndToEnd, AnUnusableSplashPictureStillStarts) {
+    REQUIRE_PROGRAM();
+    REQUIRE_DISPLAY();
+    std::string dir = tempDir("bad-splash");
+    fs::create_directories(dir + "/paks");
+    writeText(dir + "/blocked", "a file");
+    const std::string shipped = readFileBytes(std::string(SOURCE_DATA_DIR) + "/splash.tga");
+    const struct {
+        const char* name;
+        const char* data; // the data folder, below dir
+        bool copiedAgain;
+    } cases[] = {
+        {"empty", "/empty", true},
+        {"damaged", "/damaged", false},
+        {"folder", "/folder", false},
+        {"data folder below a file", "/blocked/data", false},
+    };
+    writeText(dir + "/empty/splash.tga", "");
+    writeText(dir + "/damaged/splash.tga", "not a picture");
+    fs::create_directories(dir + "/folder/splash.tga");
+    for (const auto& c : cases) {
+        std::string config = dir + "/" + c.name + ".ini";
+        writeText(config, "set pakdir " + dir + "/paks\nset datadir " + dir + c.data + "\n");
+        Program p(dir + "/run-" + std::to_string(&c - cases));
+        p.start({"-c", config});
+        ASSERT_TRUE(p.waitForOutput("Starting ")) << c.name << "\n" << p.stdoutText();
+        p.terminate();
+        EXPECT_EQ(0, p.wait()) << c.name << "\n" << p.stdoutText();
+        std::string out = p.stdoutText();
+        EXPECT_EQ(std::string::npos, out.find("Splash Texture")) << c.name << "\n" << out;
+        bool fallback = out.find("No usable splash picture; showing \"") != std::string::npos;
+        EXPECT_NE(c.copiedAgain, fallback) << c.name << "\n" << out;
+        if (c.copiedAgain) {
+            EXPECT_EQ(shipped, readFileBytes(dir + c.data + "/splash.tga")) << c.name;
+        }
+    }
+}
+
+// Started with standard input, output and error closed (`<&- >&- 2>&-`): each
+// is opened on /dev/null before anything else can take its number, so log
+// text never reaches a file or connection the program opened later.
+TEST(EndToEnd, ClosedStandardStreamsAreOpenedOnTheNullDevice) {
+    REQUIRE_PROGRAM();
+    REQUIRE_DISPLAY();
+    Program p(tempDir("closed-streams"));
+    p.closedStreams = {0, 1, 2};
+    p.start({});
+    std::string window = windowOf(p.pid);
+    ASSERT_FALSE(window.empty()) << "window not found";
+    for (int fd = 0; fd <= 2; fd++)
+        EXPECT_EQ("/dev/null", openedAs(p.pid, fd)) << fd;
+    p.terminate();
+    EXPECT_EQ(0, p.wait());
+}
+
+// `quillmoor | head -1`: the reader goes away after the first line; the
+// program runs on and ends normally, its later lines only unechoed.
+TEST(EndToEnd, AReaderThatGoesAwayCostsOnlyTheEcho) {
+    REQUIRE_PROGRAM();
+    REQUIRE_DISPLAY();
+    int fds[2];
+    ASSERT_EQ(0, pipe2(fds, O_CLOEXEC)); // the program holds no reading end
+    Program p(tempDir("gone-reader"));
+    p.stdoutFd = fds[1];
+    p.start({});
+    close(fds[1]);
+    std::string first;
+    char c = 0;
+    while ((read(fds[0], &c, 1) == 1) && (c != '\n'))
+        first += c;
+    close(fds[0]);
+    EXPECT_EQ(0u, first.find("Initializing ")) << first;
+    std::string window = windowOf(p.pid);
+    EXPECT_FALSE(window.empty()) << "window not found";
+    p.terminate();
+    EXPECT_EQ(0, p.wait()) << p.stderrText();
 }
 
 // A new user: an empty home, no configuration, no game files. The program

@@ -9,6 +9,7 @@
 
 #include "Log.h"
 #include "support/LogCapture.h"
+#include "utils/standardStreams.h"
 
 TEST(Log, CommitsOnTrailingNewlineOnly) {
     unsigned long before = Log::size();
@@ -155,4 +156,37 @@ TEST(Log, KeepsABoundedNumberOfRecentEntries) {
     EXPECT_EQ(Log::getEntry(Log::firstKept()).text,
               "flood " + std::to_string(Log::firstKept() - before));
     EXPECT_THROW(Log::getEntry(Log::firstKept() - 1), std::out_of_range);
+}
+
+namespace {
+
+// Logs one line into a pipe whose reader is gone, then one into a working
+// pipe; exits 0 when both entries are kept and the second line was echoed.
+void echoAfterTheReaderWentAway() {
+    int gone[2] = {-1, -1};
+    int working[2] = {-1, -1};
+    if ((pipe(gone) != 0) || (pipe(working) != 0))
+        _exit(2);
+    ignoreBrokenPipes();
+    close(gone[0]);
+    dup2(gone[1], 1);
+    unsigned long before = Log::size();
+    Log::get(LOG_INFO) << "lost" << '\n';
+    dup2(working[1], 1);
+    Log::get(LOG_INFO) << "kept" << '\n';
+    close(1);
+    close(working[1]);
+    char echoed[64] = {};
+    ssize_t n = read(working[0], echoed, sizeof(echoed) - 1);
+    bool entries = (Log::size() == before + 2) && (Log::getEntry(before).text == "lost");
+    bool echo = (n > 0) && (std::string(echoed).find("kept\n") != std::string::npos);
+    _exit((entries && echo) ? 0 : 3);
+}
+
+} // namespace
+
+// A reader that went away (`| head -1`) costs only the echo: the entries are
+// kept, the program runs on, and a later line reaches a working output again.
+TEST(LogDeathTest, AFailedEchoLosesOnlyTheEcho) {
+    EXPECT_EXIT(echoAfterTheReaderWentAway(), testing::ExitedWithCode(0), "");
 }

@@ -16,6 +16,7 @@
 
 #include "RunTime.h"
 #include "TextureManager.h"
+#include "UserFolders.h"
 #include "support/GLTestContext.h"
 #include "support/LogCapture.h"
 #include "system/Shader.h"
@@ -608,4 +609,43 @@ TEST_F(Textures, ShippedSplashIsUpright) {
     EXPECT_GT(brightness(0, size.y - 1), 200) << "bottom row";
     EXPECT_GT(brightness(110, 120), 600) << "the title's Q";
     EXPECT_LT(brightness(110, size.y - 1 - 120), 300) << "below the subtitle";
+}
+
+// A splash picture that cannot be used never stops a start: the shipped
+// picture takes its place, or a plain colour when none is shipped, with a
+// warning either way.
+TEST_F(Textures, AnUnusableSplashGivesWayToTheShippedOne) {
+    const std::string shipped = std::string(QUILLMOOR_SOURCE_DIR) + "/data";
+    const struct {
+        const char* name;
+        const char* splash; // "empty", "damaged", "folder"
+        std::vector<std::string> shippedFolders;
+        glm::ivec2 size;
+        const char* warning;
+    } table[] = {
+        {"empty copy", "empty", {"/nonexistent", shipped}, {512, 288}, "showing \""},
+        {"damaged", "damaged", {shipped}, {512, 288}, "showing \""},
+        {"folder", "folder", {shipped}, {512, 288}, "showing \""},
+        {"nothing shipped", "empty", {}, {32, 32}, "showing a plain colour"},
+    };
+    for (const auto& row : table) {
+        TempDir pak, data;
+        std::string splash = data.file("splash.tga");
+        if (std::string(row.splash) == "folder")
+            fs::create_directories(splash);
+        else
+            writeBytes(splash, (std::string(row.splash) == "damaged")
+                                   ? std::vector<unsigned char>{1, 2, 3, 4}
+                                   : std::vector<unsigned char>{});
+        RunTime::setPakDir(pak.path);
+        RunTime::setDataDir(data.path);
+
+        LogCapture log;
+        EXPECT_EQ(0, loadSplashPicture(row.shippedFolders)) << row.name << "\n" << log.text();
+        EXPECT_EQ(row.size, textureSize(1, TextureStorage::SYSTEM)) << row.name;
+        EXPECT_TRUE(
+            log.contains("No usable splash picture; " + std::string(row.warning), LOG_WARNING))
+            << row.name << "\n"
+            << log.text();
+    }
 }

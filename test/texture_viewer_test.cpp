@@ -11,6 +11,7 @@
 #include "Game.h"
 #include "Sprite.h"
 #include "TextureManager.h"
+#include "TextureViewer.h"
 #include "World.h"
 #include "support/FontWriter.h"
 #include "support/GLTestContext.h"
@@ -49,7 +50,7 @@ public:
             ImGui::GetStateStorage()->SetInt(ImGui::GetID(section), 1);
         std::remove(logFile.c_str());
         ImGui::LogToFile(-1, logFile.c_str());
-        TextureManager::display();
+        TextureViewer::display();
         ImGui::LogFinish();
         ImGui::End();
         ImGui::Render();

@@ -109,7 +109,7 @@ float cameraChange(glm::vec3 p0, glm::vec2 r0) {
 
 TEST_F(UITest, InitializeSetsUpTheGUI) {
     ImGuiIO& io = ImGui::GetIO();
-    EXPECT_EQ(RunTime::getBaseDir() + "/imgui.ini", std::string(io.IniFilename));
+    EXPECT_EQ(nullptr, io.IniFilename); // the program reads and writes it itself
     EXPECT_EQ(RunTime::getBaseDir() + "/imgui_log.txt", std::string(io.LogFilename));
     EXPECT_EQ(KeyTab, io.KeyMap[ImGuiKey_Tab]);
     EXPECT_EQ(KeyEnter, io.KeyMap[ImGuiKey_Enter]);

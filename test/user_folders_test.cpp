@@ -12,6 +12,7 @@
 #include "RunTime.h"
 #include "UserFolders.h"
 #include "config.h"
+#include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
 #include "support/TestHelpers.h"
 
@@ -72,4 +73,33 @@ TEST(UserFolders, AFolderThatCannotBeMadeIsReported) {
         << log.text();
     EXPECT_TRUE(fs::is_directory(dir + "/paks"));
     EXPECT_TRUE(fs::exists(dir + "/data/splash.tga"));
+}
+
+// The copy goes through a temporary file: a full disk leaves no partial
+// picture (which would stop every later start), and the next start copies
+// again. An empty picture, what an older copy left, is copied again too.
+TEST(UserFolders, AFailedCopyLeavesNoPictureAndIsRedone) {
+    std::string dir = tempDir("full-disk");
+    RunTime::initialize();
+    RunTime::setBaseDir(dir + "/base");
+    RunTime::setPakDir(dir + "/paks");
+    RunTime::setDataDir(dir + "/data");
+    std::string splash = dir + "/data/splash.tga";
+
+    LogCapture log;
+    {
+        FileSizeLimit limit(1000);
+        prepareUserFolders();
+    }
+    EXPECT_TRUE(log.contains("\" to \"" + splash + "\": File too large", LOG_WARNING))
+        << log.text();
+    EXPECT_FALSE(fs::exists(splash)) << "a partial copy was left";
+    EXPECT_EQ(0u, static_cast<size_t>(std::distance(fs::directory_iterator(dir + "/data"), {})));
+
+    prepareUserFolders();
+    EXPECT_EQ(readFileBytes(shippedSplash), readFileBytes(splash));
+
+    { std::ofstream(splash, std::ios::binary); }
+    prepareUserFolders();
+    EXPECT_EQ(readFileBytes(shippedSplash), readFileBytes(splash));
 }

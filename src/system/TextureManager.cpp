@@ -362,6 +362,12 @@ int TextureManager::numAnimatedTiles() {
     return static_cast<int>(animations.size());
 }
 
+int TextureManager::numTilesInAnimation(int index) {
+    assertGreaterThanEqual(index, 0);
+    assertLessThan(index, animations.size());
+    return static_cast<int>(animations.at(index).size());
+}
+
 int TextureManager::getFirstTileAnimation(int index) {
     assertLessThan(index, animations.size());
     assertGreaterThan(animations.at(index).size(), 0);

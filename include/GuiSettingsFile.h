@@ -1,0 +1,32 @@
+#ifndef QUILLMOOR_GUISETTINGSFILE_H
+#define QUILLMOOR_GUISETTINGSFILE_H
+
+#include <string>
+
+// The GUI's window-settings file, read and written here rather than by the
+// GUI library: its own writer checks no write (a full disk left the file
+// empty without a word) and follows a link at the name, and its own reader
+// waits forever on a pipe. The current GUI context's file name must be unset
+// (io.IniFilename), so the library asks for saves (io.WantSaveIniSettings).
+class GuiSettingsFile {
+public:
+    // Reads the settings at path into the GUI. A missing file is a first start;
+    // anything but a readable regular file is refused (and logged).
+    static void load(const std::string& path);
+
+    // Writes the settings when the GUI has asked for it since the last save.
+    static void saveIfWanted(const std::string& path);
+
+    // Replaces the file at path with the current settings, never leaving it
+    // half written. A failure is logged once, until a save works again. An
+    // empty path (a GUI without a settings file) saves nothing.
+    static void save(const std::string& path);
+
+    // The most a settings file may hold; larger ones are not read.
+    static constexpr unsigned long maxBytes = 4UL << 20;
+
+private:
+    static bool lastSaveFailed;
+};
+
+#endif

@@ -1,0 +1,36 @@
+#ifndef QUILLMOOR_UTILS_SAFEWRITE_H
+#define QUILLMOOR_UTILS_SAFEWRITE_H
+
+#include <string>
+
+// Whole files written so that a failure never leaves a partial or empty file:
+// every write and the close are checked, and a file that could not be
+// completed is removed. Neither follows a symbolic link at the target, so
+// nothing is ever written where a link points. Both leave logging to the
+// caller, who knows what the file is for: on failure `reason` holds the
+// system's words ("No space left on device").
+
+// Codes of writeNewFile and replaceFile; each names the step that failed.
+const int writeTaken = -1;       // something is at the name already
+const int writeNotCreated = -2;  // the file (or the temporary beside it) could not be made
+const int writeIncomplete = -3;  // a write failed: full disk, size limit, I/O error
+const int writeNotClosed = -4;   // the close reported an error
+const int writeNotReplaced = -5; // the finished temporary could not take the name
+
+// Makes the file `path` and writes `bytes` into it. Anything already at path,
+// a dangling symbolic link included, is refused with writeTaken.
+int writeNewFile(const std::string& path, const std::string& bytes, std::string& reason);
+
+// Writes `bytes` to a new temporary file in the folder of `path`, then renames
+// it to path: until the new contents are complete the old ones stay. Only a
+// regular file (or nothing) at path is replaced; a symbolic link, folder, pipe
+// or device there is refused with writeTaken, without being opened.
+int replaceFile(const std::string& path, const std::string& bytes, std::string& reason);
+
+// writeNewFile at the first free name of stem + "-" + number + ending, from
+// `number` on; number ends past every name tried and `name` is the last one.
+// A name that is taken (by anything, a link included) is passed over.
+int writeNumberedFile(const std::string& stem, const std::string& ending, int& number,
+                      const std::string& bytes, std::string& name, std::string& reason);
+
+#endif

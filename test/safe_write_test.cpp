@@ -1,0 +1,274 @@
+// Files the program writes (screenshots, the GUI's settings, the copied splash
+// picture) are whole or absent: a full disk, a link or a pipe at the name
+// never leaves a partial file, writes where a link points or waits.
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "GuiSettingsFile.h"
+#include "Render.h"
+#include "imgui.h"
+#include "support/FileSizeLimit.h"
+#include "support/GLTestContext.h"
+#include "support/GuiContext.h"
+#include "support/LogCapture.h"
+#include "support/TestHelpers.h"
+#include "utils/safeWrite.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string scratch(const std::string& name) {
+    return shortTempDir(name);
+}
+
+void writeText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+size_t entriesIn(const std::string& folder) {
+    return static_cast<size_t>(std::distance(fs::directory_iterator(folder), {}));
+}
+
+// True when fn returns within a generous deadline; a call that blocks (on a
+// pipe, say) is ended with its child process.
+template <typename Fn> bool returnsInTime(Fn fn) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        alarm(30);
+        fn();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && (WEXITSTATUS(status) == 0);
+}
+
+} // namespace
+
+TEST(SafeWrite, ANewFileIsWholeOrAbsent) {
+    const std::string dir = scratch("new-file");
+    writeText(dir + "/taken", "old");
+    ASSERT_EQ(0, symlink((dir + "/target").c_str(), (dir + "/dangling").c_str()));
+    const std::string bytes(1000, 'x');
+    const struct {
+        const char* name;
+        const char* file;
+        rlim_t sizeLimit;
+        int result;
+        const char* reason;
+    } cases[] = {
+        {"fresh name", "/fresh", RLIM_INFINITY, 0, ""},
+        {"a file there", "/taken", RLIM_INFINITY, writeTaken, "File exists"},
+        {"a dangling link there", "/dangling", RLIM_INFINITY, writeTaken, "File exists"},
+        {"no such folder", "/none/file", RLIM_INFINITY, writeNotCreated,
+         "No such file or directory"},
+        {"full disk at once", "/full0", 0, writeIncomplete, "File too large"},
+        {"full disk midway", "/full1", 100, writeIncomplete, "File too large"},
+    };
+    for (const auto& c : cases) {
+        std::string path = dir + c.file, reason;
+        int result = 0;
+        {
+            FileSizeLimit limit(c.sizeLimit);
+            result = writeNewFile(path, bytes, reason);
+        }
+        EXPECT_EQ(c.result, result) << c.name;
+        EXPECT_EQ(c.reason, (result == 0) ? std::string() : reason) << c.name;
+        if (c.result == 0) {
+            EXPECT_EQ(bytes, readFileBytes(path)) << c.name;
+        } else if (c.result != writeTaken) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << c.name << ": partial file left";
+        }
+    }
+    EXPECT_EQ("old", readFileBytes(dir + "/taken"));
+    EXPECT_FALSE(fs::exists(dir + "/target")) << "written where the link points";
+}
+
+TEST(SafeWrite, AReplacedFileKeepsItsOldContentsUntilTheNewAreWhole) {
+    const std::string dir = scratch("replace");
+    const std::string path = dir + "/settings";
+    std::string reason;
+    ASSERT_EQ(0, replaceFile(path, "first", reason)) << reason;
+    ASSERT_EQ(0, chmod(path.c_str(), 0600));
+    ASSERT_EQ(0, replaceFile(path, "second", reason)) << reason;
+    EXPECT_EQ("second", readFileBytes(path));
+    struct stat info;
+    ASSERT_EQ(0, stat(path.c_str(), &info));
+    EXPECT_EQ(0600u, info.st_mode & 07777) << "permissions of the replaced file";
+
+    {
+        FileSizeLimit limit(3);
+        EXPECT_EQ(writeIncomplete, replaceFile(path, std::string(1000, 'y'), reason));
+    }
+    EXPECT_EQ("File too large", reason);
+    EXPECT_EQ("second", readFileBytes(path));
+    EXPECT_EQ(1u, entriesIn(dir)) << "a temporary file was left";
+}
+
+TEST(SafeWrite, OnlyARegularFileIsReplaced) {
+    const std::string dir = scratch("replace-refused");
+    writeText(dir + "/real", "kept");
+    ASSERT_EQ(0, symlink((dir + "/real").c_str(), (dir + "/link").c_str()));
+    ASSERT_EQ(0, symlink((dir + "/target").c_str(), (dir + "/dangling").c_str()));
+    ASSERT_EQ(0, mkfifo((dir + "/pipe").c_str(), 0600));
+    fs::create_directories(dir + "/folder");
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        {"/link", "a symbolic link"},
+        {"/dangling", "a symbolic link"},
+        {"/pipe", "not a regular file"},
+        {"/folder", "a folder"},
+    };
+    for (const auto& c : cases) {
+        std::string reason;
+        EXPECT_EQ(writeTaken, replaceFile(dir + c.name, "new", reason)) << c.name;
+        EXPECT_EQ(c.reason, reason) << c.name;
+    }
+    EXPECT_EQ("kept", readFileBytes(dir + "/real"));
+    EXPECT_FALSE(fs::exists(dir + "/target"));
+    EXPECT_TRUE(fs::is_fifo(dir + "/pipe"));
+    EXPECT_EQ(5u, entriesIn(dir)) << "a temporary file was left";
+}
+
+TEST(SafeWrite, NumberedNamesPassOverWhatIsTaken) {
+    const std::string dir = scratch("numbered");
+    writeText(dir + "/shot-0.png", "mine");
+    ASSERT_EQ(0, symlink((dir + "/target").c_str(), (dir + "/shot-1.png").c_str()));
+    int number = 0;
+    std::string name, reason;
+    ASSERT_EQ(0, writeNumberedFile(dir + "/shot", ".png", number, "png", name, reason)) << reason;
+    EXPECT_EQ(dir + "/shot-2.png", name);
+    EXPECT_EQ(3, number);
+    EXPECT_EQ("mine", readFileBytes(dir + "/shot-0.png"));
+    EXPECT_FALSE(fs::exists(dir + "/target"));
+}
+
+// ---------------------------------------------------------------------------
+// The GUI's settings file.
+
+class GuiSettings : public testing::Test {
+protected:
+    void SetUp() override {
+        createGuiContext(ImVec2(800, 600));
+        dir = scratch("gui-settings");
+        path = dir + "/imgui.ini";
+    }
+    void TearDown() override { ImGui::DestroyContext(); }
+
+    // One frame with a window at a place of its own, so there is something to
+    // save.
+    static void frame() {
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(120, 80));
+        ImGui::Begin("Saved");
+        ImGui::End();
+        ImGui::Render();
+    }
+
+    std::string dir, path;
+};
+
+TEST_F(GuiSettings, SavedSettingsAreReadBack) {
+    frame();
+    GuiSettingsFile::save(path);
+    std::string saved = readFileBytes(path);
+    EXPECT_NE(std::string::npos, saved.find("[Window][Saved]\nPos=120,80")) << saved;
+
+    ImGui::DestroyContext();
+    createGuiContext(ImVec2(800, 600));
+    GuiSettingsFile::load(path);
+    ImGui::NewFrame();
+    ImGui::Begin("Saved");
+    ImVec2 pos = ImGui::GetWindowPos();
+    ImGui::End();
+    ImGui::Render();
+    EXPECT_EQ(120.0f, pos.x);
+    EXPECT_EQ(80.0f, pos.y);
+}
+
+// A pipe put in the file's place while the program runs is passed over at
+// the next save: nothing waits for a reader, and the pipe stays.
+TEST_F(GuiSettings, APipeAtTheNameNeverBlocks) {
+    frame();
+    ASSERT_EQ(0, mkfifo(path.c_str(), 0600));
+    EXPECT_TRUE(returnsInTime([this] { GuiSettingsFile::save(path); }));
+    EXPECT_TRUE(fs::is_fifo(path));
+}
+
+TEST_F(GuiSettings, AFailedSaveIsReportedOnceAndKeepsTheOldFile) {
+    frame();
+    writeText(path, "[Window][Old]\nPos=1,1\n");
+    LogCapture log;
+    {
+        FileSizeLimit limit(4);
+        GuiSettingsFile::save(path);
+        GuiSettingsFile::save(path);
+    }
+    std::vector<LogEntry> errors = log.entries(LOG_ERROR);
+    ASSERT_EQ(1u, errors.size()) << log.text();
+    EXPECT_EQ("Error saving GUI settings \"" + path + "\"! (File too large)", errors[0].text);
+    EXPECT_EQ("[Window][Old]\nPos=1,1\n", readFileBytes(path));
+
+    GuiSettingsFile::save(path);
+    EXPECT_NE(std::string::npos, readFileBytes(path).find("[Window][Saved]"));
+    EXPECT_EQ(1u, log.entries(LOG_ERROR).size()) << log.text();
+
+    // A link at the name: refused, nothing written where it points.
+    ASSERT_EQ(0, unlink(path.c_str()));
+    ASSERT_EQ(0, symlink((dir + "/target").c_str(), path.c_str()));
+    GuiSettingsFile::save(path);
+    EXPECT_TRUE(log.contains("(a symbolic link)", LOG_ERROR)) << log.text();
+    EXPECT_FALSE(fs::exists(dir + "/target"));
+}
+
+// ---------------------------------------------------------------------------
+// Screenshots.
+
+TEST(SafeScreenshot, AFullDiskLeavesNoFileAndSaysWhy) {
+    QUILLMOOR_REQUIRE_GL(glm::ivec2(64, 48));
+    const std::string dir = scratch("full-shot");
+    LogCapture log;
+    int result = 0;
+    {
+        FileSizeLimit limit(16);
+        result = Render::screenShot((dir + "/shot").c_str());
+    }
+    EXPECT_LT(result, 0);
+    EXPECT_EQ(0u, entriesIn(dir)) << "a partial screenshot was left";
+    std::vector<LogEntry> errors = log.entries(LOG_ERROR);
+    ASSERT_EQ(1u, errors.size()) << log.text();
+    EXPECT_EQ(0u, errors[0].text.find("Error saving image \"" + dir + "/shot-")) << errors[0].text;
+    EXPECT_NE(std::string::npos, errors[0].text.find(".png\"! (File too large)")) << errors[0].text;
+}
+
+// The screenshot counter lives for the whole run: a probe shot tells the
+// next number.
+TEST(SafeScreenshot, ALinkAtTheNameIsNotWrittenThrough) {
+    QUILLMOOR_REQUIRE_GL(glm::ivec2(64, 48));
+    const std::string dir = scratch("link-shot");
+    const std::string base = dir + "/shot";
+    ASSERT_EQ(0, Render::screenShot((dir + "/probe").c_str()));
+    int next = -1;
+    for (const auto& entry : fs::directory_iterator(dir))
+        next = std::stoi(entry.path().stem().string().substr(6)) + 1;
+    ASSERT_GE(next, 1);
+    auto name = [&](int n) { return base + "-" + std::to_string(n) + ".png"; };
+    ASSERT_EQ(0, symlink((dir + "/target").c_str(), name(next).c_str()));
+
+    ASSERT_EQ(0, Render::screenShot(base.c_str()));
+    EXPECT_FALSE(fs::exists(dir + "/target")) << "written where the link points";
+    EXPECT_TRUE(fs::is_symlink(name(next)));
+    EXPECT_GT(fs::file_size(name(next + 1)), 0u);
+}
