@@ -559,7 +559,7 @@ TEST(EndToEnd, ClosedStandardStreamsAreOpenedOnTheNullDevice) {
     Program p(tempDir("closed-streams"));
     p.closedStreams = {0, 1, 2};
     p.start({});
-    std::string window = windowOf(p.pid);
+    std::string window = xWindowOf(p.pid);
     ASSERT_FALSE(window.empty()) << "window not found";
     for (int fd = 0; fd <= 2; fd++)
         EXPECT_EQ("/dev/null", openedAs(p.pid, fd)) << fd;
@@ -584,7 +584,7 @@ TEST(EndToEnd, AReaderThatGoesAwayCostsOnlyTheEcho) {
         first += c;
     close(fds[0]);
     EXPECT_EQ(0u, first.find("Initializing ")) << first;
-    std::string window = windowOf(p.pid);
+    std::string window = xWindowOf(p.pid);
     EXPECT_FALSE(window.empty()) << "window not found";
     p.terminate();
     EXPECT_EQ(0, p.wait()) << p.stderrText();

@@ -224,8 +224,10 @@ TEST_F(GuiInput, ALayerKeysCharacterIsNoText) {
     }
 }
 
-// The GUI's own key repeat (0.25 s, then every 0.05 s) follows real time
-// when its frame time comes from the frame clock, however short the frames.
+// The GUI's own key repeat (its delay, then every 0.05 s) follows real time
+// when its frame time comes from the frame clock, even for frames far shorter
+// than a millisecond. Each frame lasts at least 0.2 ms: the GUI adds frame
+// times up in single precision, which drifts for frames of a microsecond or so.
 TEST_F(GuiInput, HeldKeyRepeatsInRealTime) {
     ImGuiIO& io = ImGui::GetIO();
     FrameClock clock;
@@ -234,6 +236,9 @@ TEST_F(GuiInput, HeldKeyRepeatsInRealTime) {
     int presses = 0;
     float elapsed = 0.0f;
     while (elapsed < 0.5f) {
+        auto frameStart = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - frameStart < std::chrono::microseconds(200)) {
+        }
         queue.nextFrame();
         io.DeltaTime = clock.tick();
         ImGui::NewFrame();
