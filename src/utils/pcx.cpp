@@ -260,6 +260,7 @@ int checkPlaneCount(unsigned int planes, bool palette) {
     return 0;
 }
 
+// One RGBA pixel from the palette, the grey plane or the colour planes.
 void writePixel(const unsigned char* row, unsigned int x, const Planes& planes,
                 const unsigned char* palette, unsigned char* pixel) {
     const unsigned int w = planes.width;
