@@ -96,6 +96,92 @@ protected:
     std::vector<unsigned char> font;
 };
 
+// Damage the checks must refuse, each applied to the whole font.
+struct Damage {
+    const char* what;
+    void (*apply)(std::vector<unsigned char>&);
+} fontDamages[] = {
+    {"table count", [](std::vector<unsigned char>& d) { d[4] = d[5] = 0xff; }},
+    {"glyf offset",
+     [](std::vector<unsigned char>& d) { putU32(d, tableRecord(d, "glyf") + 8, 0xfffffff0); }},
+    {"cmap length",
+     [](std::vector<unsigned char>& d) {
+         size_t r = tableRecord(d, "cmap");
+         putU32(d, r + 12, uint32_t(d.size()));
+     }},
+    {"cmap subtable offset",
+     [](std::vector<unsigned char>& d) {
+         size_t cmap = getU32(d, tableRecord(d, "cmap") + 8);
+         putU32(d, cmap + 4 + 4, 0x7fffffff);
+     }},
+    {"glyph location",
+     [](std::vector<unsigned char>& d) {
+         size_t loca = getU32(d, tableRecord(d, "loca") + 8);
+         putU32(d, loca + 8, 0x7fffffff);
+     }},
+    {"magic", [](std::vector<unsigned char>& d) { putU32(d, 0, 0x12345678); }},
+    // Glyph records whose locations are sound but whose contents run on
+    // past the record (and, for the last glyphs, past the file).
+    {"contour count",
+     [](std::vector<unsigned char>& d) { putU16(d, glyphRecord(d, glyphOf(d, 'A')), 0x7fff); }},
+    {"instruction length",
+     [](std::vector<unsigned char>& d) {
+         size_t g = glyphRecord(d, glyphOf(d, 'A'));
+         size_t contours = getU16(d, g);
+         putU16(d, g + 10 + contours * 2, 0xffff);
+     }},
+    {"contour ends falling",
+     [](std::vector<unsigned char>& d) {
+         size_t g = glyphRecord(d, glyphOf(d, 'B'));
+         putU16(d, g + 10, 0xfff0); // the first end beyond the second
+     }},
+    {"repeated flags",
+     [](std::vector<unsigned char>& d) {
+         size_t g = glyphRecord(d, glyphOf(d, 'o'));
+         size_t contours = getU16(d, g);
+         size_t flags = g + 12 + contours * 2 + getU16(d, g + 10 + contours * 2);
+         d[flags] = 0x08; // repeat, two-byte coordinates: more than the record holds
+         d[flags + 1] = 0xff;
+     }},
+    {"composite containing itself",
+     [](std::vector<unsigned char>& d) {
+         uint32_t g = firstComposite(d);
+         putU16(d, glyphRecord(d, g) + 12, g);
+     }},
+    {"composite placed by points",
+     [](std::vector<unsigned char>& d) {
+         size_t g = glyphRecord(d, firstComposite(d));
+         putU16(d, g + 10, getU16(d, g + 10) & ~2u);
+     }},
+    {"composite cut short",
+     [](std::vector<unsigned char>& d) {
+         // The record ends after the first component's glyph index; the
+         // next glyph starts there and keeps the rest.
+         uint32_t g = firstComposite(d);
+         size_t loca = tableOffset(d, "loca");
+         putU32(d, loca + (g + 1) * 4, getU32(d, loca + g * 4) + 14);
+     }},
+    {"side bearings missing",
+     [](std::vector<unsigned char>& d) {
+         size_t hhea = tableOffset(d, "hhea");
+         putU16(d, hhea + 34, 1);
+         putU32(d, tableRecord(d, "hmtx") + 12, 8);
+     }},
+    {"glyph box inverted",
+     [](std::vector<unsigned char>& d) {
+         size_t g = glyphRecord(d, glyphOf(d, 'A'));
+         putU16(d, g + 2, 0x7000); // xMin beyond xMax
+     }},
+    {"ascent below descent",
+     [](std::vector<unsigned char>& d) { putU16(d, tableOffset(d, "hhea") + 4, 0x8000); }},
+    {"character map format",
+     [](std::vector<unsigned char>& d) {
+         stbtt_fontinfo info;
+         stbtt_InitFont(&info, d.data(), 0);
+         putU16(d, size_t(info.index_map), 2);
+     }},
+};
+
 } // namespace
 
 TEST_F(DejaVu, DamagedFontDataIsRefused) {
@@ -105,91 +191,7 @@ TEST_F(DejaVu, DamagedFontDataIsRefused) {
          {size_t(0), size_t(11), size_t(100), size_t(4096), font.size() / 2, font.size() - 1})
         EXPECT_FALSE(FontTTF::validFontData(font.data(), size)) << "cut to " << size;
 
-    struct Damage {
-        const char* what;
-        void (*apply)(std::vector<unsigned char>&);
-    } damages[] = {
-        {"table count", [](std::vector<unsigned char>& d) { d[4] = d[5] = 0xff; }},
-        {"glyf offset",
-         [](std::vector<unsigned char>& d) { putU32(d, tableRecord(d, "glyf") + 8, 0xfffffff0); }},
-        {"cmap length",
-         [](std::vector<unsigned char>& d) {
-             size_t r = tableRecord(d, "cmap");
-             putU32(d, r + 12, uint32_t(d.size()));
-         }},
-        {"cmap subtable offset",
-         [](std::vector<unsigned char>& d) {
-             size_t cmap = getU32(d, tableRecord(d, "cmap") + 8);
-             putU32(d, cmap + 4 + 4, 0x7fffffff);
-         }},
-        {"glyph location",
-         [](std::vector<unsigned char>& d) {
-             size_t loca = getU32(d, tableRecord(d, "loca") + 8);
-             putU32(d, loca + 8, 0x7fffffff);
-         }},
-        {"magic", [](std::vector<unsigned char>& d) { putU32(d, 0, 0x12345678); }},
-        // Glyph records whose locations are sound but whose contents run on
-        // past the record (and, for the last glyphs, past the file).
-        {"contour count",
-         [](std::vector<unsigned char>& d) { putU16(d, glyphRecord(d, glyphOf(d, 'A')), 0x7fff); }},
-        {"instruction length",
-         [](std::vector<unsigned char>& d) {
-             size_t g = glyphRecord(d, glyphOf(d, 'A'));
-             size_t contours = getU16(d, g);
-             putU16(d, g + 10 + contours * 2, 0xffff);
-         }},
-        {"contour ends falling",
-         [](std::vector<unsigned char>& d) {
-             size_t g = glyphRecord(d, glyphOf(d, 'B'));
-             putU16(d, g + 10, 0xfff0); // the first end beyond the second
-         }},
-        {"repeated flags",
-         [](std::vector<unsigned char>& d) {
-             size_t g = glyphRecord(d, glyphOf(d, 'o'));
-             size_t contours = getU16(d, g);
-             size_t flags = g + 12 + contours * 2 + getU16(d, g + 10 + contours * 2);
-             d[flags] = 0x08; // repeat, two-byte coordinates: more than the record holds
-             d[flags + 1] = 0xff;
-         }},
-        {"composite containing itself",
-         [](std::vector<unsigned char>& d) {
-             uint32_t g = firstComposite(d);
-             putU16(d, glyphRecord(d, g) + 12, g);
-         }},
-        {"composite placed by points",
-         [](std::vector<unsigned char>& d) {
-             size_t g = glyphRecord(d, firstComposite(d));
-             putU16(d, g + 10, getU16(d, g + 10) & ~2u);
-         }},
-        {"composite cut short",
-         [](std::vector<unsigned char>& d) {
-             // The record ends after the first component's glyph index; the
-             // next glyph starts there and keeps the rest.
-             uint32_t g = firstComposite(d);
-             size_t loca = tableOffset(d, "loca");
-             putU32(d, loca + (g + 1) * 4, getU32(d, loca + g * 4) + 14);
-         }},
-        {"side bearings missing",
-         [](std::vector<unsigned char>& d) {
-             size_t hhea = tableOffset(d, "hhea");
-             putU16(d, hhea + 34, 1);
-             putU32(d, tableRecord(d, "hmtx") + 12, 8);
-         }},
-        {"glyph box inverted",
-         [](std::vector<unsigned char>& d) {
-             size_t g = glyphRecord(d, glyphOf(d, 'A'));
-             putU16(d, g + 2, 0x7000); // xMin beyond xMax
-         }},
-        {"ascent below descent",
-         [](std::vector<unsigned char>& d) { putU16(d, tableOffset(d, "hhea") + 4, 0x8000); }},
-        {"character map format",
-         [](std::vector<unsigned char>& d) {
-             stbtt_fontinfo info;
-             stbtt_InitFont(&info, d.data(), 0);
-             putU16(d, size_t(info.index_map), 2);
-         }},
-    };
-    for (const Damage& damage : damages) {
+    for (const Damage& damage : fontDamages) {
         std::vector<unsigned char> d(font);
         damage.apply(d);
         EXPECT_FALSE(FontTTF::validFontData(d.data(), d.size())) << damage.what;

@@ -121,6 +121,53 @@ bool glyphFitsPage(const int* g) {
     return (g[0] + g[2] <= page) && (g[1] + g[3] <= page) && (g[4] >= -page) && (g[4] <= page);
 }
 
+// One byte of a text where the layout puts it: a glyph (0..105) or a space
+// (-1), at the pen and the top of its line, both counted from the text's start.
+struct Placed {
+    int glyph;
+    unsigned int pen;
+    unsigned int line;
+};
+
+// Where the layout ends: the top and the height of the last line.
+struct LayoutEnd {
+    unsigned int line;
+    unsigned int lineHeight;
+};
+
+// No pen can pass this, so no line breaks.
+const unsigned int noWrap = std::numeric_limits<unsigned int>::max();
+
+// The one layout of measuring and drawing. A space advances the pen and never
+// breaks a line; a glyph whose advance would take the pen past maxWidth starts
+// the next line, lineHeight + 2 lower, its own height already counted into the
+// line it left. Bytes that name no glyph are skipped. Each space and glyph is
+// handed to visit before the pen moves past it.
+template <typename Visit>
+LayoutEnd layOut(const std::string& s, float scale, unsigned int maxWidth,
+                 const int (&table)[FontTRLE::glyphCount][5], Visit visit) {
+    unsigned int pen = 0;
+    LayoutEnd end = {0, 0};
+    for (char c : s) {
+        int g = glyphIndex(c);
+        if (g == -1) {
+            visit(Placed{g, pen, end.line});
+            pen += spaceAdvance(scale);
+        } else if (isGlyph(g)) {
+            end.lineHeight = std::max(end.lineHeight, glyphHeight(table[g], scale));
+            unsigned int advance = glyphAdvance(table[g], scale);
+            if (pen + advance > maxWidth) {
+                end.line += end.lineHeight + 2;
+                end.lineHeight = 0;
+                pen = 0;
+            }
+            visit(Placed{g, pen, end.line});
+            pen += advance;
+        }
+    }
+    return end;
+}
+
 } // namespace
 
 std::string FontTRLE::glyphTableName(std::string font) {
@@ -316,16 +363,18 @@ unsigned int FontTRLE::widthText(float scale, std::string s) {
     assertTrue(mFontInit == true);
     assertGreaterThan(s.length(), 0);
 
+    // Glyph advances are summed in single precision, where the pen truncates
+    // each one before adding it.
     unsigned int width = 0;
-    for (char c : s) {
-        int g = glyphIndex(c);
-        if (g == -1) {
+    layOut(s, scale, noWrap, offsets, [&](const Placed& p) {
+        if (p.glyph == -1) {
             width += spaceAdvance(scale);
-        } else if (isGlyph(g)) {
+        } else {
             width = static_cast<unsigned int>(static_cast<float>(width) +
-                                              static_cast<float>(offsets[g][2] + 1) * scale * 2.0f);
+                                              static_cast<float>(offsets[p.glyph][2] + 1) * scale *
+                                                  2.0f);
         }
-    }
+    });
     return width;
 }
 
@@ -333,42 +382,14 @@ unsigned int FontTRLE::heightText(float scale, unsigned int maxWidth, std::strin
     assertTrue(mFontInit == true);
     assertGreaterThan(s.length(), 0);
 
-    unsigned int pen = 0, lineHeight = 0, total = 0;
-    for (char c : s) {
-        int g = glyphIndex(c);
-        if (g == -1) {
-            pen += spaceAdvance(scale);
-        } else if (isGlyph(g)) {
-            lineHeight = std::max(lineHeight, glyphHeight(offsets[g], scale));
-            unsigned int advance = glyphAdvance(offsets[g], scale);
-            pen += advance;
-            if (pen > maxWidth) {
-                total += lineHeight + 2;
-                lineHeight = 0;
-                pen = advance;
-            }
-        }
-    }
-    return total + lineHeight + 2;
+    LayoutEnd end = layOut(s, scale, maxWidth, offsets, [](const Placed&) {});
+    return end.line + end.lineHeight + 2;
 }
 
 void FontTRLE::drawText(unsigned int x, unsigned int y, float scale, glm::vec4 color,
                         std::string s) {
-    assertTrue(mFontInit == true);
-    assertGreaterThan(s.length(), 0);
-
-    std::vector<glm::vec2> vertices, uvs;
-    unsigned int pen = x;
-    for (char c : s) {
-        int g = glyphIndex(c);
-        if (g == -1) {
-            pen += spaceAdvance(scale);
-        } else if (isGlyph(g)) {
-            writeChar(static_cast<unsigned int>(g), pen, y, scale, vertices, uvs);
-            pen += glyphAdvance(offsets[g], scale);
-        }
-    }
-    draw(color, vertices, uvs);
+    // One line: the same layout with no line that ends.
+    drawTextWrapped(x, y, scale, color, noWrap, s);
 }
 
 void FontTRLE::drawTextWrapped(unsigned int x, unsigned int y, float scale, glm::vec4 color,
@@ -377,22 +398,10 @@ void FontTRLE::drawTextWrapped(unsigned int x, unsigned int y, float scale, glm:
     assertGreaterThan(s.length(), 0);
 
     std::vector<glm::vec2> vertices, uvs;
-    unsigned int start = x, pen = x, lineHeight = 0;
-    for (char c : s) {
-        int g = glyphIndex(c);
-        if (g == -1) {
-            pen += spaceAdvance(scale);
-        } else if (isGlyph(g)) {
-            lineHeight = std::max(lineHeight, glyphHeight(offsets[g], scale));
-            unsigned int advance = glyphAdvance(offsets[g], scale);
-            if (pen + advance - start > maxWidth) {
-                y += lineHeight + 2;
-                lineHeight = 0;
-                pen = start;
-            }
-            writeChar(static_cast<unsigned int>(g), pen, y, scale, vertices, uvs);
-            pen += advance;
-        }
-    }
+    layOut(s, scale, maxWidth, offsets, [&](const Placed& p) {
+        if (p.glyph != -1)
+            writeChar(static_cast<unsigned int>(p.glyph), x + p.pen, y + p.line, scale, vertices,
+                      uvs);
+    });
     draw(color, vertices, uvs);
 }

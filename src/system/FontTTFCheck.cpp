@@ -18,6 +18,11 @@ uint32_t readU32(const unsigned char* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
 
+// Where glyph g's record starts in glyf, from the location table.
+uint64_t glyphLocation(const unsigned char* loca, bool longOffsets, uint64_t g) {
+    return longOffsets ? readU32(loca + g * 4) : uint64_t(readU16(loca + g * 2)) * 2;
+}
+
 struct TableRange {
     uint64_t offset = 0;
     uint64_t length = 0;
@@ -50,9 +55,7 @@ private:
         uint64_t points = 0;    // points held while it is drawn
     };
 
-    uint64_t location(uint32_t g) const {
-        return longOffsets ? readU32(loca + g * 4) : uint64_t(readU16(loca + g * 2)) * 2;
-    }
+    uint64_t location(uint32_t g) const { return glyphLocation(loca, longOffsets, g); }
 
     // `level`: how many composites above this one the walk came through.
     bool visit(uint32_t g, unsigned int level) {
@@ -179,6 +182,15 @@ private:
     std::vector<Glyph> glyphs;
 };
 
+// A character map subtable's length, 32 bits wide from format 8 on (its
+// first 8 bytes must be there).
+uint64_t subtableLength(const unsigned char* table) {
+    uint32_t format = readU16(table);
+    return ((format == 8) || (format == 10) || (format == 12) || (format == 13))
+               ? readU32(table + 4)
+               : readU16(table + 2);
+}
+
 // The character map subtable the rasteriser looks code points up in.
 bool validCharacterMap(const unsigned char* table, uint64_t length) {
     uint32_t format = readU16(table);
@@ -210,26 +222,33 @@ bool validCharacterMap(const unsigned char* table, uint64_t length) {
     return true;
 }
 
-} // namespace
+// The tables the rasteriser reads; it takes the first table of each name.
+struct FontTables {
+    TableRange head, hhea, hmtx, maxp, loca, glyf, cmap;
+};
 
-bool FontTTF::validFontData(const unsigned char* data, unsigned long size) {
+// The font directory: where it starts in the data (a collection's first font),
+// or -1 when it or its table records do not fit.
+long directoryStart(const unsigned char* data, uint64_t size) {
     if ((data == nullptr) || (size < 12))
-        return false;
+        return -1;
     if ((std::memcmp(data, "ttcf", 4) == 0) && (size < 16))
-        return false;
-
+        return -1;
     int start = stbtt_GetFontOffsetForIndex(data, 0);
     if (start < 0)
-        return false;
+        return -1;
     uint64_t offset = static_cast<uint64_t>(start);
     if (offset + 12 > size)
-        return false;
+        return -1;
     uint64_t numTables = readU16(data + offset + 4);
     if (offset + 12 + numTables * 16 > size)
-        return false;
+        return -1;
+    return start;
+}
 
-    // The rasteriser takes the first table of each name.
-    TableRange head, hhea, hmtx, maxp, loca, glyf, cmap;
+// Every table record lies within the data; the tables drawn from are found.
+bool findTables(const unsigned char* data, uint64_t size, uint64_t offset, FontTables& tables) {
+    uint64_t numTables = readU16(data + offset + 4);
     for (uint64_t i = 0; i < numTables; i++) {
         const unsigned char* record = data + offset + 12 + i * 16;
         TableRange range;
@@ -238,39 +257,45 @@ bool FontTTF::validFontData(const unsigned char* data, unsigned long size) {
         range.present = true;
         if (range.offset + range.length > size)
             return false;
-        for (auto [name, table] : {std::pair{"head", &head},
-                                   {"hhea", &hhea},
-                                   {"hmtx", &hmtx},
-                                   {"maxp", &maxp},
-                                   {"loca", &loca},
-                                   {"glyf", &glyf},
-                                   {"cmap", &cmap}}) {
+        for (auto [name, table] : {std::pair{"head", &tables.head},
+                                   {"hhea", &tables.hhea},
+                                   {"hmtx", &tables.hmtx},
+                                   {"maxp", &tables.maxp},
+                                   {"loca", &tables.loca},
+                                   {"glyf", &tables.glyf},
+                                   {"cmap", &tables.cmap}}) {
             if ((std::memcmp(record, name, 4) == 0) && !table->present)
                 *table = range;
         }
     }
+    return true;
+}
 
-    // Only TrueType outlines are drawn: compact font format outlines are
-    // read without bounds by the rasteriser.
-    if (!head.present || (head.length < 54) || !hhea.present || (hhea.length < 36) ||
-        !maxp.present || (maxp.length < 6) || !hmtx.present || !cmap.present || (cmap.length < 4) ||
-        !glyf.present || !loca.present)
-        return false;
+// Only TrueType outlines are drawn: compact font format outlines are read
+// without bounds by the rasteriser.
+bool requiredTablesPresent(const FontTables& t) {
+    return t.head.present && (t.head.length >= 54) && t.hhea.present && (t.hhea.length >= 36) &&
+           t.maxp.present && (t.maxp.length >= 6) && t.hmtx.present && t.cmap.present &&
+           (t.cmap.length >= 4) && t.glyf.present && t.loca.present;
+}
 
-    // The pixel scale is the height over ascent minus descent: it must be positive.
-    if (int(int16_t(readU16(data + hhea.offset + 4))) -
-            int(int16_t(readU16(data + hhea.offset + 6))) <=
+// A positive pixel scale and horizontal metrics for every glyph.
+bool validMetrics(const unsigned char* data, const FontTables& t) {
+    // The pixel scale is the height over ascent minus descent.
+    if (int(int16_t(readU16(data + t.hhea.offset + 4))) -
+            int(int16_t(readU16(data + t.hhea.offset + 6))) <=
         0)
         return false;
+    // The long metrics, then a side bearing for each other glyph.
+    uint64_t numGlyphs = readU16(data + t.maxp.offset + 4);
+    uint64_t numMetrics = readU16(data + t.hhea.offset + 34);
+    return (numMetrics != 0) && (numMetrics <= numGlyphs) &&
+           (numMetrics * 4 + (numGlyphs - numMetrics) * 2 <= t.hmtx.length);
+}
 
-    // Horizontal metrics: the long ones, then a side bearing for each other glyph.
-    uint64_t numGlyphs = readU16(data + maxp.offset + 4);
-    uint64_t numMetrics = readU16(data + hhea.offset + 34);
-    if ((numMetrics == 0) || (numMetrics > numGlyphs) ||
-        (numMetrics * 4 + (numGlyphs - numMetrics) * 2 > hmtx.length))
-        return false;
-
-    // cmap: every encoding record and the whole of every subtable it names.
+// Every encoding record of the character map and the whole of every subtable
+// it names.
+bool validEncodings(const unsigned char* data, const TableRange& cmap) {
     uint64_t numEncodings = readU16(data + cmap.offset + 2);
     if (4 + numEncodings * 8 > cmap.length)
         return false;
@@ -278,38 +303,48 @@ bool FontTTF::validFontData(const unsigned char* data, unsigned long size) {
         uint64_t sub = readU32(data + cmap.offset + 4 + i * 8 + 4);
         if (sub + 8 > cmap.length)
             return false;
-        const unsigned char* table = data + cmap.offset + sub;
-        uint32_t format = readU16(table);
-        uint64_t length = ((format == 8) || (format == 10) || (format == 12) || (format == 13))
-                              ? readU32(table + 4)
-                              : readU16(table + 2);
+        uint64_t length = subtableLength(data + cmap.offset + sub);
         if ((length < 8) || (sub + length > cmap.length))
             return false;
     }
+    return true;
+}
 
-    // The location table fits and points into glyf; then every glyph record.
-    bool longOffsets = readU16(data + head.offset + 50) != 0;
+// The location table fits and points into glyf; then every glyph record.
+bool validGlyphs(const unsigned char* data, const FontTables& t) {
+    uint64_t numGlyphs = readU16(data + t.maxp.offset + 4);
+    bool longOffsets = readU16(data + t.head.offset + 50) != 0;
     uint64_t entry = longOffsets ? 4 : 2;
-    if ((numGlyphs + 1) * entry > loca.length)
+    if ((numGlyphs + 1) * entry > t.loca.length)
         return false;
     for (uint64_t g = 0; g <= numGlyphs; g++) {
-        const unsigned char* p = data + loca.offset + g * entry;
-        uint64_t location = longOffsets ? readU32(p) : uint64_t(readU16(p)) * 2;
-        if (location > glyf.length)
+        if (glyphLocation(data + t.loca.offset, longOffsets, g) > t.glyf.length)
             return false;
     }
-    GlyphCheck glyphs(data + glyf.offset, data + loca.offset, longOffsets,
+    GlyphCheck glyphs(data + t.glyf.offset, data + t.loca.offset, longOffsets,
                       static_cast<uint32_t>(numGlyphs));
-    if (!glyphs.allValid())
-        return false;
+    return glyphs.allValid();
+}
 
+// The subtable the rasteriser chooses (within cmap, checked before) can be
+// looked up in.
+bool validChosenCharacterMap(const unsigned char* data, int start) {
     stbtt_fontinfo info;
     if (stbtt_InitFont(&info, data, start) == 0)
         return false;
-    // The subtable the rasteriser chose (it lies within cmap, checked above).
-    uint64_t chosen = static_cast<uint64_t>(info.index_map);
-    uint32_t format = readU16(data + chosen);
-    uint64_t length = ((format == 12) || (format == 13)) ? readU32(data + chosen + 4)
-                                                         : readU16(data + chosen + 2);
-    return validCharacterMap(data + chosen, length);
+    const unsigned char* chosen = data + info.index_map;
+    return validCharacterMap(chosen, subtableLength(chosen));
+}
+
+} // namespace
+
+bool FontTTF::validFontData(const unsigned char* data, unsigned long size) {
+    long start = directoryStart(data, size);
+    if (start < 0)
+        return false;
+    FontTables tables;
+    return findTables(data, size, static_cast<uint64_t>(start), tables) &&
+           requiredTablesPresent(tables) && validMetrics(data, tables) &&
+           validEncodings(data, tables.cmap) && validGlyphs(data, tables) &&
+           validChosenCharacterMap(data, static_cast<int>(start));
 }

@@ -158,6 +158,141 @@ int readHeaderAndSize(ReadableFile& file, const char* filename, Header& header, 
     return readSize(file.stream(), header, width, height);
 }
 
+// The image's own columns of each plane, and no more planes than a picture
+// can use: memory follows the image, not the line padding or plane count a
+// header claims.
+struct Planes {
+    Planes(unsigned int width, unsigned int height, unsigned int planes)
+        : width(width), height(height), kept(std::min(planes, 4u)),
+          bytes(new unsigned char[static_cast<unsigned long long>(width) * height * kept]) {}
+
+    unsigned char* row(unsigned long long y) const { return bytes.get() + (y * kept * width); }
+
+    const unsigned int width, height, kept;
+    std::unique_ptr<unsigned char[]> bytes;
+};
+
+// Run-length decoding of the image data. A run may carry on into the next line
+// or plane, but not past the end of the data.
+class RunDecoder {
+public:
+    RunDecoder(std::istream& file, bool encoded) : file(file), encoded(encoded) {}
+
+    // The next data byte into `value`; `count` (bytes decoded so far) is logged
+    // when the data ends first.
+    int next(unsigned long long count, unsigned char& value) {
+        while (run == 0) {
+            unsigned char c;
+            if (!readByte(file, c)) {
+                Log::get(LOG_ERROR) << "Could not read data (" << count
+                                    << (file.eof() ? " EOF" : "") << ")" << '\n';
+                return -7;
+            }
+            run = 1;
+            if (encoded && ((c & 0xC0) == 0xC0)) {
+                run = c & 0x3F;
+                if (!readByte(file, c)) {
+                    Log::get(LOG_ERROR) << "Could not read data rle (" << count
+                                        << (file.eof() ? " EOF" : "") << ")" << '\n';
+                    return -8;
+                }
+            }
+            current = c;
+        }
+        run--;
+        value = current;
+        return 0;
+    }
+
+private:
+    std::istream& file;
+    const bool encoded;
+    unsigned int run = 0; // bytes of the current run not yet handed out
+    unsigned char current = 0;
+};
+
+// Every line of every plane the header describes, keeping what `planes` holds.
+int decodePlanes(std::istream& file, const Header& header, Planes& planes) {
+    const unsigned long long planeLength = header.bytesPerLine;
+    const unsigned long long lineLength = header.nPlanes * planeLength;
+    RunDecoder decoder(file, header.encoding == 1);
+    unsigned long long count = 0;
+    for (unsigned long long y = 0; y < planes.height; y++) {
+        unsigned char* row = planes.row(y);
+        for (unsigned long long i = 0; i < lineLength; i++, count++) {
+            unsigned char value;
+            int result = decoder.next(count, value);
+            if (result != 0)
+                return result;
+            unsigned long long plane = i / planeLength, x = i % planeLength;
+            if ((plane < planes.kept) && (x < planes.width))
+                row[plane * planes.width + x] = value;
+        }
+    }
+    return 0;
+}
+
+// The 256 colour palette a Version 5 file may carry after its data, behind
+// the marker 12; `palette` stays empty when there is none.
+int readPalette(std::istream& file, const Header& header,
+                std::unique_ptr<unsigned char[]>& palette) {
+    unsigned char marker;
+    if ((header.version != 5) || !readByte(file, marker) || (marker != 12))
+        return 0;
+    palette.reset(new unsigned char[768]);
+    for (unsigned int i = 0; i < 768; i++) {
+        if (!readByte(file, palette[i])) {
+            Log::get(LOG_ERROR) << "Could not read 256 color palette (" << i << ")" << '\n';
+            return -9;
+        }
+    }
+    return 0;
+}
+
+// Palette pictures have one plane, others one (grey), three (RGB) or four
+// (RGBA).
+int checkPlaneCount(unsigned int planes, bool palette) {
+    if ((palette && (planes != 1)) ||
+        (!palette && (planes != 1) && (planes != 3) && (planes != 4))) {
+        Log::get(LOG_ERROR) << "Unsupported number of planes (" << planes << ")" << '\n';
+        return palette ? -10 : -11;
+    }
+    return 0;
+}
+
+// One RGBA pixel from the palette, the grey plane or the colour planes.
+void writePixel(const unsigned char* row, unsigned int x, const Planes& planes,
+                const unsigned char* palette, unsigned char* pixel) {
+    const unsigned int w = planes.width;
+    if (palette) {
+        const unsigned char* entry = palette + (row[x] * 3);
+        pixel[0] = entry[0];
+        pixel[1] = entry[1];
+        pixel[2] = entry[2];
+        pixel[3] = 255;
+    } else if (planes.kept == 1) {
+        pixel[0] = pixel[1] = pixel[2] = row[x];
+        pixel[3] = 255;
+    } else {
+        pixel[0] = row[x];
+        pixel[1] = row[w + x];
+        pixel[2] = row[(2 * w) + x];
+        pixel[3] = (planes.kept == 4) ? row[(3 * w) + x] : 255;
+    }
+}
+
+// A new RGBA buffer (owned by the caller) from planes of a checked count.
+unsigned char* toRgba(const Planes& planes, const unsigned char* palette) {
+    const unsigned long long w = planes.width;
+    unsigned char* out = new unsigned char[w * planes.height * 4];
+    for (unsigned long long y = 0; y < planes.height; y++) {
+        const unsigned char* row = planes.row(y);
+        for (unsigned int x = 0; x < w; x++)
+            writePixel(row, x, planes, palette, out + ((y * w) + x) * 4);
+    }
+    return out;
+}
+
 } // namespace
 
 int pcxCheck(const char* filename) {
@@ -197,96 +332,22 @@ int pcxLoad(const char* filename, unsigned char** image, unsigned int* width, un
         return result;
     std::istream& file = opened.stream();
 
-    // Only the image's own columns of each plane are kept, and no more planes
-    // than a picture can use: memory follows the image, not the line padding
-    // or plane count a header claims.
-    const unsigned int w = *width;
-    const unsigned int h = *height;
-    const unsigned int planes = header.nPlanes;
-    const unsigned int kept = std::min(planes, 4u);
-    const unsigned long long planeLength = header.bytesPerLine;
-    const unsigned long long lineLength = planes * planeLength;
-    std::unique_ptr<unsigned char[]> buffer(
-        new unsigned char[static_cast<unsigned long long>(w) * h * kept]);
-    unsigned long long count = 0;
-    unsigned int run = 0; // bytes of the current run not yet written
-    unsigned char value = 0;
-    for (unsigned long long y = 0; y < h; y++) {
-        unsigned char* row = buffer.get() + (y * kept * w);
-        for (unsigned long long i = 0; i < lineLength; i++, count++) {
-            // A run may carry on into the next line or plane, but not past the end.
-            while (run == 0) {
-                unsigned char c;
-                if (!readByte(file, c)) {
-                    Log::get(LOG_ERROR) << "Could not read data (" << count
-                                        << (file.eof() ? " EOF" : "") << ")" << '\n';
-                    return -7;
-                }
-                run = 1;
-                if ((header.encoding == 1) && ((c & 0xC0) == 0xC0)) {
-                    run = c & 0x3F;
-                    if (!readByte(file, c)) {
-                        Log::get(LOG_ERROR) << "Could not read data rle (" << count
-                                            << (file.eof() ? " EOF" : "") << ")" << '\n';
-                        return -8;
-                    }
-                }
-                value = c;
-            }
-            run--;
-            unsigned long long plane = i / planeLength, x = i % planeLength;
-            if ((plane < kept) && (x < w))
-                row[plane * w + x] = value;
-        }
-    }
-
+    Planes planes(*width, *height, header.nPlanes);
+    result = decodePlanes(file, header, planes);
+    if (result != 0)
+        return result;
     std::unique_ptr<unsigned char[]> palette;
-    if (header.version == 5) {
-        unsigned char marker;
-        if (readByte(file, marker) && (marker == 12)) {
-            palette.reset(new unsigned char[768]);
-            for (unsigned int i = 0; i < 768; i++) {
-                if (!readByte(file, palette[i])) {
-                    Log::get(LOG_ERROR) << "Could not read 256 color palette (" << i << ")" << '\n';
-                    return -9;
-                }
-            }
-        }
-    }
-
+    result = readPalette(file, header, palette);
+    if (result != 0)
+        return result;
     // Refused plane counts are known before the output would be allocated.
-    if ((palette && (header.nPlanes != 1)) ||
-        (!palette && (header.nPlanes != 1) && (header.nPlanes != 3) && (header.nPlanes != 4))) {
-        Log::get(LOG_ERROR) << "Unsupported number of planes ("
-                            << static_cast<unsigned int>(header.nPlanes) << ")" << '\n';
+    result = checkPlaneCount(header.nPlanes, palette != nullptr);
+    if (result != 0) {
         *image = nullptr;
-        return palette ? -10 : -11;
+        return result;
     }
 
-    unsigned char* out = new unsigned char[static_cast<unsigned long long>(w) * h * 4];
-    for (unsigned int y = 0; y < h; y++) {
-        const unsigned char* row = buffer.get() + static_cast<unsigned long long>(y) * kept * w;
-        for (unsigned int x = 0; x < w; x++) {
-            unsigned char* pixel = out + ((static_cast<unsigned long long>(y) * w) + x) * 4;
-            if (palette) {
-                const unsigned char* entry = palette.get() + (row[x] * 3);
-                pixel[0] = entry[0];
-                pixel[1] = entry[1];
-                pixel[2] = entry[2];
-                pixel[3] = 255;
-            } else if (header.nPlanes == 1) {
-                pixel[0] = pixel[1] = pixel[2] = row[x];
-                pixel[3] = 255;
-            } else {
-                pixel[0] = row[x];
-                pixel[1] = row[w + x];
-                pixel[2] = row[(2 * w) + x];
-                pixel[3] = (planes == 4) ? row[(3 * w) + x] : 255;
-            }
-        }
-    }
-
-    *image = out;
+    *image = toRgba(planes, palette.get());
     *mode = ColorMode::RGBA;
     *bpp = 32;
     return 0;
