@@ -286,15 +286,8 @@ bool typeText(const std::string& window, const std::string& text) {
 std::string pixelOf(const std::string& window, int x, int y) {
     std::string cmd = "import -window " + window + " -crop 1x1+" + std::to_string(x) + "+" +
                       std::to_string(y) + " -depth 8 txt:- 2>/dev/null | tail -n1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr)
-        return "";
-    char line[256] = {0};
-    if (fgets(line, sizeof(line), p) == nullptr)
-        line[0] = '\0';
-    pclose(p);
     // "0,0: (153,31,31)  #991F1F  srgb(153,31,31)"
-    std::string text = line;
+    std::string text = firstOutputLine(cmd);
     size_t open = text.find('('), close = text.find(')');
     if ((open == std::string::npos) || (close == std::string::npos) || (close < open))
         return "";

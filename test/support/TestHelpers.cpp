@@ -74,18 +74,21 @@ std::string readFileBytes(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string xWindowOf(pid_t pid) {
-    std::string cmd = "timeout 30 xdotool search --sync --onlyvisible --pid " +
-                      std::to_string(pid) + " --name Quillmoor 2>/dev/null | head -n1";
-    FILE* p = popen(cmd.c_str(), "r");
+std::string firstOutputLine(const std::string& command) {
+    FILE* p = popen(command.c_str(), "r");
     if (p == nullptr)
         return "";
-    char line[64] = {0};
+    char line[256] = {0};
     if (fgets(line, sizeof(line), p) == nullptr)
         line[0] = '\0';
     pclose(p);
-    std::string id = line;
-    while (!id.empty() && ((id.back() == '\n') || (id.back() == ' ')))
-        id.pop_back();
-    return id;
+    std::string text = line;
+    while (!text.empty() && ((text.back() == '\n') || (text.back() == ' ')))
+        text.pop_back();
+    return text;
+}
+
+std::string xWindowOf(pid_t pid) {
+    return firstOutputLine("timeout 30 xdotool search --sync --onlyvisible --pid " +
+                           std::to_string(pid) + " --name Quillmoor 2>/dev/null | head -n1");
 }

@@ -34,6 +34,10 @@ std::string tempDir(const std::string& group, const std::string& name);
 // ends: a short path without blanks, wherever the project is checked out.
 std::string shortTempDir(const std::string& name);
 
+// The first line a shell command prints, without its line end; empty when
+// it prints nothing or cannot be run.
+std::string firstOutputLine(const std::string& command);
+
 // The X window id of the process's visible window titled Quillmoor, found
 // with xdotool within 30 s; empty when there is none.
 std::string xWindowOf(pid_t pid);
