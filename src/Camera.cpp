@@ -46,12 +46,12 @@ static bool equal(glm::vec3 v, float f) {
 
 // A step to infinity or NaN (an absurd sensitivity or frame time, a position
 // at the edge of float) is not taken: the level would vanish for good.
-static bool finite(glm::vec2 v) {
-    return std::isfinite(v.x) && std::isfinite(v.y);
-}
-
-static bool finite(glm::vec3 v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+template <glm::length_t N> static bool finite(const glm::vec<N, float>& v) {
+    for (glm::length_t i = 0; i < N; i++) {
+        if (!std::isfinite(v[i]))
+            return false;
+    }
+    return true;
 }
 
 glm::vec3 Camera::pos(0.0f, 0.0f, 0.0f);
