@@ -14,7 +14,11 @@
 // characters before editing keys and at most one editing key per frame, so a
 // character after an editing key, or a second editing key, waits too. An
 // editing key may move the keyboard focus (Enter ends the line, Tab moves on),
-// which the GUI does in the next frame: characters wait one frame longer.
+// which the GUI does in the next frame: characters wait one frame longer. A
+// key that opens or closes a window moves the focus the same way: every press
+// and character the GUI reads after it waits for the frame after the next, when
+// the window's field has the keyboard (a line typed right after the console key goes into
+// the console's line, however slow the frames).
 // The mouse stays where a button went down or up until the next frame.
 class GuiInputQueue {
 public:
@@ -69,6 +73,9 @@ private:
     std::bitset<keyCount> editing, ctrl, shift, shortcut;
     std::bitset<keyCount> keyChanged;
     std::bitset<buttonCount> buttonChanged;
+    // Frames left until the keyboard focus asked for by a key has moved.
+    bool focusMoving() const { return focusMoveFrames > 0; }
+    int focusMoveFrames = 0;
     bool editingKeyPressed = false;
     bool editingKeyPressedBefore = false; // in the frame before this one
     bool buttonPressed = false;

@@ -6,6 +6,7 @@
 
 #include <glm/vec2.hpp>
 
+#include "ActionRouter.h"
 #include "global/global.h"
 
 struct ImDrawList;
@@ -34,12 +35,14 @@ public:
     static void setVisible(bool v) { visible = v; }
     static bool isVisible() { return visible; }
 
-    // A key transition with the modifiers held when the GUI got it.
+    // A key transition with the modifiers held when the GUI got it, and the
+    // layers it toggles, decided then.
     struct KeyEvent {
         KeyboardButton key;
         bool pressed;
         bool systemKeyHeld;
         bool modifierHeld;
+        GuiLayers toggled;
     };
     struct ClickEvent {
         unsigned int x, y;

@@ -49,6 +49,8 @@ void GuiInputQueue::characters(const std::string& utf8) {
 }
 
 void GuiInputQueue::nextFrame() {
+    if (focusMoveFrames > 0)
+        focusMoveFrames--;
     keyChanged.reset();
     buttonChanged.reset();
     editingKeyPressedBefore = editingKeyPressed;
@@ -62,6 +64,7 @@ void GuiInputQueue::nextFrame() {
 
 void GuiInputQueue::clear() {
     pending.clear();
+    focusMoveFrames = 0;
     nextFrame();
 }
 
@@ -92,16 +95,16 @@ bool GuiInputQueue::mayApply(const Event& e) const {
     case Key:
         if (!isRead(e.code) || isRepeat(e))
             return true;
-        if (keyChanged[static_cast<size_t>(e.code)])
+        if ((e.down && focusMoving()) || keyChanged[static_cast<size_t>(e.code)])
             return false;
         return !(e.down && editing[static_cast<size_t>(e.code)] &&
                  (editingKeyPressed || buttonPressed));
     case Button:
-        if (buttonChanged[static_cast<size_t>(e.code)])
+        if ((e.down && focusMoving()) || buttonChanged[static_cast<size_t>(e.code)])
             return false;
         return !(e.down && editingKeyPressed);
     case Text:
-        return !(editingKeyPressed || editingKeyPressedBefore || buttonPressed);
+        return !(focusMoving() || editingKeyPressed || editingKeyPressedBefore || buttonPressed);
     case Position:
         // Where a press or release of this frame happens stays where it was.
         return buttonChanged.none();
@@ -124,6 +127,7 @@ void GuiInputQueue::apply(const Event& e) {
         if ((keySink != nullptr) && keySink(e.code, e.down) && e.down) {
             editingKeyPressed = true;
             dropText = true;
+            focusMoveFrames = 2;
         }
         io.KeyCtrl = false;
         io.KeyShift = false;

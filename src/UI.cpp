@@ -110,6 +110,12 @@ bool layerShown() {
     return layersShown().any();
 }
 
+// While no layer is shown, every layer key opens one.
+bool opensALayer(KeyboardButton key) {
+    return keyMatches(key, ActionMenu) || keyMatches(key, ActionDebug) ||
+           keyMatches(key, ActionConsole);
+}
+
 // Shift, Ctrl, Alt and AltGr (the right Alt key), followed press by press in
 // the order the GUI gets them.
 const KeyboardButton modifierKeys[] = {KeyLeftShift, KeyRightShift, KeyLeftCtrl,
@@ -137,12 +143,36 @@ KeyboardFocus keyboardFocus() {
     return KeyboardFocus::OtherItem;
 }
 
-GuiLayers toggledBy(const UI::KeyEvent& event) {
+// The layers and the keyboard's owner as the keys already queued for this
+// frame will leave them: a key that opens the console gives its line the
+// keyboard, any other toggle leaves it to nothing. So a key typed right after
+// a toggle, before the GUI has drawn a frame, is judged by where it goes.
+struct LayersAhead {
+    GuiLayers shown;
+    KeyboardFocus focus;
+};
+
+LayersAhead layersAhead(const std::list<UI::KeyEvent>& queued) {
+    LayersAhead ahead{layersShown(), keyboardFocus()};
+    for (const UI::KeyEvent& e : queued) {
+        if (!e.toggled.any())
+            continue;
+        ahead.shown.debug = ahead.shown.debug != e.toggled.debug;
+        ahead.shown.console = ahead.shown.console != e.toggled.console;
+        ahead.shown.menu = ahead.shown.menu != e.toggled.menu;
+        bool consoleOpened = e.toggled.console && ahead.shown.console;
+        ahead.focus = consoleOpened ? KeyboardFocus::ConsoleLine : KeyboardFocus::None;
+    }
+    return ahead;
+}
+
+GuiLayers toggledBy(const UI::KeyEvent& event, const std::list<UI::KeyEvent>& queued) {
+    LayersAhead ahead = layersAhead(queued);
     KeyContext context;
     context.systemKeyHeld = event.systemKeyHeld;
     context.modifierHeld = event.modifierHeld;
-    context.focus = keyboardFocus();
-    return GuiLayers::toggledBy(event.key, event.pressed, context, layersShown());
+    context.focus = ahead.focus;
+    return GuiLayers::toggledBy(event.key, event.pressed, context, ahead.shown);
 }
 
 // The first event of a frame (or its end, when there is none) hands on what
@@ -295,6 +325,7 @@ int UI::initialize() {
     io.GetClipboardTextFn = getClipboardText;
     io.SetClipboardTextFn = setClipboardText;
     io.ImeSetInputScreenPosFn = Window::inputPositionCallback;
+    Window::setTextStartCheck(&opensALayer);
 
     unsigned char* pixels = nullptr;
     int width = 0, height = 0;
@@ -334,12 +365,13 @@ bool UI::keyReachedGUI(int code, bool pressed) {
     if ((key == KeyLeftGui) || (key == KeyRightGui))
         metaKeyIsActive = pressed;
     guiIO();
-    KeyEvent event{key, pressed, metaKeyIsActive, followModifiers(key, pressed)};
+    KeyEvent event{key, pressed, metaKeyIsActive, followModifiers(key, pressed), GuiLayers()};
+    event.toggled = toggledBy(event, keyboardEvents);
     keyboardEvents.push_back(event);
 
-    // A press that will toggle a layer (see eventsFinished) moves the keyboard
+    // A press that toggles a layer (see eventsFinished) moves the keyboard
     // focus.
-    return toggledBy(event).any();
+    return event.toggled.any();
 }
 
 void UI::handleText(char* text, bool editing) {
@@ -497,7 +529,7 @@ void UI::eventsFinished() {
         if (!layerShown())
             actions.routeKey(event.key, event.pressed);
 
-        GuiLayers toggled = toggledBy(event);
+        const GuiLayers& toggled = event.toggled;
         if (toggled.debug)
             visible = !visible;
         if (toggled.console)

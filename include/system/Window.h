@@ -3,6 +3,8 @@
 
 #include <glm/vec2.hpp>
 
+#include "global/global.h"
+
 // The one application window with its GL context and input events. Every call
 // forwards to WindowSDL; setSize also tells the GUI, the camera and the viewport.
 class Window {
@@ -35,6 +37,14 @@ public:
 
     static void setTextInput(bool t);
     static bool getTextInput();
+
+    // While text input is off, a key press that `startsText` accepts turns the
+    // system's text input on the moment the system queues it: the keys typed
+    // right after it, queued in the same batch before any of it is handled,
+    // then arrive with their characters. After the batch, text input is again
+    // as setTextInput last left it.
+    typedef bool (*TextStartCheck)(KeyboardButton key);
+    static void setTextStartCheck(TextStartCheck startsText);
 
     static void setClipboard(const char* text);
     static const char* getClipboard();

@@ -10,6 +10,7 @@
 typedef struct SDL_Window SDL_Window;
 typedef struct _SDL_GameController SDL_GameController;
 typedef void* SDL_GLContext;
+union SDL_Event;
 
 // The SDL2 backend of Window.
 class WindowSDL {
@@ -30,6 +31,7 @@ public:
 
     static void setTextInput(bool t);
     static bool getTextInput();
+    static void setTextStartCheck(bool (*startsText)(KeyboardButton key));
 
     static void setClipboard(const char* text);
     static const char* getClipboard();
@@ -49,6 +51,9 @@ private:
     static int createWindow();
     static void openController();
 
+    // Sees every event as the system queues it, before any is handled.
+    static int watchQueuedEvent(void* data, SDL_Event* event);
+
     // A resize from outside (window manager, user) to s.
     static void followResize(glm::ivec2 s);
 
@@ -57,6 +62,7 @@ private:
     static bool fullscreen;
     static bool mousegrab;
     static bool textinput;
+    static bool (*textStartCheck)(KeyboardButton key);
     static SDL_Window* window;
     static SDL_GLContext context;
     static SDL_GameController* controller;

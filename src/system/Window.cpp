@@ -89,6 +89,10 @@ bool Window::getTextInput() {
     return WindowSDL::getTextInput();
 }
 
+void Window::setTextStartCheck(TextStartCheck startsText) {
+    WindowSDL::setTextStartCheck(startsText);
+}
+
 void Window::setClipboard(const char* text) {
     WindowSDL::setClipboard(text);
 }

@@ -15,6 +15,7 @@ glm::ivec2 WindowSDL::windowedSize(DEFAULT_WIDTH, DEFAULT_HEIGHT);
 bool WindowSDL::fullscreen = false;
 bool WindowSDL::mousegrab = false;
 bool WindowSDL::textinput = false;
+bool (*WindowSDL::textStartCheck)(KeyboardButton key) = nullptr;
 SDL_Window* WindowSDL::window = nullptr;
 SDL_GLContext WindowSDL::context = nullptr;
 SDL_GameController* WindowSDL::controller = nullptr;
@@ -62,6 +63,8 @@ int WindowSDL::startSDL() {
         Log::get(LOG_ERROR) << "SDL_Init Error: " << SDL_GetError() << '\n';
         return -1;
     }
+    SDL_DelEventWatch(&WindowSDL::watchQueuedEvent, nullptr);
+    SDL_AddEventWatch(&WindowSDL::watchQueuedEvent, nullptr);
 
     const struct {
         SDL_GLattr attribute;
@@ -288,6 +291,21 @@ void WindowSDL::eventHandling() {
     }
 
     UI::eventsFinished();
+
+    // A key that was to open a layer opened none.
+    if (!textinput && SDL_IsTextInputActive())
+        SDL_StopTextInput();
+}
+
+// SDL turns a whole batch of the window system's events into its own at
+// once, before the first is handled, and gives keys their characters only
+// while text input is on. The key that opens the console is handled after its
+// whole batch was turned, so text input has to start as the key is queued.
+int WindowSDL::watchQueuedEvent(void*, SDL_Event* event) {
+    if ((event->type == SDL_KEYDOWN) && !textinput && (textStartCheck != nullptr) &&
+        !SDL_IsTextInputActive() && textStartCheck(keyFromSDL(event->key.keysym.sym)))
+        SDL_StartTextInput();
+    return 0;
 }
 
 void WindowSDL::followResize(glm::ivec2 s) {
@@ -319,6 +337,7 @@ void WindowSDL::shutdown() {
     }
 
     if (window != nullptr) {
+        SDL_DelEventWatch(&WindowSDL::watchQueuedEvent, nullptr);
         SDL_DestroyWindow(window);
         SDL_QuitSubSystem(subSystems);
         SDL_Quit();
@@ -391,6 +410,10 @@ void WindowSDL::setTextInput(bool t) {
 
 bool WindowSDL::getTextInput() {
     return textinput;
+}
+
+void WindowSDL::setTextStartCheck(bool (*startsText)(KeyboardButton key)) {
+    textStartCheck = startsText;
 }
 
 void WindowSDL::setClipboard(const char* text) {
