@@ -36,6 +36,18 @@ struct GuiLayers {
                                const GuiLayers& shown);
 };
 
+// The layers shown and the keyboard's owner as the key presses decided so far
+// in a frame leave them, before the GUI has drawn a frame with them: a press
+// typed right after a toggle is judged by where it will go.
+struct LayersAhead {
+    GuiLayers shown;
+    KeyboardFocus focus = KeyboardFocus::None;
+
+    // The layers toggled: a key that opens the console gives its line the
+    // keyboard, any other toggle leaves it to nothing.
+    void take(const GuiLayers& toggled);
+};
+
 // Where held actions go: starts and ends reach the sink (the game) in order.
 // The camera reads held actions once per frame, so an action that ends in the
 // frame it started ends in the next one instead. When a layer opens, the

@@ -28,6 +28,8 @@ private:
     static void drawLogLines();
     static void drawInputLine(bool wasShown);
     static void runLine();
+    static bool escapePressed();
+    static void escapeLine(bool hadText, unsigned int input);
 
     static bool visible;
     static char buffer[bufferLength];

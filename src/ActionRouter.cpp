@@ -39,6 +39,16 @@ GuiLayers GuiLayers::toggledBy(KeyboardButton key, bool pressed, const KeyContex
     return toggled;
 }
 
+void LayersAhead::take(const GuiLayers& toggled) {
+    if (!toggled.any())
+        return;
+    shown.debug = shown.debug != toggled.debug;
+    shown.console = shown.console != toggled.console;
+    shown.menu = shown.menu != toggled.menu;
+    bool consoleOpened = toggled.console && shown.console;
+    focus = consoleOpened ? KeyboardFocus::ConsoleLine : KeyboardFocus::None;
+}
+
 bool ActionRouter::beginFrame() {
     if (frameBegun)
         return false;

@@ -5,6 +5,7 @@
 
 #include "ConsoleLogView.h"
 #include "Log.h"
+#include "Menu.h"
 #include "commands/Command.h"
 #include "global/global.h"
 #include "imgui.h"
@@ -184,6 +185,8 @@ void Console::drawLogLines() {
 }
 
 void Console::drawInputLine(bool wasShown) {
+    bool hadText = buffer[0] != '\0';
+    bool wasActive = (lineId != 0) && (GImGui->ActiveId == lineId);
     bool entered = ImGui::InputText("Command", buffer, bufferLength,
                                     ImGuiInputTextFlags_EnterReturnsTrue |
                                         ImGuiInputTextFlags_CallbackCompletion |
@@ -196,6 +199,8 @@ void Console::drawInputLine(bool wasShown) {
     // front and no other item holds the keyboard, the line takes it back.
     bool regain = !ImGui::IsItemActive() && (GImGui->ActiveId == 0) &&
                   ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows);
+    if (wasActive && !ImGui::IsItemActive() && escapePressed())
+        escapeLine(hadText, input);
     if (entered) {
         runLine();
         // Enter makes the field let go of the keyboard, so the buffer is its
@@ -213,6 +218,23 @@ void Console::drawInputLine(bool wasShown) {
         // not layer toggles.
         ImGui::CaptureKeyboardFromApp(true);
     }
+}
+
+bool Console::escapePressed() {
+    return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
+}
+
+// Escape on the line empties it, and on an empty line it is the menu's key
+// as anywhere else; the line keeps the keyboard either way. The field has let
+// go of the keyboard by now, so its buffer may be changed here.
+void Console::escapeLine(bool hadText, unsigned int input) {
+    if (!hadText) {
+        Menu::setVisible(!Menu::isVisible());
+        return;
+    }
+    buffer[0] = '\0';
+    forgetUndoSteps(ImGui::GetInputTextState(input));
+    lastCommandIndex = -1;
 }
 
 bool Console::lineHasKeyboard() {

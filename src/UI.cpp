@@ -143,31 +143,11 @@ KeyboardFocus keyboardFocus() {
     return KeyboardFocus::OtherItem;
 }
 
-// The layers and the keyboard's owner as the keys already queued for this
-// frame will leave them: a key that opens the console gives its line the
-// keyboard, any other toggle leaves it to nothing. So a key typed right after
-// a toggle, before the GUI has drawn a frame, is judged by where it goes.
-struct LayersAhead {
-    GuiLayers shown;
-    KeyboardFocus focus;
-};
-
-LayersAhead layersAhead(const std::list<UI::KeyEvent>& queued) {
-    LayersAhead ahead{layersShown(), keyboardFocus()};
-    for (const UI::KeyEvent& e : queued) {
-        if (!e.toggled.any())
-            continue;
-        ahead.shown.debug = ahead.shown.debug != e.toggled.debug;
-        ahead.shown.console = ahead.shown.console != e.toggled.console;
-        ahead.shown.menu = ahead.shown.menu != e.toggled.menu;
-        bool consoleOpened = e.toggled.console && ahead.shown.console;
-        ahead.focus = consoleOpened ? KeyboardFocus::ConsoleLine : KeyboardFocus::None;
-    }
-    return ahead;
-}
-
+// What the key toggles, after the toggles of the keys queued before it.
 GuiLayers toggledBy(const UI::KeyEvent& event, const std::list<UI::KeyEvent>& queued) {
-    LayersAhead ahead = layersAhead(queued);
+    LayersAhead ahead{layersShown(), keyboardFocus()};
+    for (const UI::KeyEvent& e : queued)
+        ahead.take(e.toggled);
     KeyContext context;
     context.systemKeyHeld = event.systemKeyHeld;
     context.modifierHeld = event.modifierHeld;

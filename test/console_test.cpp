@@ -11,6 +11,7 @@
 
 #include "Console.h"
 #include "ConsoleLogView.h"
+#include "Menu.h"
 #include "RunTime.h"
 #include "commands/Command.h"
 #include "global/global.h"
@@ -311,6 +312,35 @@ TEST_F(ConsoleTest, TypingGoesOnAfterEscape) {
     frames(2);
     ASSERT_TRUE(inputActive()) << "the line did not take the keyboard back";
     EXPECT_TRUE(Console::lineHasKeyboard());
+    LogCapture cap;
+    enter("get size");
+    EXPECT_TRUE(cap.containsExact("> get size")) << cap.text();
+}
+
+// Escape on a line with text empties it, also text the line had when it took
+// the keyboard; on an empty line Escape is the menu's key. The line keeps the
+// keyboard throughout.
+TEST_F(ConsoleTest, EscapeEmptiesTheLineOrTogglesTheMenu) {
+    ImGui::GetIO().MousePos = ImVec2(-1, -1);
+    Menu::setVisible(false);
+    type("ab");
+    // Closed and opened again, the line takes the keyboard with "ab" in it.
+    Console::setVisible(false);
+    frames(2);
+    Console::setVisible(true);
+    frames(2);
+    ASSERT_EQ("ab", line());
+    const struct {
+        const char* typed;
+        bool menu; // after Escape
+    } steps[] = {{"", false}, {"", true}, {"cd", true}, {"", false}};
+    for (const auto& step : steps) {
+        type(step.typed);
+        press(KeyEscape);
+        EXPECT_EQ(step.menu, Menu::isVisible()) << "after \"" << step.typed << "\"";
+        ASSERT_TRUE(inputActive()) << "the line did not keep the keyboard";
+        EXPECT_EQ("", line());
+    }
     LogCapture cap;
     enter("get size");
     EXPECT_TRUE(cap.containsExact("> get size")) << cap.text();

@@ -48,15 +48,23 @@ std::ostream& operator<<(std::ostream& os, const Seen& s) {
     return os << "{" << (s.down ? "down" : "up") << ", \"" << s.text << "\"}";
 }
 
-// The layers and keyboard state the key sink decides with, and what it
-// decided.
+// The layers and keyboard state the key sink decides with, moved on by what
+// it decides as the program's does; the toggles and the presses that reach
+// the game (with no layer shown).
 GuiLayers sinkShown;
 KeyContext sinkContext;
 int sinkToggles = 0;
+std::vector<int> gameKeys;
 
 bool layerSink(int key, bool down) {
     GuiLayers t =
         GuiLayers::toggledBy(static_cast<KeyboardButton>(key), down, sinkContext, sinkShown);
+    if (down && !sinkShown.any() && !t.any())
+        gameKeys.push_back(key);
+    LayersAhead ahead{sinkShown, sinkContext.focus};
+    ahead.take(t);
+    sinkShown = ahead.shown;
+    sinkContext.focus = ahead.focus;
     if (t.any())
         sinkToggles++;
     return t.any();
@@ -78,6 +86,7 @@ protected:
         sinkShown = GuiLayers();
         sinkContext = KeyContext();
         sinkToggles = 0;
+        gameKeys.clear();
     }
 
     void TearDown() override { ImGui::DestroyContext(); }
@@ -222,6 +231,117 @@ TEST_F(GuiInput, ALayerKeysCharacterIsNoText) {
         EXPECT_EQ(c.toggles, sinkToggles) << c.name;
         EXPECT_EQ(c.typed, typed) << c.name;
     }
+}
+
+namespace {
+
+// A tap as the window system gives it: press, its character, release.
+std::vector<Input> tap(int key, const char* character) {
+    std::vector<Input> in{press(key)};
+    if (character[0] != '\0')
+        in.push_back(text(character));
+    in.push_back(release(key));
+    return in;
+}
+
+std::vector<Input> batch(std::initializer_list<std::vector<Input>> taps) {
+    std::vector<Input> all;
+    for (const auto& t : taps)
+        all.insert(all.end(), t.begin(), t.end());
+    return all;
+}
+
+} // namespace
+
+// On slow frames a layer key and the keys typed right after it arrive in one
+// batch, before the GUI has drawn a frame with the layer. Each key is judged
+// by where the keys before it leave the keyboard, and what the GUI reads
+// waits until the keyboard has moved (the frame after the next), in order.
+TEST_F(GuiInput, KeysInTheBatchOfALayerKeyGoWhereItLeavesTheKeyboard) {
+    struct Case {
+        const char* name;
+        GuiLayers shown;
+        KeyboardFocus focus;
+        KeyboardButton consoleKey;
+        std::vector<Input> batch;
+        GuiLayers after;
+        std::vector<Seen> seen; // Enter held and text, frame by frame
+        std::vector<int> game;
+    };
+    GuiLayers none, console, menuAndConsole, debugAndMenu;
+    console.console = true;
+    menuAndConsole.menu = menuAndConsole.console = true;
+    debugAndMenu.debug = debugAndMenu.menu = true;
+    const std::vector<Seen> lineInThirdFrame = {
+        {false, ""}, {false, ""}, {true, "qget"}, {false, ""}};
+    const std::vector<Case> cases = {
+        {"console key, then a line with the debug key in it",
+         none,
+         KeyboardFocus::None,
+         KeyBackquote,
+         batch({tap(KeyBackquote, "`"), tap(KeyQ, "q"), tap(KeyG, "g"), tap(KeyE, "e"),
+                tap(KeyT, "t"), tap(KeyEnter, "")}),
+         console,
+         lineInThirdFrame,
+         {}},
+        {"console key without a character, then a line",
+         none,
+         KeyboardFocus::None,
+         KeyF1,
+         batch({tap(KeyF1, ""), tap(KeyQ, "q"), tap(KeyG, "g"), tap(KeyE, "e"), tap(KeyT, "t"),
+                tap(KeyEnter, "")}),
+         console,
+         lineInThirdFrame,
+         {}},
+        {"console key, then Enter at once",
+         none,
+         KeyboardFocus::None,
+         KeyBackquote,
+         batch({tap(KeyBackquote, ""), tap(KeyEnter, "")}),
+         console,
+         {{false, ""}, {false, ""}, {true, ""}, {false, ""}},
+         {}},
+        {"console key closes, then a game key",
+         console,
+         KeyboardFocus::ConsoleLine,
+         KeyBackquote,
+         batch({tap(KeyBackquote, "`"), tap(KeyW, "w")}),
+         none,
+         {{false, ""}, {false, ""}, {false, "w"}, {false, ""}},
+         {KeyW}},
+        {"Escape opens the menu, then its console key and a line",
+         none,
+         KeyboardFocus::None,
+         KeyBackquote,
+         batch({tap(KeyEscape, ""), tap(KeyBackquote, "`"), tap(KeyQ, "q"), tap(KeyEnter, "")}),
+         menuAndConsole,
+         // Escape's release waits a frame behind its press, the rest behind it.
+         {{false, ""}, {false, ""}, {false, ""}, {true, "q"}, {false, ""}},
+         {}},
+        {"debug key, then a word and the menu key",
+         none,
+         KeyboardFocus::None,
+         KeyBackquote,
+         batch({tap(KeyQ, "q"), tap(KeyA, "a"), tap(KeyEscape, "")}),
+         debugAndMenu,
+         {{false, ""}, {false, ""}, {false, "a"}, {false, ""}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        RunTime::setKeyBinding(ActionConsole, c.consoleKey);
+        sinkShown = c.shown;
+        sinkContext.focus = c.focus;
+        std::vector<std::vector<Input>> frames(c.seen.size());
+        frames[0] = c.batch;
+        EXPECT_EQ(c.seen, run(frames, KeyEnter)) << c.name;
+        EXPECT_EQ(c.after.debug, sinkShown.debug) << c.name;
+        EXPECT_EQ(c.after.console, sinkShown.console) << c.name;
+        EXPECT_EQ(c.after.menu, sinkShown.menu) << c.name;
+        EXPECT_EQ(c.game, gameKeys) << c.name;
+    }
+    RunTime::setKeyBinding(ActionConsole, KeyBackquote);
 }
 
 // The GUI's own key repeat (its delay, then every 0.05 s) follows real time
