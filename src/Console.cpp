@@ -185,7 +185,8 @@ void Console::drawLogLines() {
 }
 
 void Console::drawInputLine(bool wasShown) {
-    bool hadText = buffer[0] != '\0';
+    // Characters of this frame reach the line before its editing keys do.
+    bool hadText = (buffer[0] != '\0') || !ImGui::GetIO().InputQueueCharacters.empty();
     bool wasActive = (lineId != 0) && (GImGui->ActiveId == lineId);
     bool entered = ImGui::InputText("Command", buffer, bufferLength,
                                     ImGuiInputTextFlags_EnterReturnsTrue |

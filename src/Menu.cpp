@@ -181,12 +181,13 @@ void Menu::display() {
     ImVec2 windowSize(static_cast<float>(size.x), static_cast<float>(size.y));
 
     // Sized before it begins, so that this frame's layout has the new size.
-    // The page stays behind every other window, also when it is clicked.
+    // The page stays behind every other window, also when it is clicked, and
+    // takes no keyboard from them when it opens (Escape on the console's line).
     ImGui::SetNextWindowSize(windowSize, ImGuiCond_Always);
-    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
-                                   ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
-                                   ImGuiWindowFlags_NoSavedSettings |
-                                   ImGuiWindowFlags_NoBringToFrontOnFocus;
+    const ImGuiWindowFlags flags =
+        ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+        ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
+        ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoFocusOnAppearing;
     if (!ImGui::Begin("Menu", nullptr, flags)) {
         ImGui::End();
         return;

@@ -548,9 +548,12 @@ namespace {
 // The frame rate and the camera's place, at the lower left corner.
 void displayFrameRateOverlay(glm::ivec2 size) {
     ImGui::SetNextWindowSize(ImVec2(0, 0), ImGuiCond_FirstUseEver);
+    // It never takes the keyboard's window focus: shown again as the menu
+    // closes, it would take it from the console.
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                    ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize |
-                                   ImGuiWindowFlags_NoSavedSettings;
+                                   ImGuiWindowFlags_NoSavedSettings |
+                                   ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoInputs;
     if (ImGui::Begin("Debug Overlay", nullptr, flags)) {
         glm::vec3 p = Camera::getPosition();
         glm::vec2 r = Camera::getRotation();

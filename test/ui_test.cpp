@@ -796,3 +796,82 @@ TEST_F(UITest, ShiftedConsoleKeyTypesATildeOnTheLine) {
     ASSERT_TRUE(xdotool(window, "key grave"));
     EXPECT_TRUE(framesUntil([] { return Console::isVisible(); }));
 }
+
+// On slow frames the console key and the keys typed right after it reach the
+// program in one batch, before the console has been drawn (and while the
+// window system still gives keys no characters). Keys sent while no frame
+// runs make such a batch; a level is shown, as when flying.
+TEST_F(UITest, KeysInTheBatchOfTheConsoleKeyReachTheLine) {
+    if (GLTestContext::videoDriver() != "x11")
+        GTEST_SKIP() << "needs an X display";
+    std::string window = xWindowOf(getpid());
+    ASSERT_FALSE(window.empty()) << "no window of this process found";
+    loadLevel();
+    hideLayers();
+    loopFrames(2);
+    ASSERT_FALSE(Window::getTextInput());
+
+    LogCapture log;
+    ASSERT_TRUE(xdotool(window, "key grave type --delay 30 'get size'"));
+    ASSERT_TRUE(xdotool(window, "key Return"));
+    auto echoed = [&log] {
+        for (const LogEntry& e : log.entries(LOG_USER)) {
+            if (e.text.rfind("> ", 0) == 0)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(framesUntil(echoed)) << log.text();
+    EXPECT_TRUE(log.containsExact("> get size")) << log.text();
+
+    // The console key closes it, and the game key right after it flies.
+    Camera::reset();
+    Camera::update(0.0f);
+    glm::vec3 p0 = Camera::getPosition();
+    ASSERT_TRUE(xdotool(window, "key grave keydown w"));
+    EXPECT_TRUE(framesUntil([] { return !Console::isVisible(); }));
+    EXPECT_TRUE(framesUntil([p0] {
+        Camera::update(0.05f);
+        return glm::length(Camera::getPosition() - p0) > 0.001f;
+    })) << "the game key did not fly";
+    ASSERT_TRUE(xdotool(window, "keyup w"));
+    loopFrames(3);
+    Console::setVisible(true);
+    loopFrames(3);
+    EXPECT_TRUE(framesUntil([] { return Console::lineHasKeyboard(); }));
+    pushTap(SDLK_RETURN);
+    LogCapture typed;
+    loopFrames(4);
+    EXPECT_TRUE(typed.containsExact("> ")) << "the game key typed: " << typed.text();
+}
+
+// Escape on the console's line empties it; on the empty line it opens and
+// closes the menu, and typing goes on.
+TEST_F(UITest, EscapeOnTheConsoleLine) {
+    if (GLTestContext::videoDriver() != "x11")
+        GTEST_SKIP() << "needs an X display";
+    std::string window = xWindowOf(getpid());
+    ASSERT_FALSE(window.empty()) << "no window of this process found";
+    Menu::setVisible(true);
+    loopFrames(2);
+    ASSERT_TRUE(xdotool(window, "key grave"));
+    ASSERT_TRUE(framesUntil([] { return Console::isVisible() && Console::lineHasKeyboard(); }));
+    Menu::setVisible(false);
+    loopFrames(2);
+
+    ASSERT_TRUE(xdotool(window, "type --delay 30 'ab'"));
+    ASSERT_TRUE(xdotool(window, "key Escape"));
+    loopFrames(6);
+    EXPECT_FALSE(Menu::isVisible()) << "Escape on a line with text opened the menu";
+    ASSERT_TRUE(xdotool(window, "key Escape"));
+    EXPECT_TRUE(framesUntil([] { return Menu::isVisible(); }));
+    loopFrames(4);
+    ASSERT_TRUE(xdotool(window, "key Escape"));
+    EXPECT_TRUE(framesUntil([] { return !Menu::isVisible(); }));
+    EXPECT_TRUE(Console::isVisible());
+
+    LogCapture log;
+    ASSERT_TRUE(xdotool(window, "type --delay 30 'get size'"));
+    ASSERT_TRUE(xdotool(window, "key Return"));
+    EXPECT_TRUE(framesUntil([&log] { return log.containsExact("> get size"); })) << log.text();
+}
