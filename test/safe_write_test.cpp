@@ -48,6 +48,35 @@ std::vector<std::string> namesIn(const std::string& folder) {
     return names;
 }
 
+// One call of a writer, given "added", and what it must answer.
+struct WriteCase {
+    const char* name;
+    const char* file; // below the test's folder
+    rlim_t sizeLimit;
+    int result;
+    const char* reason;   // empty on success
+    const char* contents; // the file afterwards; nullptr: none (or what refused it)
+};
+
+void expectWrites(int (*write)(const std::string&, const std::string&, std::string&),
+                  const std::string& dir, const std::vector<WriteCase>& cases) {
+    for (const WriteCase& c : cases) {
+        std::string path = dir + c.file, reason;
+        int result = 0;
+        {
+            FileSizeLimit limit(c.sizeLimit);
+            result = write(path, "added", reason);
+        }
+        EXPECT_EQ(c.result, result) << c.name;
+        EXPECT_EQ(c.reason, (result == 0) ? std::string() : reason) << c.name;
+        if (c.contents != nullptr) {
+            EXPECT_EQ(c.contents, readFileBytes(path)) << c.name;
+        } else if (c.result != writeTaken) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << c.name << ": partial file left";
+        }
+    }
+}
+
 // True when fn returns within a generous deadline; a call that blocks (on a
 // pipe, say) is ended with its child process.
 template <typename Fn> bool returnsInTime(Fn fn) {
@@ -68,37 +97,17 @@ TEST(SafeWrite, ANewFileIsWholeOrAbsent) {
     const std::string dir = scratch("new-file");
     writeText(dir + "/taken", "old");
     ASSERT_EQ(0, symlink((dir + "/target").c_str(), (dir + "/dangling").c_str()));
-    const std::string bytes(1000, 'x');
-    const struct {
-        const char* name;
-        const char* file;
-        rlim_t sizeLimit;
-        int result;
-        const char* reason;
-    } cases[] = {
-        {"fresh name", "/fresh", RLIM_INFINITY, 0, ""},
-        {"a file there", "/taken", RLIM_INFINITY, writeTaken, "File exists"},
-        {"a dangling link there", "/dangling", RLIM_INFINITY, writeTaken, "File exists"},
-        {"no such folder", "/none/file", RLIM_INFINITY, writeNotCreated,
-         "No such file or directory"},
-        {"full disk at once", "/full0", 0, writeIncomplete, "File too large"},
-        {"full disk midway", "/full1", 100, writeIncomplete, "File too large"},
-    };
-    for (const auto& c : cases) {
-        std::string path = dir + c.file, reason;
-        int result = 0;
-        {
-            FileSizeLimit limit(c.sizeLimit);
-            result = writeNewFile(path, bytes, reason);
-        }
-        EXPECT_EQ(c.result, result) << c.name;
-        EXPECT_EQ(c.reason, (result == 0) ? std::string() : reason) << c.name;
-        if (c.result == 0) {
-            EXPECT_EQ(bytes, readFileBytes(path)) << c.name;
-        } else if (c.result != writeTaken) {
-            EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << c.name << ": partial file left";
-        }
-    }
+    expectWrites(writeNewFile, dir,
+                 {
+                     {"fresh name", "/fresh", RLIM_INFINITY, 0, "", "added"},
+                     {"a file there", "/taken", RLIM_INFINITY, writeTaken, "File exists", "old"},
+                     {"a dangling link there", "/dangling", RLIM_INFINITY, writeTaken,
+                      "File exists", nullptr},
+                     {"no such folder", "/none/file", RLIM_INFINITY, writeNotCreated,
+                      "No such file or directory", nullptr},
+                     {"full disk at once", "/full0", 0, writeIncomplete, "File too large", nullptr},
+                     {"full disk midway", "/full1", 2, writeIncomplete, "File too large", nullptr},
+                 });
     EXPECT_EQ("old", readFileBytes(dir + "/taken"));
     EXPECT_FALSE(fs::exists(dir + "/target")) << "written where the link points";
 }
@@ -170,47 +179,20 @@ TEST(SafeWrite, AnAppendIsWholeOrUndone) {
     ASSERT_EQ(0, symlink((dir + "/log").c_str(), (dir + "/link").c_str()));
     ASSERT_EQ(0, symlink((dir + "/target").c_str(), (dir + "/dangling").c_str()));
     ASSERT_EQ(0, mkfifo((dir + "/pipe").c_str(), 0600));
-    const std::string added(100, 'a');
-    const struct {
-        const char* name;
-        const char* file;
-        rlim_t sizeLimit;
-        int result;
-        const char* reason;
-        const char* contents; // afterwards; nullptr: no file
-    } cases[] = {
-        {"a new file", "/new", RLIM_INFINITY, 0, "", "a"},
-        {"an existing file", "/log", RLIM_INFINITY, 0, "", "old\na"},
-        {"full disk midway", "/log", 150, writeIncomplete, "File too large", "old\na"},
-        {"full disk for a new file", "/full", 50, writeIncomplete, "File too large", nullptr},
-        {"a link to a file", "/link", RLIM_INFINITY, writeTaken, "a symbolic link", nullptr},
-        {"a dangling link", "/dangling", RLIM_INFINITY, writeTaken, "a symbolic link", nullptr},
-        {"a pipe", "/pipe", RLIM_INFINITY, writeTaken, "not a regular file", nullptr},
-        {"no such folder", "/none/log", RLIM_INFINITY, writeNotCreated, "No such file or directory",
-         nullptr},
-    };
-    // "a" stands for the added bytes.
-    auto expanded = [&added](std::string text) {
-        if (!text.empty() && (text.back() == 'a'))
-            text.replace(text.size() - 1, 1, added);
-        return text;
-    };
-    for (const auto& c : cases) {
-        std::string path = dir + c.file, reason;
-        int result = 0;
+    expectWrites(
+        appendToFile, dir,
         {
-            FileSizeLimit limit(c.sizeLimit);
-            result = appendToFile(path, added, reason);
-        }
-        EXPECT_EQ(c.result, result) << c.name;
-        EXPECT_EQ(c.reason, (result == 0) ? std::string() : reason) << c.name;
-        if (c.contents != nullptr) {
-            EXPECT_EQ(expanded(c.contents), readFileBytes(path)) << c.name;
-        } else if (c.result != writeTaken) {
-            EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << c.name << ": partial file left";
-        }
-    }
-    EXPECT_EQ(expanded("old\na"), readFileBytes(dir + "/log"));
+            {"a new file", "/new", RLIM_INFINITY, 0, "", "added"},
+            {"an existing file", "/log", RLIM_INFINITY, 0, "", "old\nadded"},
+            {"full disk midway", "/log", 11, writeIncomplete, "File too large", "old\nadded"},
+            {"full disk for a new file", "/full", 2, writeIncomplete, "File too large", nullptr},
+            {"a link to a file", "/link", RLIM_INFINITY, writeTaken, "a symbolic link", nullptr},
+            {"a dangling link", "/dangling", RLIM_INFINITY, writeTaken, "a symbolic link", nullptr},
+            {"a pipe", "/pipe", RLIM_INFINITY, writeTaken, "not a regular file", nullptr},
+            {"no such folder", "/none/log", RLIM_INFINITY, writeNotCreated,
+             "No such file or directory", nullptr},
+        });
+    EXPECT_EQ("old\nadded", readFileBytes(dir + "/log"));
     EXPECT_FALSE(fs::exists(dir + "/target")) << "made where the link points";
     EXPECT_TRUE(fs::is_fifo(dir + "/pipe"));
 }

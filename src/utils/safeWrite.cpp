@@ -54,15 +54,17 @@ int fill(int fd, const std::string& path, const std::string& bytes, std::string&
     return error;
 }
 
-// What stands at path, when it is not a regular file: the reason of a
-// refusal, or empty (a regular file or nothing).
-std::string notRegular(const std::string& path, bool& exists, struct stat& info) {
+// 0 when path names a regular file (info then tells about it) or nothing;
+// writeTaken, with what stands there as the reason, for anything else.
+int regularOrNothing(const std::string& path, bool& exists, struct stat& info,
+                     std::string& reason) {
     exists = (lstat(path.c_str(), &info) == 0);
     if (!exists || S_ISREG(info.st_mode))
-        return "";
-    return S_ISLNK(info.st_mode)   ? "a symbolic link"
-           : S_ISDIR(info.st_mode) ? "a folder"
-                                   : "not a regular file";
+        return 0;
+    reason = S_ISLNK(info.st_mode)   ? "a symbolic link"
+             : S_ISDIR(info.st_mode) ? "a folder"
+                                     : "not a regular file";
+    return writeTaken;
 }
 
 // A lock on a temporary for as long as it stands under its own name, so the
@@ -136,8 +138,7 @@ int writeNewFile(const std::string& path, const std::string& bytes, std::string&
 int replaceFile(const std::string& path, const std::string& bytes, std::string& reason) {
     bool exists = false;
     struct stat info;
-    reason = notRegular(path, exists, info);
-    if (!reason.empty())
+    if (regularOrNothing(path, exists, info, reason) != 0)
         return writeTaken;
 
     // The replaced file's permissions stay.
@@ -158,8 +159,7 @@ int replaceFile(const std::string& path, const std::string& bytes, std::string& 
 int appendToFile(const std::string& path, const std::string& bytes, std::string& reason) {
     bool exists = false;
     struct stat info;
-    reason = notRegular(path, exists, info);
-    if (!reason.empty())
+    if (regularOrNothing(path, exists, info, reason) != 0)
         return writeTaken;
 
     // No link followed and no wait on a pipe put there since the look.
@@ -174,10 +174,12 @@ int appendToFile(const std::string& path, const std::string& bytes, std::string&
         reason = "not a regular file";
         return writeTaken;
     }
+    // A write that fails is undone; an error only the close reports comes
+    // too late for that and is reported alone.
     off_t before = info.st_size;
     int error = writeAll(fd, bytes, reason);
-    if (error != 0)
-        (void)ftruncate(fd, before);
+    if ((error != 0) && (ftruncate(fd, before) != 0))
+        reason += ", and the part written stays";
     error = closeChecked(fd, error, reason);
     if ((error != 0) && !exists)
         ::unlink(path.c_str());
