@@ -16,6 +16,10 @@ public:
     static void setVisible(bool v) { visible = v; }
     static bool isVisible() { return visible; }
 
+    // Where "Log to File" adds the shown lines.
+    static void setLogFile(const std::string& path) { logFile = path; }
+    static const std::string& getLogFile() { return logFile; }
+
     static const int bufferLength = 256;
 
     // The console is shown and its input line has the keyboard, or takes it
@@ -39,6 +43,7 @@ private:
     static std::string bufferedCommand;
     static unsigned int lineId;
     static bool lineTakesKeyboard;
+    static std::string logFile;
 };
 
 #endif

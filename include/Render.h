@@ -39,9 +39,11 @@ public:
     static void drawTexture(float x, float y, float w, float h, glm::vec4 color,
                             unsigned int texture, TextureStorage s);
 
-    // Writes the window's picture to filenameBase + "-" + n + ".png", n the first
-    // number whose file does not exist. 0 when written, negative otherwise.
+    // Writes the window's picture to filenameBase + "-" + n + screenshotEnding,
+    // n the first number whose file does not exist; the file appears only
+    // when whole. 0 when written, negative otherwise.
     static int screenShot(const char* filenameBase);
+    static constexpr const char* screenshotEnding = ".png";
 
     static RenderMode mode;
     static std::vector<Room*> roomList; // non-owning, into the world's rooms

@@ -8,11 +8,17 @@
 // the tree the program was built from, then the install prefix's share folder.
 std::vector<std::string> shippedDataFolders();
 
+// Where the "sshot" command's pictures go: the screenshot folder below the
+// base folder and the short version text, to which Render::screenShot adds
+// the number and ending.
+std::string screenshotStem();
+
 // The folders a fresh user does not have yet: the base, pak and data folders of
 // the current settings and the screenshot folder below the base folder. The
 // data folder gets the splash picture the program ships when it has none (or
 // an empty one a failed copy left), so a first start shows the menu (which
-// says where the game files go).
+// says where the game files go). What an earlier run ended mid-write left
+// there (the temporaries of the splash copy and of screenshots) is removed.
 void prepareUserFolders();
 
 // The splash picture of the pak and data folders (TextureManager::

@@ -1,6 +1,5 @@
 #include "Console.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "ConsoleLogView.h"
@@ -10,7 +9,7 @@
 #include "global/global.h"
 #include "imgui.h"
 #include "imgui_internal.h"
-#include "utils/filesystem.h"
+#include "utils/safeWrite.h"
 
 bool Console::visible = false;
 char Console::buffer[Console::bufferLength] = {0};
@@ -20,6 +19,7 @@ long Console::lastCommandIndex = -1;
 std::string Console::bufferedCommand;
 unsigned int Console::lineId = 0;
 bool Console::lineTakesKeyboard = false;
+std::string Console::logFile;
 
 namespace {
 
@@ -58,25 +58,10 @@ void replaceLine(ImGuiInputTextCallbackData* data, const std::string& text) {
     forgetUndoSteps(&GImGui->InputTextState);
 }
 
-// The GUI library asserts when its log file cannot be opened, so the file is
-// tried first. Only a regular file or a new one: opening a named pipe waits
-// for a reader.
-bool logFileUsable() {
-    const char* name = ImGui::GetIO().LogFilename;
-    if ((name == nullptr) || (name[0] == '\0'))
-        return false;
-    std::string unusable = unreadableReason(name);
-    if (!unusable.empty() && (unusable != "not found"))
-        return false;
-    std::FILE* f = std::fopen(name, "ab");
-    if (f == nullptr)
-        return false;
-    std::fclose(f);
-    return true;
-}
-
 // Starts the GUI's capture of the lines drawn next, if a copy was asked for;
-// true when a capture runs.
+// true when a capture runs. A copy for the file is gathered in the GUI's
+// buffer and written by the program: the library's own file writer follows a
+// link at the name, waits on a pipe and checks no write.
 bool startCopy() {
     if (logToTTY) {
         ImGui::LogToTTY();
@@ -88,18 +73,27 @@ bool startCopy() {
     }
     if (!logToFile)
         return false;
-    if (logFileUsable()) {
-        ImGui::LogToFile();
-        return true;
-    }
-    const char* name = ImGui::GetIO().LogFilename;
-    Log::get(LOG_ERROR) << "Could not open log file \"" << (name ? name : "") << "\"!" << '\n';
-    return false;
+    ImGui::LogToBuffer();
+    return true;
+}
+
+// Adds the captured lines to the log file, whole or not at all.
+void writeCopyToFile(const std::string& path) {
+    const ImGuiTextBuffer& copy = GImGui->LogBuffer;
+    std::string reason;
+    int error = appendToFile(path, std::string(copy.begin(), copy.end()), reason);
+    if ((error == writeTaken) || (error == writeNotCreated))
+        Log::get(LOG_ERROR) << "Could not open log file \"" << path << "\"!" << '\n';
+    else if (error != 0)
+        Log::get(LOG_ERROR) << "Error writing log file \"" << path << "\"! (" << reason << ")"
+                            << '\n';
 }
 
 void finishCopy(bool capturing) {
     if (!copyAsked())
         return;
+    if (capturing && (GImGui->LogType == ImGuiLogType_Buffer))
+        writeCopyToFile(Console::getLogFile());
     if (capturing)
         ImGui::LogFinish();
     logToTTY = logToClipboard = logToFile = false;

@@ -216,7 +216,7 @@ int Render::screenShot(const char* filenameBase) {
     // dangling link, are passed over: nothing is overwritten or written
     // through a link.
     std::string filename, reason;
-    if (writeNumberedFile(filenameBase, ".png", count, png, filename, reason) != 0) {
+    if (writeNumberedFile(filenameBase, screenshotEnding, count, png, filename, reason) != 0) {
         Log::get(LOG_ERROR) << "Error saving image \"" << filename << "\"! (" << reason << ")"
                             << '\n';
         return -2;

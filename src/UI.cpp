@@ -26,6 +26,7 @@
 #include "imgui_internal.h"
 #include "system/Shader.h"
 #include "system/Window.h"
+#include "utils/safeWrite.h"
 #include "utils/time.h"
 
 bool UI::visible = false;
@@ -290,9 +291,14 @@ int UI::initialize() {
     glm::ivec2 size = Window::getSize();
     io.DisplaySize = ImVec2(static_cast<float>(size.x), static_cast<float>(size.y));
     io.DeltaTime = 1.0f / 60.0f;
-    io.IniFilename = nullptr; // read and written by GuiSettingsFile
+    // Both files are read and written by the program itself, never through a
+    // link and with every write checked; without a file name of its own the
+    // GUI library opens none.
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    removeUnfinishedWrites(iniFilename);
     GuiSettingsFile::load(iniFilename);
-    io.LogFilename = logFilename.c_str();
+    Console::setLogFile(logFilename);
     // The renderer honours each draw call's vertex offset, so a draw list may
     // hold more vertices than 16-bit indices reach.
     io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;

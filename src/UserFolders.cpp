@@ -5,6 +5,7 @@
 #include <glm/vec4.hpp>
 
 #include "Log.h"
+#include "Render.h"
 #include "RunTime.h"
 #include "TextureManager.h"
 #include "config.h"
@@ -19,6 +20,10 @@ const char* splashName = "splash.tga";
 
 // The most a shipped picture may hold; a larger one is not copied.
 const unsigned long maxSplashBytes = 16UL << 20;
+
+std::string screenshotFolder() {
+    return RunTime::getBaseDir() + "/sshots";
+}
 
 void makeFolder(const std::string& path) {
     if (!makeFolders(path))
@@ -55,13 +60,19 @@ std::vector<std::string> shippedDataFolders() {
     return {SOURCE_DATA_DIR, prefix + "share/Quillmoor"};
 }
 
+std::string screenshotStem() {
+    return screenshotFolder() + "/" + VERSION_SHORT;
+}
+
 void prepareUserFolders() {
     makeFolder(RunTime::getBaseDir());
     makeFolder(RunTime::getPakDir());
     makeFolder(RunTime::getDataDir());
-    makeFolder(RunTime::getBaseDir() + "/sshots");
+    makeFolder(screenshotFolder());
 
     std::string splash = RunTime::getDataDir() + "/" + splashName;
+    removeUnfinishedWrites(splash);
+    removeUnfinishedNumberedWrites(screenshotStem(), Render::screenshotEnding);
     if (hasSplash(splash))
         return;
     for (const std::string& folder : shippedDataFolders()) {

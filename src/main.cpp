@@ -144,6 +144,7 @@ void printExitLines() {
 int main(int argc, char* argv[]) {
     openMissingStandardStreams();
     ignoreBrokenPipes();
+    ignoreFileSizeLimit();
     parseCommandLine(argc, argv);
 
     RunTime::initialize();

@@ -2,6 +2,8 @@
 // keys and characters go straight into the GUI's input record.
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "global/global.h"
 #include "imgui.h"
 #include "imgui_internal.h"
+#include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
 #include "support/TestHelpers.h"
 
@@ -118,9 +121,9 @@ protected:
         frames(2);
     }
 
-    // Presses the console's "Log to File" button with the GUI's log file set
-    // to name.
-    void clickLogToFile(const std::string& name);
+    // Presses the console's "Log to File" button with the log file set to
+    // name; the errors logged meanwhile, one per line.
+    std::string clickLogToFile(const std::string& name);
 
     void pressWithCtrl(KeyboardButton key) {
         ImGui::GetIO().KeyCtrl = true;
@@ -234,20 +237,73 @@ TEST_F(ConsoleTest, TabCompletesTheCommandWord) {
     }
 }
 
-// A log file in a missing folder, or a named pipe (whose open would wait for
-// a reader): the copy is refused and the console goes on.
-TEST_F(ConsoleTest, LogToFileWithAnUnwritableFileKeepsRunning) {
-    std::string pipe = tempDir("console", "log") + "/imgui_log.txt";
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    for (const std::string& name :
-         {std::string("/nonexistent-quillmoor-folder/imgui_log.txt"), pipe})
-        clickLogToFile(name);
+// Each copy adds the shown lines to the end of the file.
+TEST_F(ConsoleTest, LogToFileAddsTheShownLines) {
+    std::string name = tempDir("console", "log-copy") + "/imgui_log.txt";
+    Log::get(LOG_INFO) << "a line to copy" << '\n';
+    EXPECT_EQ("", clickLogToFile(name));
+    std::string once = readFileBytes(name);
+    EXPECT_NE(std::string::npos, once.find("a line to copy\n")) << once;
+    EXPECT_EQ("", clickLogToFile(name));
+    std::string twice = readFileBytes(name);
+    EXPECT_EQ(0u, twice.find(once));
+    EXPECT_NE(std::string::npos, twice.find("a line to copy\n", once.size())) << twice;
 }
 
-void ConsoleTest::clickLogToFile(const std::string& name) {
-    ImGui::GetIO().LogFilename = name.c_str();
+// A log file in a missing folder, a named pipe (whose open would wait for a
+// reader) or a link, dangling or not: the copy is refused, nothing is written
+// where a link points, and the console goes on.
+TEST_F(ConsoleTest, LogToFileWithAnUnwritableFileKeepsRunning) {
+    const std::string dir = tempDir("console", "log");
+    const std::string pipe = dir + "/pipe/imgui_log.txt";
+    const std::string linked = dir + "/linked.txt", dangling = dir + "/dangling.txt";
+    { std::ofstream(linked) << "kept"; }
+    const struct {
+        std::string name;
+        std::string linkTo; // the link made at name, if any
+    } cases[] = {
+        {"/nonexistent-quillmoor-folder/imgui_log.txt", ""},
+        {pipe, ""},
+        {dir + "/link/imgui_log.txt", linked},
+        {dir + "/dangling/imgui_log.txt", dangling},
+    };
+    std::filesystem::create_directories(dir + "/pipe");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const auto& c : cases) {
+        if (!c.linkTo.empty()) {
+            std::filesystem::create_directories(std::filesystem::path(c.name).parent_path());
+            ASSERT_EQ(0, symlink(c.linkTo.c_str(), c.name.c_str()));
+        }
+        EXPECT_EQ("Could not open log file \"" + c.name + "\"!", clickLogToFile(c.name));
+        EXPECT_TRUE(Console::isVisible());
+        if (!c.linkTo.empty()) {
+            EXPECT_TRUE(std::filesystem::is_symlink(c.name)) << c.name;
+        }
+    }
+    EXPECT_EQ("kept", readFileBytes(linked)) << "written where the link points";
+    EXPECT_FALSE(std::filesystem::exists(dangling)) << "made where the link points";
+}
+
+// A full disk midway: the file keeps what it held, and the console says why.
+TEST_F(ConsoleTest, LogToFileOnAFullDiskKeepsTheFileAsItWas) {
+    std::string name = tempDir("console", "log-full") + "/imgui_log.txt";
+    { std::ofstream(name) << "before\n"; }
+    std::string error;
+    {
+        FileSizeLimit limit(10);
+        error = clickLogToFile(name);
+    }
+    EXPECT_EQ("Error writing log file \"" + name + "\"! (File too large)", error);
+    EXPECT_EQ("before\n", readFileBytes(name));
+}
+
+std::string ConsoleTest::clickLogToFile(const std::string& name) {
+    Console::setLogFile(name);
     ImGuiWindow* w = ImGui::FindWindowByName("Console");
-    ASSERT_NE(nullptr, w);
+    if (w == nullptr) {
+        ADD_FAILURE() << "no console window";
+        return "";
+    }
 
     // Second row, third button.
     const ImGuiStyle& style = ImGui::GetStyle();
@@ -266,9 +322,11 @@ void ConsoleTest::clickLogToFile(const std::string& name) {
     frame();
     io.MouseDown[0] = false;
     frames(2);
-    EXPECT_TRUE(cap.contains(name, LOG_ERROR)) << cap.text();
-    EXPECT_TRUE(Console::isVisible());
-    ImGui::GetIO().LogFilename = nullptr;
+    Console::setLogFile("");
+    std::string errors;
+    for (const LogEntry& entry : cap.entries(LOG_ERROR))
+        errors += (errors.empty() ? "" : "\n") + entry.text;
+    return errors;
 }
 
 TEST_F(ConsoleTest, OverlongLineIsCutToTheBufferAndRun) {

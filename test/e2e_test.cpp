@@ -22,6 +22,7 @@
 #include <stb_image.h>
 
 #include "config.h"
+#include "support/FileSizeLimit.h"
 #include "support/LevelWriter.h"
 #include "support/ScriptWriter.h"
 #include "support/TestHelpers.h"
@@ -116,6 +117,8 @@ public:
             dup2(e, 2);
             for (int fd : closedStreams)
                 close(fd);
+            if (fileSizeLimit != RLIM_INFINITY)
+                limitFileSizeOfThisProcess(fileSizeLimit);
             if (chdir(work.c_str()) != 0)
                 _exit(120);
             setenv("HOME", home.c_str(), 1);
@@ -188,8 +191,9 @@ public:
     pid_t pid = -1;
     std::string dir, out, err, home, work;
     std::vector<std::pair<std::string, std::string>> env;
-    int stdoutFd = -1;              // standard output instead of the file, when set
-    std::vector<int> closedStreams; // standard descriptors the program starts without
+    int stdoutFd = -1;                    // standard output instead of the file, when set
+    std::vector<int> closedStreams;       // standard descriptors the program starts without
+    rlim_t fileSizeLimit = RLIM_INFINITY; // `ulimit -f`, in bytes
 };
 
 // What descriptor fd of the process is open on, as /proc shows it.
@@ -602,6 +606,66 @@ TEST(EndToEnd, FreshHomeStartsWithTheMenu) {
     for (const char* folder : {"/.Quillmoor/paks", "/.Quillmoor/data", "/.Quillmoor/sshots"})
         EXPECT_TRUE(fs::is_directory(p.home + folder)) << folder;
     EXPECT_TRUE(fs::exists(p.home + "/.Quillmoor/data/splash.tga"));
+}
+
+// Under a file-size limit (`ulimit -f 10`) a first start cannot copy the
+// splash picture, nor can a screenshot be written: each write fails and is
+// reported, the program runs on, and no cut file is left behind.
+TEST(EndToEnd, AFileSizeLimitFailsTheWriteNotTheProgram) {
+    REQUIRE_PROGRAM();
+    REQUIRE_DISPLAY();
+    Program p(tempDir("size-limit"));
+    p.fileSizeLimit = 10 << 10;
+    p.start({});
+    ASSERT_TRUE(p.waitForOutput("Starting ")) << p.stdoutText();
+    std::string window = xWindowOf(p.pid);
+    ASSERT_FALSE(window.empty()) << "window not found";
+    ASSERT_TRUE(keyTap(window, "grave")) << "console key";
+    ASSERT_TRUE(typeText(window, "sshot"));
+    ASSERT_TRUE(keyTap(window, "Return"));
+    ASSERT_TRUE(p.waitForOutput("sshot-Error: Screenshot not written", 120)) << p.stdoutText();
+    ASSERT_TRUE(typeText(window, "quit"));
+    ASSERT_TRUE(keyTap(window, "Return"));
+    EXPECT_EQ(0, p.wait(120)) << p.stdoutText();
+
+    const std::string base = p.home + "/.Quillmoor";
+    std::string out = p.stdoutText();
+    EXPECT_NE(std::string::npos, out.find("\" to \"" + base + "/data/splash.tga\": File too large"))
+        << out;
+    EXPECT_NE(std::string::npos, out.find("Error saving image \"" + base + "/sshots/" +
+                                          VERSION_SHORT + "-0.png\"! (File too large)"))
+        << out;
+    for (const char* folder : {"/data", "/sshots"})
+        EXPECT_TRUE(fs::is_empty(base + folder)) << folder << ": a cut file was left";
+}
+
+// What a run ended mid-write left (the temporaries of the GUI's settings, of
+// the splash copy and of a screenshot) is removed at the next start; other
+// hidden files stay.
+TEST(EndToEnd, LeftoversOfAnEndedRunAreRemovedAtStart) {
+    REQUIRE_PROGRAM();
+    REQUIRE_DISPLAY();
+    Program p(tempDir("leftovers"));
+    const std::string base = p.home + "/.Quillmoor";
+    const struct {
+        std::string path;
+        bool removed;
+    } files[] = {
+        {base + "/.imgui.ini.Ab3dE9", true},
+        {base + "/data/.splash.tga.Zx9Yw8", true},
+        {base + "/sshots/." + VERSION_SHORT + "-4.png.Q1w2E3", true},
+        {base + "/.imgui.ini.swp", false},
+        {base + "/data/.splash.tga", false},
+        {base + "/sshots/.notes", false},
+    };
+    for (const auto& f : files)
+        writeText(f.path, "cut");
+    p.start({});
+    ASSERT_TRUE(p.waitForOutput("Starting ")) << p.stdoutText();
+    p.terminate();
+    EXPECT_EQ(0, p.wait()) << p.stdoutText();
+    for (const auto& f : files)
+        EXPECT_EQ(f.removed, !fs::exists(f.path)) << f.path;
 }
 
 // The GUI's settings file is a named pipe: it is passed over (a plain open

@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,6 +41,42 @@ size_t entriesIn(const std::string& folder) {
     return static_cast<size_t>(std::distance(fs::directory_iterator(folder), {}));
 }
 
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// One call of a writer, given "added", and what it must answer.
+struct WriteCase {
+    const char* name;
+    const char* file; // below the test's folder
+    rlim_t sizeLimit;
+    int result;
+    const char* reason;   // empty on success
+    const char* contents; // the file afterwards; nullptr: none (or what refused it)
+};
+
+void expectWrites(int (*write)(const std::string&, const std::string&, std::string&),
+                  const std::string& dir, const std::vector<WriteCase>& cases) {
+    for (const WriteCase& c : cases) {
+        std::string path = dir + c.file, reason;
+        int result = 0;
+        {
+            FileSizeLimit limit(c.sizeLimit);
+            result = write(path, "added", reason);
+        }
+        EXPECT_EQ(c.result, result) << c.name;
+        EXPECT_EQ(c.reason, (result == 0) ? std::string() : reason) << c.name;
+        if (c.contents != nullptr) {
+            EXPECT_EQ(c.contents, readFileBytes(path)) << c.name;
+        } else if (c.result != writeTaken) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << c.name << ": partial file left";
+        }
+    }
+}
+
 // True when fn returns within a generous deadline; a call that blocks (on a
 // pipe, say) is ended with its child process.
 template <typename Fn> bool returnsInTime(Fn fn) {
@@ -59,37 +97,17 @@ TEST(SafeWrite, ANewFileIsWholeOrAbsent) {
     const std::string dir = scratch("new-file");
     writeText(dir + "/taken", "old");
     ASSERT_EQ(0, symlink((dir + "/target").c_str(), (dir + "/dangling").c_str()));
-    const std::string bytes(1000, 'x');
-    const struct {
-        const char* name;
-        const char* file;
-        rlim_t sizeLimit;
-        int result;
-        const char* reason;
-    } cases[] = {
-        {"fresh name", "/fresh", RLIM_INFINITY, 0, ""},
-        {"a file there", "/taken", RLIM_INFINITY, writeTaken, "File exists"},
-        {"a dangling link there", "/dangling", RLIM_INFINITY, writeTaken, "File exists"},
-        {"no such folder", "/none/file", RLIM_INFINITY, writeNotCreated,
-         "No such file or directory"},
-        {"full disk at once", "/full0", 0, writeIncomplete, "File too large"},
-        {"full disk midway", "/full1", 100, writeIncomplete, "File too large"},
-    };
-    for (const auto& c : cases) {
-        std::string path = dir + c.file, reason;
-        int result = 0;
-        {
-            FileSizeLimit limit(c.sizeLimit);
-            result = writeNewFile(path, bytes, reason);
-        }
-        EXPECT_EQ(c.result, result) << c.name;
-        EXPECT_EQ(c.reason, (result == 0) ? std::string() : reason) << c.name;
-        if (c.result == 0) {
-            EXPECT_EQ(bytes, readFileBytes(path)) << c.name;
-        } else if (c.result != writeTaken) {
-            EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << c.name << ": partial file left";
-        }
-    }
+    expectWrites(writeNewFile, dir,
+                 {
+                     {"fresh name", "/fresh", RLIM_INFINITY, 0, "", "added"},
+                     {"a file there", "/taken", RLIM_INFINITY, writeTaken, "File exists", "old"},
+                     {"a dangling link there", "/dangling", RLIM_INFINITY, writeTaken,
+                      "File exists", nullptr},
+                     {"no such folder", "/none/file", RLIM_INFINITY, writeNotCreated,
+                      "No such file or directory", nullptr},
+                     {"full disk at once", "/full0", 0, writeIncomplete, "File too large", nullptr},
+                     {"full disk midway", "/full1", 2, writeIncomplete, "File too large", nullptr},
+                 });
     EXPECT_EQ("old", readFileBytes(dir + "/taken"));
     EXPECT_FALSE(fs::exists(dir + "/target")) << "written where the link points";
 }
@@ -153,6 +171,98 @@ TEST(SafeWrite, NumberedNamesPassOverWhatIsTaken) {
     EXPECT_EQ(3, number);
     EXPECT_EQ("mine", readFileBytes(dir + "/shot-0.png"));
     EXPECT_FALSE(fs::exists(dir + "/target"));
+}
+
+TEST(SafeWrite, AnAppendIsWholeOrUndone) {
+    const std::string dir = scratch("append");
+    writeText(dir + "/log", "old\n");
+    ASSERT_EQ(0, symlink((dir + "/log").c_str(), (dir + "/link").c_str()));
+    ASSERT_EQ(0, symlink((dir + "/target").c_str(), (dir + "/dangling").c_str()));
+    ASSERT_EQ(0, mkfifo((dir + "/pipe").c_str(), 0600));
+    expectWrites(
+        appendToFile, dir,
+        {
+            {"a new file", "/new", RLIM_INFINITY, 0, "", "added"},
+            {"an existing file", "/log", RLIM_INFINITY, 0, "", "old\nadded"},
+            {"full disk midway", "/log", 11, writeIncomplete, "File too large", "old\nadded"},
+            {"full disk for a new file", "/full", 2, writeIncomplete, "File too large", nullptr},
+            {"a link to a file", "/link", RLIM_INFINITY, writeTaken, "a symbolic link", nullptr},
+            {"a dangling link", "/dangling", RLIM_INFINITY, writeTaken, "a symbolic link", nullptr},
+            {"a pipe", "/pipe", RLIM_INFINITY, writeTaken, "not a regular file", nullptr},
+            {"no such folder", "/none/log", RLIM_INFINITY, writeNotCreated,
+             "No such file or directory", nullptr},
+        });
+    EXPECT_EQ("old\nadded", readFileBytes(dir + "/log"));
+    EXPECT_FALSE(fs::exists(dir + "/target")) << "made where the link points";
+    EXPECT_TRUE(fs::is_fifo(dir + "/pipe"));
+}
+
+// A process ended mid-write (here by a size limit it does not ignore) leaves
+// no numbered file, only its temporary, which the clean-up removes.
+TEST(SafeWrite, ANumberedFileAppearsOnlyWhenWhole) {
+    const std::string dir = scratch("killed");
+    pid_t pid = fork();
+    if (pid == 0) {
+        limitFileSizeOfThisProcess(100);
+        int number = 0;
+        std::string name, reason;
+        writeNumberedFile(dir + "/shot", ".png", number, std::string(1000, 'x'), name, reason);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFSIGNALED(status) && (WTERMSIG(status) == SIGXFSZ)) << status;
+    std::vector<std::string> left = namesIn(dir);
+    ASSERT_EQ(1u, left.size());
+    EXPECT_EQ(0u, left[0].find(".shot-0.png.")) << left[0];
+
+    LogCapture log;
+    removeUnfinishedNumberedWrites(dir + "/shot", ".png");
+    EXPECT_EQ(0u, entriesIn(dir));
+    EXPECT_TRUE(log.containsExact("Removed unfinished file \"" + dir + "/" + left[0] + "\""))
+        << log.text();
+}
+
+// Only what our writers leave goes: regular files named exactly like their
+// temporaries, that no running writer holds.
+TEST(SafeWrite, OnlyOurLeftoversAreRemoved) {
+    const std::string dir = scratch("leftovers");
+    const struct {
+        const char* name;
+        bool removed;
+    } files[] = {
+        {".imgui.ini.Ab3dE9", true},
+        {".shot-0.png.Q1w2E3", true},
+        {".shot-12.png.zzzzzz", true},
+        {"imgui.ini", false},
+        {".imgui.ini", false},
+        {".keep", false},
+        {".imgui.ini.Ab3dE", false},    // five characters
+        {".imgui.ini.Ab3dE9x", false},  // seven
+        {".imgui.ini.Ab-dE9", false},   // not a letter or digit
+        {".imgui.ini-Ab3dE9", false},   // no dot before them
+        {"..imgui.ini.Ab3dE9", false},  // another name
+        {".other.ini.Ab3dE9", false},   // another file's
+        {".shot-.png.Q1w2E3", false},   // no number
+        {".shot-1x.png.Q1w2E3", false}, // not a number
+        {".shot-3.jpg.Q1w2E3", false},  // another ending
+        {".shotgun-3.png.Q1w2E3", false},
+        {".shot-3.png.Busy00", false}, // a writer holds it
+    };
+    for (const auto& f : files)
+        writeText(dir + "/" + f.name, "x");
+    fs::create_directories(dir + "/.imgui.ini.F0lder");
+    ASSERT_EQ(0, symlink((dir + "/.keep").c_str(), (dir + "/.imgui.ini.L1nk00").c_str()));
+    int busy = open((dir + "/.shot-3.png.Busy00").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(0, flock(busy, LOCK_EX));
+
+    removeUnfinishedWrites(dir + "/imgui.ini");
+    removeUnfinishedNumberedWrites(dir + "/shot", ".png");
+    close(busy);
+    for (const auto& f : files)
+        EXPECT_EQ(f.removed, !fs::exists(dir + "/" + f.name)) << f.name;
+    EXPECT_TRUE(fs::is_directory(dir + "/.imgui.ini.F0lder"));
+    EXPECT_TRUE(fs::is_symlink(dir + "/.imgui.ini.L1nk00"));
 }
 
 // ---------------------------------------------------------------------------

@@ -109,8 +109,10 @@ float cameraChange(glm::vec3 p0, glm::vec2 r0) {
 
 TEST_F(UITest, InitializeSetsUpTheGUI) {
     ImGuiIO& io = ImGui::GetIO();
-    EXPECT_EQ(nullptr, io.IniFilename); // the program reads and writes it itself
-    EXPECT_EQ(RunTime::getBaseDir() + "/imgui_log.txt", std::string(io.LogFilename));
+    // The program reads and writes both files itself.
+    EXPECT_EQ(nullptr, io.IniFilename);
+    EXPECT_EQ(nullptr, io.LogFilename);
+    EXPECT_EQ(RunTime::getBaseDir() + "/imgui_log.txt", Console::getLogFile());
     EXPECT_EQ(KeyTab, io.KeyMap[ImGuiKey_Tab]);
     EXPECT_EQ(KeyEnter, io.KeyMap[ImGuiKey_Enter]);
     EXPECT_EQ(KeyBackspace, io.KeyMap[ImGuiKey_Backspace]);

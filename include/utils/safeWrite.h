@@ -5,12 +5,12 @@
 
 // Whole files written so that a failure never leaves a partial or empty file:
 // every write and the close are checked, and a file that could not be
-// completed is removed. Neither follows a symbolic link at the target, so
-// nothing is ever written where a link points. Both leave logging to the
+// completed is removed. None follows a symbolic link at the target, so
+// nothing is ever written where a link points. They leave logging to the
 // caller, who knows what the file is for: on failure `reason` holds the
 // system's words ("No space left on device").
 
-// Codes of writeNewFile and replaceFile; each names the step that failed.
+// Codes of the writers; each names the step that failed.
 const int writeTaken = -1;       // something is at the name already
 const int writeNotCreated = -2;  // the file (or the temporary beside it) could not be made
 const int writeIncomplete = -3;  // a write failed: full disk, size limit, I/O error
@@ -27,10 +27,30 @@ int writeNewFile(const std::string& path, const std::string& bytes, std::string&
 // or device there is refused with writeTaken, without being opened.
 int replaceFile(const std::string& path, const std::string& bytes, std::string& reason);
 
-// writeNewFile at the first free name of stem + "-" + number + ending, from
-// `number` on; number ends past every name tried and `name` is the last one.
-// A name that is taken (by anything, a link included) is passed over.
+// Adds `bytes` to the end of the regular file at path, made when missing. A
+// failed write takes the file back to what it held (or removes the file it
+// made). Anything but a regular file at path is refused with writeTaken, as
+// by replaceFile.
+int appendToFile(const std::string& path, const std::string& bytes, std::string& reason);
+
+// Writes `bytes` to a temporary file, then gives it the first free name of
+// stem + "-" + number + ending, from `number` on: the numbered file appears
+// whole or not at all. number ends past every name tried and `name` is the
+// last one. A name that is taken (by anything, a link included) is passed
+// over, never replaced.
 int writeNumberedFile(const std::string& stem, const std::string& ending, int& number,
                       const std::string& bytes, std::string& name, std::string& reason);
+
+// The temporary the writers fill beside `path` before it takes its name, in
+// mkstemp's form: the folder of path, then "." + its name + ".XXXXXX".
+std::string temporaryPattern(const std::string& path);
+
+// A process ended during a write (killed, power lost) leaves its temporary
+// behind. These remove such leftovers, of the file at `path` or of every
+// numbered file of writeNumberedFile, and log each one removed. Only regular
+// files named exactly like our temporaries go, and none a running writer
+// still fills.
+void removeUnfinishedWrites(const std::string& path);
+void removeUnfinishedNumberedWrites(const std::string& stem, const std::string& ending);
 
 #endif

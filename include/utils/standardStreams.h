@@ -12,4 +12,9 @@ void openMissingStandardStreams();
 // SIGPIPE.
 void ignoreBrokenPipes();
 
+// A file-size limit (`ulimit -f`) reached must be a failed write like a full
+// disk, reported by the writer, not the end of the program with a truncated
+// file: such writes then fail with EFBIG instead of raising SIGXFSZ.
+void ignoreFileSizeLimit();
+
 #endif

@@ -4,7 +4,7 @@
 #include "Log.h"
 #include "Render.h"
 #include "RunTime.h"
-#include "config.h"
+#include "UserFolders.h"
 
 CommandLoad::~CommandLoad() {}
 
@@ -55,8 +55,7 @@ int CommandScreenshot::execute(std::istream& args) {
         return -1;
     }
 
-    std::string filename = RunTime::getBaseDir() + "/sshots/" + VERSION_SHORT;
-    int error = Render::screenShot(filename.c_str());
+    int error = Render::screenShot(screenshotStem().c_str());
     if (error != 0) {
         // The renderer has logged why; the user still learns the command failed.
         Log::get(LOG_USER) << "sshot-Error: Screenshot not written (" << error << ")" << '\n';

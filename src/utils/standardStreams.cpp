@@ -21,3 +21,7 @@ void openMissingStandardStreams() {
 void ignoreBrokenPipes() {
     std::signal(SIGPIPE, SIG_IGN);
 }
+
+void ignoreFileSizeLimit() {
+    std::signal(SIGXFSZ, SIG_IGN);
+}

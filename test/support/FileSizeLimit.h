@@ -18,4 +18,9 @@ private:
     void (*oldHandler)(int);
 };
 
+// For a child process (before exec, or in place of a kill mid-write): the
+// limit with SIGXFSZ at its default, so a write past `bytes` ends the process
+// unless it ignores the signal itself (and leaves no core file).
+void limitFileSizeOfThisProcess(rlim_t bytes);
+
 #endif
