@@ -208,6 +208,17 @@ TEST_F(ConsoleTest, EnterEchoesRunsAndReportsTheCode) {
     EXPECT_EQ("> ", cap.entries(LOG_USER).front().text);
 }
 
+// The console's line runs as a configuration line does: a quoted value keeps
+// its blanks and '#'.
+TEST_F(ConsoleTest, QuotedValueKeepsBlanksAndHash) {
+    std::string pakDir = RunTime::getPakDir();
+    LogCapture cap;
+    enter("set pakdir \"/x/Tomb Raider #2/\" # the games");
+    EXPECT_EQ("/x/Tomb Raider #2/", RunTime::getPakDir()) << cap.text();
+    EXPECT_FALSE(cap.contains("Error")) << cap.text();
+    RunTime::setPakDir(pakDir);
+}
+
 TEST_F(ConsoleTest, TabCompletesTheCommandWord) {
     struct Case {
         const char* typed;
