@@ -300,7 +300,6 @@ TEST_F(CommandSetTest, QuotedValuesKeepBlanksAndHashes) {
             RunTime::setBaseDir("/b");
         }
     }
-    LogCapture cap;
     EXPECT_EQ(Command::command("set font \"/x/no such/font.ttf\""), 0);
     EXPECT_EQ(get("font"), "/x/no such/font.ttf");
 }
