@@ -20,14 +20,17 @@ public:
     static std::string shownText(const std::string& text);
 
     // Draws the entries whose level `levels` shows, in the current window.
-    void draw(const bool levels[LOG_COUNT]);
+    // True when it measured entries for this frame (new ones, or all of them
+    // for a new wrap width): the window's scroll range follows the content
+    // only in the next frame.
+    bool draw(const bool levels[LOG_COUNT]);
 
 private:
     struct Row {
         float height;          // of the shown text, wrapped
         std::string shortened; // the shown text when shortened, else empty
     };
-    void update(float wrapWidth);
+    bool update(float wrapWidth);
     const Row& row(unsigned long entry) const { return rows[entry - first]; }
     void drawEntry(unsigned long entry) const;
 

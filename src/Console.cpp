@@ -169,11 +169,14 @@ void Console::drawLogLines() {
     }
 
     static ConsoleLogView view;
-    view.draw(visibleLogs);
+    bool measured = view.draw(visibleLogs);
 
+    // Entries measured in this frame may wrap again in the next one (a
+    // console opened over entries logged while it was closed gains its
+    // scroll bar then): the end is aimed at until the heights hold still.
     if (scrollToBottom) {
         ImGui::SetScrollHereY(1.0f);
-        scrollToBottom = false;
+        scrollToBottom = measured;
     }
     ImGui::EndChild();
 }

@@ -35,8 +35,9 @@ std::string ConsoleLogView::shownText(const std::string& text) {
 }
 
 // Drops the rows of entries the log no longer keeps, measures new entries,
-// and all of them again when the wrap width or the font changed.
-void ConsoleLogView::update(float wrapWidth) {
+// and all of them again when the wrap width or the font changed; true when
+// it measured any.
+bool ConsoleLogView::update(float wrapWidth) {
     float fontSize = ImGui::GetFontSize();
     if ((wrapWidth != measuredWidth) || (fontSize != measuredFontSize)) {
         rows.clear();
@@ -50,6 +51,7 @@ void ConsoleLogView::update(float wrapWidth) {
     }
     if (rows.empty())
         first = Log::firstKept();
+    bool measured = (first + rows.size() < Log::size());
     for (unsigned long i = first + rows.size(); i < Log::size(); i++) {
         const std::string& text = Log::getEntry(i).text;
         Row r{0.0f, (text.size() > shownBytes) ? shownText(text) : std::string()};
@@ -58,6 +60,7 @@ void ConsoleLogView::update(float wrapWidth) {
             ImGui::CalcTextSize(shown.c_str(), shown.c_str() + shown.size(), false, wrapWidth).y;
         rows.push_back(std::move(r));
     }
+    return measured;
 }
 
 void ConsoleLogView::drawEntry(unsigned long entry) const {
@@ -72,8 +75,8 @@ void ConsoleLogView::drawEntry(unsigned long entry) const {
 
 // Space for entries not drawn is kept by empty items of their height (each
 // item is followed by the item spacing).
-void ConsoleLogView::draw(const bool levels[LOG_COUNT]) {
-    update(ImGui::CalcWrapWidthForPos(ImGui::GetCursorScreenPos(), 0.0f));
+bool ConsoleLogView::draw(const bool levels[LOG_COUNT]) {
+    bool measured = update(ImGui::CalcWrapWidthForPos(ImGui::GetCursorScreenPos(), 0.0f));
     const float spacing = ImGui::GetStyle().ItemSpacing.y;
     const ImRect view = ImGui::GetCurrentWindow()->ClipRect;
     float y = ImGui::GetCursorScreenPos().y;
@@ -98,4 +101,5 @@ void ConsoleLogView::draw(const bool levels[LOG_COUNT]) {
         y += height;
     }
     skip();
+    return measured;
 }

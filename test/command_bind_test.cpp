@@ -180,7 +180,7 @@ TEST_F(CommandBindTest, LinesBindOrFail) {
         {"bind forward \"W\"", -3, {"bind-Error: Unknown key (\"W\")"}, ActionMenu, KeyUnknown},
         {"bind forward \"a\"", -3, {"bind-Error: Unknown key (\"a\")"}, ActionMenu, KeyUnknown},
         {"bind forward \"\"", -3, {"bind-Error: Unknown key (\"\")"}, ActionMenu, KeyUnknown},
-        {"bind debug '#'", -3, {"bind-Error: Unknown key (')"}, ActionMenu, KeyUnknown},
+        {"bind debug '#'", -3, {"bind-Error: Unknown key ('#')"}, ActionMenu, KeyUnknown},
     };
     for (auto& c : cases) {
         RunTime::initialize();

@@ -14,6 +14,7 @@
 #include "commands/Command.h"
 #include "config.h"
 #include "support/GLTestContext.h"
+#include "support/LevelWriter.h"
 #include "support/LogCapture.h"
 #include "support/TestData.h"
 #include "support/TestHelpers.h"
@@ -166,7 +167,7 @@ TEST_F(CommandEngineTest, LoadPassesTheLoaderResultOn) {
         {"load " + dir + "/empty.tr2", -1},
         {"load " + dir + "/three.tr2", -1},      // shorter than the version word
         {"load " + dir + "/with space.tr2", -1}, // cut at the blank
-        {"load \"" + dir + "/junk.tr2\"", -1},   // quotes are part of the word
+        {"load \"" + dir + "/junk.tr2\"", -1},   // quotes removed: unknown version word
     };
     for (auto& c : cases) {
         LogCapture cap;
@@ -176,6 +177,41 @@ TEST_F(CommandEngineTest, LoadPassesTheLoaderResultOn) {
         EXPECT_TRUE(cap.contains("Loading ", LOG_INFO)) << c.line << "\n" << cap.text();
         EXPECT_GE(cap.entries().size(), 2u) << c.line << ": no reason given\n" << cap.text();
     }
+}
+
+// A quoted path keeps its blanks and '#'; a bare one ends at the first blank
+// or '#'; a quote never closed loads nothing.
+TEST_F(CommandEngineTest, LoadTakesQuotedPaths) {
+    QUILLMOOR_REQUIRE_GL();
+    std::string folder = dir + "/Tomb Raider #2";
+    std::string level = folder + "/LV#1.TR2";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_TRUE(writeFile(level, writeLevel(smallLevel(LevelGame::TR2)).bytes));
+    RunTime::setRunning(true);
+    struct {
+        std::string line;
+        int result;
+        std::string tried; // the path of the "Loading" line, empty for none
+    } cases[] = {
+        {"load \"" + level + "\"", 0, level}, {"load '" + level + "' # comment", 0, level},
+        {"load " + level, -1, dir + "/Tomb"}, {"load " + dir + "/lv#1.TR2", -1, dir + "/lv"},
+        {"load \"" + level, -1, ""},
+    };
+    for (auto& c : cases) {
+        LogCapture cap;
+        EXPECT_EQ(Command::command(c.line), c.result) << c.line;
+        EXPECT_EQ(Game::isLoaded(), c.result == 0) << c.line;
+        if (c.tried.empty()) {
+            EXPECT_EQ(texts(cap),
+                      std::vector<std::string>{"load-Error: Missing closing quote (\")"})
+                << c.line;
+        } else {
+            EXPECT_TRUE(cap.containsExact("Loading " + c.tried)) << c.line << "\n" << cap.text();
+        }
+        Game::destroy();
+    }
+    std::remove(level.c_str());
+    rmdir(folder.c_str());
 }
 
 TEST_F(CommandEngineTest, LoadRealLevel) {

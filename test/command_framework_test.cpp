@@ -94,6 +94,11 @@ TEST_F(CommandFramework, LinesAndTheirResults) {
         {"help#load", 0, helpListing},
         {"get#basedir", -1, {"get-Error: Unknown variable ()"}},
         {"get nothing # basedir", -1, {"get-Error: Unknown variable (nothing)"}},
+        // A quoted run keeps its '#'; a quote never closed runs to the end.
+        {"help \"#load\"", -1, {"Unknown command: \"\"#load\"\""}},
+        {"help '#' # comment", -1, {"Unknown command: \"'#'\""}},
+        {"help x\"#load\"", -1, {"Unknown command: \"x\"\""}},
+        {"help \"#load", -1, {"Unknown command: \"\"#load\""}},
         {"help", 0, helpListing},
         {"  help  ", 0, helpListing},
     };
@@ -170,6 +175,7 @@ TEST_F(CommandFramework, ConfigurationFileRunsEveryLine) {
                                              "   \r\n"
                                              "set fps 1\n"
                                              "load level.tr2\n"
+                                             "set pakdir \"/x/Tomb Raider #2\" # games\r\n"
                                              "bind jump \"space\"");
     RunTime::setShowFPS(true);
     RunTime::setKeyBinding(ActionJump, KeyUnknown);
@@ -191,6 +197,7 @@ TEST_F(CommandFramework, ConfigurationFileRunsEveryLine) {
     EXPECT_EQ(got, expected);
     EXPECT_FALSE(RunTime::getShowFPS());
     EXPECT_EQ(RunTime::getKeyBinding(ActionJump), KeySpace);
+    EXPECT_EQ(RunTime::getPakDir(), "/x/Tomb Raider #2");
 }
 
 TEST_F(CommandFramework, ConfigurationFileWhoseLinesAllFail) {

@@ -152,6 +152,13 @@ TEST_F(CommandSetTest, InvalidValuesChangeNothing) {
         {"set mouse_y nan", -7, "set-mouse_y-Error: Invalid value"},
         {"set fps 1", -8, "set-fps-Error: Invalid value"},
         {"set fps", -8, "set-fps-Error: Invalid value"},
+        {"set basedir '/x", -10, "set-basedir-Error: Missing closing quote (')"},
+        {"set pakdir \"/home/me/Tomb Raider II/", -11,
+         "set-pakdir-Error: Missing closing quote (\")"},
+        {"set pakdir \"", -11, "set-pakdir-Error: Missing closing quote (\")"},
+        {"set audiodir \"/x'", -12, "set-audiodir-Error: Missing closing quote (\")"},
+        {"set datadir \"/x # not a comment", -13, "set-datadir-Error: Missing closing quote (\")"},
+        {"set font '/x/font.ttf\"", -14, "set-font-Error: Missing closing quote (')"},
     };
     const char* vars[] = {"size", "fullscreen", "audio",  "volume",   "mouse_x", "mouse_y",
                           "fps",  "basedir",    "pakdir", "audiodir", "datadir", "font"};
@@ -253,9 +260,48 @@ TEST_F(CommandSetTest, DirectoriesExpandOnceWhenSet) {
     EXPECT_EQ(get("pakdir"), "/base/levels");
     EXPECT_EQ(Command::command("set datadir ~/data"), 0);
     EXPECT_EQ(get("datadir"), "/home/tester/data");
-    // A quoted value with a blank is cut at the blank and keeps its quote.
-    EXPECT_EQ(Command::command("set audiodir \"my music\""), 0);
-    EXPECT_EQ(get("audiodir"), "\"my");
+}
+
+// A value that begins with a quote runs to the closing quote, blanks and '#'
+// included; a bare word ends at the first blank, and '#' outside quotes
+// starts a comment.
+TEST_F(CommandSetTest, QuotedValuesKeepBlanksAndHashes) {
+    setenv("HOME", "/home/tester", 1);
+    RunTime::setBaseDir("/b");
+    struct {
+        const char* value;
+        const char* stored;
+    } cases[] = {
+        {"\"/home/me/Tomb Raider II/\"", "/home/me/Tomb Raider II/"},
+        {"'/x/with space/'", "/x/with space/"},
+        {"\"/x/lv#1\"", "/x/lv#1"},
+        {"\"/x/a  b\" # comment", "/x/a  b"},
+        {"\"/x/a b\" ignored words", "/x/a b"},
+        {"\"/x/it's here\"", "/x/it's here"},
+        {"'say \"hi\" #1'", "say \"hi\" #1"},
+        {"\"$(basedir)/Tomb Raider\"", "/b/Tomb Raider"},
+        {"\"~/Tomb Raider\"", "/home/tester/Tomb Raider"},
+        {"\"/tmp/paks\"", "/tmp/paks"},
+        {"\"\"", "\"\""},           // two quotes alone stay as typed
+        {"\"a\"b", "\"a\"b"},       // so does text after the closing quote
+        {"\"a b\"c d", "\"a b\"c"}, // up to the next blank
+        {"/x/plain word", "/x/plain"},
+        {"/x/it's", "/x/it's"}, // a quote inside a word is a character
+        {"/x/lv#1", "/x/lv"},   // '#' outside quotes starts a comment
+        {"/x/a\\ b", "/x/a\\"}, // no escapes
+    };
+    for (const char* var : {"basedir", "pakdir", "audiodir", "datadir"}) {
+        for (auto& c : cases) {
+            std::string line = std::string("set ") + var + " " + c.value;
+            LogCapture cap;
+            EXPECT_EQ(Command::command(line), 0) << line;
+            EXPECT_EQ(cap.size(), 0U) << line << ": " << cap.text();
+            EXPECT_EQ(get(var), c.stored) << line;
+            RunTime::setBaseDir("/b");
+        }
+    }
+    EXPECT_EQ(Command::command("set font \"/x/no such/font.ttf\""), 0);
+    EXPECT_EQ(get("font"), "/x/no such/font.ttf");
 }
 
 TEST_F(CommandSetTest, ValuesAreNeverRunAsShellCommands) {

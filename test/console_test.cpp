@@ -33,6 +33,13 @@ protected:
     }
 
     void SetUp() override {
+        createGui();
+        Console::setVisible(true);
+        frame();
+        focusInput();
+    }
+
+    void createGui() {
         ImGui::CreateContext();
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;
@@ -50,10 +57,6 @@ protected:
         unsigned char* pixels;
         int w, h;
         io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-
-        Console::setVisible(true);
-        frame();
-        focusInput();
     }
 
     void TearDown() override {
@@ -210,6 +213,17 @@ TEST_F(ConsoleTest, EnterEchoesRunsAndReportsTheCode) {
     enter("");
     ASSERT_EQ(1u, cap.entries(LOG_USER).size()) << cap.text();
     EXPECT_EQ("> ", cap.entries(LOG_USER).front().text);
+}
+
+// The console's line runs as a configuration line does: a quoted value keeps
+// its blanks and '#'.
+TEST_F(ConsoleTest, QuotedValueKeepsBlanksAndHash) {
+    std::string pakDir = RunTime::getPakDir();
+    LogCapture cap;
+    enter("set pakdir \"/x/Tomb Raider #2/\" # the games");
+    EXPECT_EQ("/x/Tomb Raider #2/", RunTime::getPakDir()) << cap.text();
+    EXPECT_FALSE(cap.contains("Error")) << cap.text();
+    RunTime::setPakDir(pakDir);
 }
 
 TEST_F(ConsoleTest, TabCompletesTheCommandWord) {
@@ -468,6 +482,37 @@ TEST_F(ConsoleTest, ViewEndsAtTheLastEntryAfterWrappedOnes) {
     // The last line drawn (the answer) ends inside the view, not below it.
     EXPECT_LE(view->DC.CursorMaxPos.y, view->InnerRect.Max.y + 1.0f)
         << "content to " << view->DC.CursorMaxPos.y << ", view to " << view->InnerRect.Max.y;
+}
+
+// Long entries logged while the console was closed wrap into many lines: the
+// console opens at their end all the same, when it was open before and when
+// it opens for the first time (after a configuration file).
+TEST_F(ConsoleTest, OpensAtTheEndOfEntriesLoggedWhileClosed) {
+    const struct {
+        bool firstOpening;
+        int entries;
+        size_t length;
+    } cases[] = {{false, 5, 3000}, {true, 5, 3000}, {true, 40, 700}, {true, 2000, 2000}};
+    for (const auto& c : cases) {
+        Console::setVisible(false);
+        frames(2);
+        if (c.firstOpening) {
+            ImGui::DestroyContext();
+            createGui();
+        }
+        std::string words;
+        while (words.size() < c.length)
+            words += "wrapped" + std::to_string(words.size()) + " ";
+        for (int i = 0; i < c.entries; i++)
+            Log::get(LOG_INFO) << words << i << '\n';
+        Console::setVisible(true);
+        frames(3);
+        ImGuiWindow* view = logView();
+        ASSERT_NE(nullptr, view);
+        ASSERT_GT(view->ScrollMax.y, 0.0f) << c.entries;
+        EXPECT_FLOAT_EQ(view->ScrollMax.y, view->Scroll.y)
+            << c.entries << " entries: not at the end";
+    }
 }
 
 // Entries far longer than one draw call can hold (four vertices a character,

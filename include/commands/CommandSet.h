@@ -16,7 +16,8 @@ public:
 
     // "set size" beyond what the GL context can draw (the other failures:
     // -1 unknown variable, -2 to -8 an invalid value of size, fullscreen,
-    // audio, volume, mouse_x, mouse_y, fps).
+    // audio, volume, mouse_x, mouse_y, fps, -10 to -14 a quote left open in
+    // the value of basedir, pakdir, audiodir, datadir, font).
     static constexpr int sizeTooLarge = -9;
 };
 

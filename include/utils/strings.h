@@ -21,6 +21,10 @@ std::string convertPathDelimiter(std::string s);
 // A leading '~' replaced by the home directory.
 std::string expandHomeDirectory(std::string s);
 
+// s without one pair of enclosing quotes (both '"' or both '\'') when it is
+// longer than the pair; s itself otherwise.
+std::string unquoted(std::string s);
+
 // s with 'A' to 'Z' folded to lower case; every other byte left alone.
 std::string lowerAscii(std::string s);
 

@@ -7,6 +7,7 @@
 #include "commands/CommandBind.h"
 #include "commands/CommandEngine.h"
 #include "commands/CommandSet.h"
+#include "commands/arguments.h"
 #include "utils/ReadableFile.h"
 #include "utils/filesystem.h"
 #include "utils/strings.h"
@@ -30,12 +31,7 @@ void Command::fillCommandList() {
 }
 
 int Command::command(std::string c) {
-    // Everything from the first '#' on is a comment; there is no quoting.
-    size_t comment = c.find('#');
-    if (comment != std::string::npos)
-        c.erase(comment);
-
-    std::istringstream command(c);
+    std::istringstream command(withoutComment(c));
     std::string cmd;
     command >> cmd;
     command >> std::boolalpha >> std::ws;

@@ -5,6 +5,9 @@
 #include "Render.h"
 #include "RunTime.h"
 #include "UserFolders.h"
+#include "commands/arguments.h"
+#include "config.h"
+#include "utils/strings.h"
 
 CommandLoad::~CommandLoad() {}
 
@@ -28,8 +31,9 @@ int CommandLoad::execute(std::istream& args) {
     }
 
     std::string map;
-    args >> map;
-    return Game::loadLevel(map);
+    if (readArgument(args, map, "load", -1) != 0)
+        return -1;
+    return Game::loadLevel(unquoted(map));
 }
 
 CommandScreenshot::~CommandScreenshot() {}

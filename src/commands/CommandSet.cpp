@@ -3,6 +3,7 @@
 #include "Camera.h"
 #include "Log.h"
 #include "RunTime.h"
+#include "commands/arguments.h"
 #include "system/Font.h"
 #include "system/Sound.h"
 #include "system/Window.h"
@@ -65,12 +66,14 @@ const char* sensitivityRefusal(float degrees) {
                : "Sensitivity must be from -360 to 360 degrees";
 }
 
-// Directories and the font: one word, unchecked, through expandNames().
-template <void (*apply)(std::string)> int setName(std::istream& args, const Variable&) {
+// Directories and the font: one word or quoted run, unchecked, through
+// expandNames(); only a quote that never closes is refused.
+template <void (*apply)(std::string)> int setName(std::istream& args, const Variable& v) {
     std::string word;
-    args >> word;
-    apply(expandNames(word));
-    return 0;
+    int error = readArgument(args, word, std::string("set-") + v.name, v.invalid);
+    if (error == 0)
+        apply(expandNames(word));
+    return error;
 }
 
 template <typename T, T (*read)()> void getValue() {
@@ -124,14 +127,15 @@ void getSize() {
 
 // In the order both helps list them.
 const Variable variables[] = {
-    {"basedir", "STRING", 0, setName<RunTime::setBaseDir>,
+    {"basedir", "STRING", -10, setName<RunTime::setBaseDir>,
      getValue<std::string, RunTime::getBaseDir>},
-    {"pakdir", "STRING", 0, setName<RunTime::setPakDir>, getValue<std::string, RunTime::getPakDir>},
-    {"audiodir", "STRING", 0, setName<RunTime::setAudioDir>,
+    {"pakdir", "STRING", -11, setName<RunTime::setPakDir>,
+     getValue<std::string, RunTime::getPakDir>},
+    {"audiodir", "STRING", -12, setName<RunTime::setAudioDir>,
      getValue<std::string, RunTime::getAudioDir>},
-    {"datadir", "STRING", 0, setName<RunTime::setDataDir>,
+    {"datadir", "STRING", -13, setName<RunTime::setDataDir>,
      getValue<std::string, RunTime::getDataDir>},
-    {"font", "STRING", 0, setName<setFont>, getValue<std::string, Font::getFontName>},
+    {"font", "STRING", -14, setName<setFont>, getValue<std::string, Font::getFontName>},
     {"size", "INT INT", -2, setSize, getSize},
     {"fullscreen", "BOOL", -3, setValue<bool, Window::setFullscreen>,
      getValue<bool, Window::getFullscreen>},
@@ -155,12 +159,7 @@ const Variable* findVariable(const std::string& name) {
 } // namespace
 
 std::string expandNames(std::string s) {
-    if ((s.length() > 2) && (((s.front() == '"') && (s.back() == '"')) ||
-                             ((s.front() == '\'') && (s.back() == '\'')))) {
-        s = s.substr(1, s.length() - 2);
-    }
-
-    s = findAndReplace(s, "$(pakdir)", RunTime::getPakDir());
+    s = findAndReplace(unquoted(s), "$(pakdir)", RunTime::getPakDir());
     s = findAndReplace(s, "$(audiodir)", RunTime::getAudioDir());
     s = findAndReplace(s, "$(datadir)", RunTime::getDataDir());
     s = findAndReplace(s, "$(basedir)", RunTime::getBaseDir());

@@ -9,6 +9,12 @@ std::string lowerAscii(std::string s) {
     return s;
 }
 
+std::string unquoted(std::string s) {
+    bool quoted =
+        (s.length() > 2) && (s.front() == s.back()) && ((s.front() == '"') || (s.front() == '\''));
+    return quoted ? s.substr(1, s.length() - 2) : s;
+}
+
 std::string findAndReplace(std::string s, std::string find, std::string replace) {
     if (find.empty())
         return s;

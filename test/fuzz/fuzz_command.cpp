@@ -16,6 +16,7 @@
 #include "Game.h"
 #include "RunTime.h"
 #include "commands/Command.h"
+#include "commands/arguments.h"
 #include "support/GLTestContext.h"
 #include "system/Sound.h"
 
@@ -27,11 +28,8 @@ const size_t maxLines = 32;
 // the private folder is entered for each input only.
 char startDir[4096];
 
-std::string firstWord(std::string line) {
-    size_t comment = line.find('#');
-    if (comment != std::string::npos)
-        line.erase(comment);
-    std::istringstream in(line);
+std::string firstWord(const std::string& line) {
+    std::istringstream in(withoutComment(line));
     std::string word;
     in >> word;
     return word;

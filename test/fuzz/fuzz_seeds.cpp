@@ -288,6 +288,7 @@ void commandSeeds() {
         "set font $(datadir)font.pc\nget font\nset font font.ttf\nset font x.bmp",
         "bind forward w\nbind menu escape\nbind jump space\nbind nothing x",
         "load $(pakdir)level.tr2\nload",
+        "set pakdir \"a b #1\" # c\nget pakdir\nload 'lv #1.tr2'\nset font \"open\nload \"x",
         "sshot\nquit",
         "unknown word\n\n   \t set",
     };
