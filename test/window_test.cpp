@@ -596,22 +596,35 @@ TEST_F(WindowEvents, SetSizeAsksSDLOnlyWhenChanged) {
     EXPECT_EQ(calls[0].handler, "uisize");
 }
 
-TEST_F(WindowEvents, SizeBeyondWhatGLDrawsIsRefused) {
+// Sizes the window cannot have: more than GL draws, or less than a pixel.
+TEST_F(WindowEvents, SizeTheWindowCannotHaveIsRefused) {
     glm::ivec2 before = Window::getSize(), sdlBefore = sdlWindowSize();
     glm::ivec2 largest = Window::getMaximumSize();
-    LogCapture log;
-    EXPECT_EQ(Window::setSize(glm::ivec2(largest.x + 1, 10)), Window::sizeTooLarge);
-    EXPECT_EQ(Window::setSize(glm::ivec2(10, 2000000000)), Window::sizeTooLarge);
     std::string limit = std::to_string(largest.x) + "x" + std::to_string(largest.y);
-    EXPECT_TRUE(log.containsExact("set-size-Error: " + std::to_string(largest.x + 1) +
-                                  "x10 is larger than " + limit + ", the most GL can draw"))
-        << log.text();
-    EXPECT_TRUE(log.containsExact("set-size-Error: 10x2000000000 is larger than " + limit +
-                                  ", the most GL can draw"))
-        << log.text();
-    EXPECT_TRUE(calls.empty()); // the GUI was not told
-    EXPECT_EQ(Window::getSize(), before);
-    EXPECT_EQ(sdlWindowSize(), sdlBefore);
+    const std::string tooLarge = " is larger than " + limit + ", the most GL can draw";
+    const std::string tooSmall = " is smaller than 1x1, the least a window can be";
+    const struct {
+        glm::ivec2 size;
+        int error;
+        std::string message;
+    } cases[] = {
+        {glm::ivec2(largest.x + 1, 10), Window::sizeTooLarge,
+         std::to_string(largest.x + 1) + "x10" + tooLarge},
+        {glm::ivec2(10, 2000000000), Window::sizeTooLarge, "10x2000000000" + tooLarge},
+        {glm::ivec2(0, 0), Window::sizeTooSmall, "0x0" + tooSmall},
+        {glm::ivec2(0, 480), Window::sizeTooSmall, "0x480" + tooSmall},
+        {glm::ivec2(640, -5), Window::sizeTooSmall, "640x-5" + tooSmall},
+        {glm::ivec2(-2147483647 - 1, 480), Window::sizeTooSmall, "-2147483648x480" + tooSmall},
+        {glm::ivec2(-5, 2000000000), Window::sizeTooSmall, "-5x2000000000" + tooSmall},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        EXPECT_EQ(Window::setSize(c.size), c.error) << c.message;
+        EXPECT_TRUE(log.containsExact("set-size-Error: " + c.message)) << log.text();
+        EXPECT_TRUE(calls.empty()) << c.message; // the GUI was not told
+        EXPECT_EQ(Window::getSize(), before) << c.message;
+        EXPECT_EQ(sdlWindowSize(), sdlBefore) << c.message;
+    }
 }
 
 // Resizes from outside the program cannot exceed what "set size" accepts.

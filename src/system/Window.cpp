@@ -26,13 +26,25 @@ void Window::shutdown() {
     WindowSDL::shutdown();
 }
 
+namespace {
+
+// Logs why s cannot be the window's size: it is `comparison` than `bound`.
+int refuseSize(glm::ivec2 s, const char* comparison, glm::ivec2 bound, const char* reason,
+               int error) {
+    Log::get(LOG_USER) << "set-size-Error: " << s.x << "x" << s.y << " is " << comparison
+                       << " than " << bound.x << "x" << bound.y << ", " << reason << '\n';
+    return error;
+}
+
+} // namespace
+
 int Window::setSize(glm::ivec2 s) {
+    if ((s.x < 1) || (s.y < 1))
+        return refuseSize(s, "smaller", glm::ivec2(1, 1), "the least a window can be",
+                          sizeTooSmall);
     glm::ivec2 largest = getMaximumSize();
-    if ((s.x > largest.x) || (s.y > largest.y)) {
-        Log::get(LOG_USER) << "set-size-Error: " << s.x << "x" << s.y << " is larger than "
-                           << largest.x << "x" << largest.y << ", the most GL can draw" << '\n';
-        return sizeTooLarge;
-    }
+    if ((s.x > largest.x) || (s.y > largest.y))
+        return refuseSize(s, "larger", largest, "the most GL can draw", sizeTooLarge);
     WindowSDL::setSize(s);
     UI::setSize(s);
     Camera::setSize(s);
