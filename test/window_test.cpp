@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "Camera.h"
 #include "support/GLTestContext.h"
 #include "support/LogCapture.h"
+#include "support/TestHelpers.h"
 #include "RunTime.h"
 #include "UI.h"
 #include "config.h"
@@ -93,6 +95,17 @@ glm::ivec2 sdlWindowSize() {
     int w = 0, h = 0;
     SDL_GetWindowSize(SDL_GL_GetCurrentWindow(), &w, &h);
     return glm::ivec2(w, h);
+}
+
+// The window's size as the X server has it ("Geometry: 640x480"); (0, 0)
+// when xdotool cannot tell.
+glm::ivec2 xServerSize(const std::string& window) {
+    std::string geometry =
+        firstOutputLine("xdotool getwindowgeometry " + window + " | sed -n 's/^ *Geometry: //p'");
+    glm::ivec2 size(0, 0);
+    if (std::sscanf(geometry.c_str(), "%dx%d", &size.x, &size.y) != 2)
+        return glm::ivec2(0, 0);
+    return size;
 }
 
 bool within(glm::ivec2 size, glm::ivec2 largest) {
@@ -548,6 +561,26 @@ TEST_F(WindowEvents, ResizeFollowsWithoutResizingAgain) {
     EXPECT_EQ(glm::ivec2(w2, h2), glm::ivec2(w, h));
 }
 
+// A resize from outside is followed, not refused: below a pixel it is one.
+TEST_F(WindowEvents, OutsideResizeBelowAPixelIsFollowedAsOne) {
+    SDL_Event resize = {};
+    resize.type = SDL_WINDOWEVENT;
+    resize.window.event = SDL_WINDOWEVENT_RESIZED;
+    resize.window.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+    resize.window.data1 = 0;
+    resize.window.data2 = -5;
+    push(resize);
+    LogCapture log;
+    Window::eventHandling();
+
+    EXPECT_FALSE(log.contains("set-size-Error")) << log.text();
+    EXPECT_EQ(Window::getSize(), glm::ivec2(1, 1));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].handler, "uisize");
+    EXPECT_EQ(glm::ivec2(calls[0].a, calls[0].b), glm::ivec2(1, 1));
+    resizeAndSettle(glm::ivec2(640, 480));
+}
+
 TEST_F(WindowEvents, QuitClearsTheRunningFlag) {
     RunTime::setRunning(true);
     SDL_Event quit = {};
@@ -684,4 +717,38 @@ TEST_F(WindowEvents, LeavingFullscreenReportsTheWindowsSize) {
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
     EXPECT_EQ(glm::ivec2(viewport[2], viewport[3]), glm::ivec2(800, 600));
+}
+
+// Switched on without a window manager to carry it out, the window keeps its
+// size while SDL takes the screen's as the window's: what the program reports
+// and draws with is the size the X server gave the window.
+TEST_F(WindowEvents, EnteringFullscreenReportsTheWindowsSize) {
+    if ((std::string(SDL_GetCurrentVideoDriver()) != "x11") ||
+        (std::system("command -v xdotool >/dev/null") != 0))
+        GTEST_SKIP() << "needs X11 and xdotool";
+    resizeAndSettle(glm::ivec2(640, 480));
+    std::string window = xWindowOf(getpid());
+    ASSERT_FALSE(window.empty());
+    calls.clear();
+
+    Window::setFullscreen(true);
+    glm::ivec2 real(0, 0);
+    EXPECT_TRUE(handleEventsUntil([&] {
+        real = xServerSize(window);
+        return Window::getSize() == real;
+    })) << Window::getSize().x
+        << "x" << Window::getSize().y << " reported, the window is " << real.x << "x" << real.y;
+    EXPECT_TRUE(Window::getFullscreen());
+    EXPECT_EQ(Window::getDrawableSize(), real);
+    glm::ivec2 told(0, 0);
+    for (const Call& c : calls)
+        if (c.handler == "uisize")
+            told = glm::ivec2(c.a, c.b);
+    EXPECT_EQ(told, real); // the GUI's last size
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(glm::ivec2(viewport[2], viewport[3]), real);
+
+    Window::setFullscreen(false);
+    resizeAndSettle(glm::ivec2(640, 480));
 }

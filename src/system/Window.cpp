@@ -72,9 +72,10 @@ glm::ivec2 Window::getDrawableSize() {
     SDL_Window* window = SDL_GL_GetCurrentWindow();
     if ((window == nullptr) || (SDL_GL_GetCurrentContext() == nullptr))
         return glm::ivec2(0, 0);
-    int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(window, &w, &h);
-    return glm::ivec2(w, h);
+    glm::ivec2 s(0, 0);
+    if (!WindowSDL::askX11ForSize(window, s))
+        SDL_GL_GetDrawableSize(window, &s.x, &s.y);
+    return s;
 }
 
 void Window::setFullscreen(bool f) {
