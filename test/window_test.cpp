@@ -97,6 +97,14 @@ glm::ivec2 sdlWindowSize() {
     return glm::ivec2(w, h);
 }
 
+// This program's X window. SDL names the process on its window; only that
+// window may match (xdotool's search takes any one criterion by default, and
+// other test programs may have windows on the same display).
+std::string ownXWindow() {
+    return firstOutputLine("xdotool search --all --pid " + std::to_string(getpid()) +
+                           " --name '' | head -n1");
+}
+
 // The window's size as the X server has it ("Geometry: 640x480"); (0, 0)
 // when xdotool cannot tell.
 glm::ivec2 xServerSize(const std::string& window) {
@@ -678,10 +686,9 @@ TEST_F(WindowEvents, OutsideResizeStaysWithinWhatGLDraws) {
         (std::system("command -v xdotool >/dev/null") != 0))
         GTEST_SKIP() << "needs X11 and xdotool";
     calls.clear();
-    // SDL names the process on its window.
-    std::string command =
-        "xdotool search --pid " + std::to_string(getpid()) + " --name '' windowsize %@ 32767 32767";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string xWindow = ownXWindow();
+    ASSERT_FALSE(xWindow.empty());
+    ASSERT_EQ(std::system(("xdotool windowsize " + xWindow + " 32767 32767").c_str()), 0);
     ASSERT_TRUE(handleEventsUntil([] { return !calls.empty(); })) << "no resize arrived";
     ASSERT_TRUE(handleEventsUntil([largest] {
         return within(sdlWindowSize(), largest) && within(Window::getSize(), largest);
@@ -727,7 +734,7 @@ TEST_F(WindowEvents, EnteringFullscreenReportsTheWindowsSize) {
         (std::system("command -v xdotool >/dev/null") != 0))
         GTEST_SKIP() << "needs X11 and xdotool";
     resizeAndSettle(glm::ivec2(640, 480));
-    std::string window = xWindowOf(getpid());
+    std::string window = ownXWindow();
     ASSERT_FALSE(window.empty());
     calls.clear();
 
