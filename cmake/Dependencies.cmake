@@ -4,6 +4,8 @@ find_package(SDL2 CONFIG REQUIRED)
 find_package(OpenAL REQUIRED)
 find_package(glm CONFIG REQUIRED)
 find_package(Threads REQUIRED)
+# The window asks the X server for its real size, which SDL may not know.
+find_package(X11 REQUIRED)
 pkg_check_modules(ALUT REQUIRED IMPORTED_TARGET freealut)
 pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
@@ -30,4 +32,4 @@ target_compile_definitions(quillmoor_deps INTERFACE
 # Link order matters: imgui needs the stb symbols that quillmoor_stb provides.
 target_link_libraries(quillmoor_deps INTERFACE
     PkgConfig::IMGUI SDL2::SDL2 PkgConfig::EPOXY PkgConfig::ALUT OpenAL::OpenAL glm::glm
-    Threads::Threads ${CMAKE_DL_LIBS})
+    X11::X11 Threads::Threads ${CMAKE_DL_LIBS})

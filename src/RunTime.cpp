@@ -1,6 +1,5 @@
 #include "RunTime.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include <imgui.h>
@@ -105,12 +104,12 @@ void directoryField(const char* label, std::string value, void (*setter)(std::st
 }
 
 // The window's width (axis 0) or height (1): steps apply at once, typed
-// values on Enter, at least 1; the window refuses what GL cannot draw.
+// values on Enter; the window refuses a size below 1 or more than GL draws.
 void sizeField(const char* label, int axis) {
     glm::ivec2 size = Window::getSize();
     int value = size[axis];
     if (ImGui::InputInt(label, &value, 10, 100, ImGuiInputTextFlags_EnterReturnsTrue)) {
-        size[axis] = std::max(value, 1);
+        size[axis] = value;
         Window::setSize(size);
     }
 }

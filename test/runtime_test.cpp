@@ -244,23 +244,33 @@ void typeInto(const char* label, bool integerField, const char* text) {
 } // namespace
 
 // A size typed into the fields goes through the window's own check, which
-// refuses what GL cannot draw (no window here: its limit is 16384 each).
-TEST(RunTime, SizeFieldsRefuseWhatGLCannotDraw) {
+// refuses a size below one pixel and what GL cannot draw (no window here: its
+// limit is 16384 each).
+TEST(RunTime, SizeFieldsRefuseWhatTheWindowCannotBe) {
     const struct {
         const char* field;
+        const char* typed;
         const char* message;
     } cases[] = {
-        {"Width##runtime", "set-size-Error: 2000000000x480 is larger than 16384x16384, the most "
-                           "GL can draw"},
-        {"Height##runtime", "set-size-Error: 640x2000000000 is larger than 16384x16384, the most "
-                            "GL can draw"},
+        {"Width##runtime", "2000000000",
+         "set-size-Error: 2000000000x480 is larger than 16384x16384, the most GL can draw"},
+        {"Height##runtime", "2000000000",
+         "set-size-Error: 640x2000000000 is larger than 16384x16384, the most GL can draw"},
+        {"Width##runtime", "0",
+         "set-size-Error: 0x480 is smaller than 1x1, the least a window can be"},
+        {"Height##runtime", "0",
+         "set-size-Error: 640x0 is smaller than 1x1, the least a window can be"},
+        {"Width##runtime", "-5",
+         "set-size-Error: -5x480 is smaller than 1x1, the least a window can be"},
+        {"Height##runtime", "-5",
+         "set-size-Error: 640x-5 is smaller than 1x1, the least a window can be"},
     };
     for (const auto& c : cases) {
         createGuiContext(ImVec2(800, 600));
         Window::setSize(glm::ivec2(640, 480));
         LogCapture log;
-        typeInto(c.field, true, "2000000000");
-        EXPECT_EQ(Window::getSize(), glm::ivec2(640, 480)) << c.field;
+        typeInto(c.field, true, c.typed);
+        EXPECT_EQ(Window::getSize(), glm::ivec2(640, 480)) << c.field << " " << c.typed;
         EXPECT_TRUE(log.containsExact(c.message)) << log.text();
         ImGui::DestroyContext();
     }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "Camera.h"
 #include "support/GLTestContext.h"
 #include "support/LogCapture.h"
+#include "support/TestHelpers.h"
 #include "RunTime.h"
 #include "UI.h"
 #include "config.h"
@@ -93,6 +95,25 @@ glm::ivec2 sdlWindowSize() {
     int w = 0, h = 0;
     SDL_GetWindowSize(SDL_GL_GetCurrentWindow(), &w, &h);
     return glm::ivec2(w, h);
+}
+
+// This program's X window. SDL names the process on its window; only that
+// window may match (xdotool's search takes any one criterion by default, and
+// other test programs may have windows on the same display).
+std::string ownXWindow() {
+    return firstOutputLine("xdotool search --all --pid " + std::to_string(getpid()) +
+                           " --name '' | head -n1");
+}
+
+// The window's size as the X server has it ("Geometry: 640x480"); (0, 0)
+// when xdotool cannot tell.
+glm::ivec2 xServerSize(const std::string& window) {
+    std::string geometry =
+        firstOutputLine("xdotool getwindowgeometry " + window + " | sed -n 's/^ *Geometry: //p'");
+    glm::ivec2 size(0, 0);
+    if (std::sscanf(geometry.c_str(), "%dx%d", &size.x, &size.y) != 2)
+        return glm::ivec2(0, 0);
+    return size;
 }
 
 bool within(glm::ivec2 size, glm::ivec2 largest) {
@@ -548,6 +569,26 @@ TEST_F(WindowEvents, ResizeFollowsWithoutResizingAgain) {
     EXPECT_EQ(glm::ivec2(w2, h2), glm::ivec2(w, h));
 }
 
+// A resize from outside is followed, not refused: below a pixel it is one.
+TEST_F(WindowEvents, OutsideResizeBelowAPixelIsFollowedAsOne) {
+    SDL_Event resize = {};
+    resize.type = SDL_WINDOWEVENT;
+    resize.window.event = SDL_WINDOWEVENT_RESIZED;
+    resize.window.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+    resize.window.data1 = 0;
+    resize.window.data2 = -5;
+    push(resize);
+    LogCapture log;
+    Window::eventHandling();
+
+    EXPECT_FALSE(log.contains("set-size-Error")) << log.text();
+    EXPECT_EQ(Window::getSize(), glm::ivec2(1, 1));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].handler, "uisize");
+    EXPECT_EQ(glm::ivec2(calls[0].a, calls[0].b), glm::ivec2(1, 1));
+    resizeAndSettle(glm::ivec2(640, 480));
+}
+
 TEST_F(WindowEvents, QuitClearsTheRunningFlag) {
     RunTime::setRunning(true);
     SDL_Event quit = {};
@@ -596,22 +637,35 @@ TEST_F(WindowEvents, SetSizeAsksSDLOnlyWhenChanged) {
     EXPECT_EQ(calls[0].handler, "uisize");
 }
 
-TEST_F(WindowEvents, SizeBeyondWhatGLDrawsIsRefused) {
+// Sizes the window cannot have: more than GL draws, or less than a pixel.
+TEST_F(WindowEvents, SizeTheWindowCannotHaveIsRefused) {
     glm::ivec2 before = Window::getSize(), sdlBefore = sdlWindowSize();
     glm::ivec2 largest = Window::getMaximumSize();
-    LogCapture log;
-    EXPECT_EQ(Window::setSize(glm::ivec2(largest.x + 1, 10)), Window::sizeTooLarge);
-    EXPECT_EQ(Window::setSize(glm::ivec2(10, 2000000000)), Window::sizeTooLarge);
     std::string limit = std::to_string(largest.x) + "x" + std::to_string(largest.y);
-    EXPECT_TRUE(log.containsExact("set-size-Error: " + std::to_string(largest.x + 1) +
-                                  "x10 is larger than " + limit + ", the most GL can draw"))
-        << log.text();
-    EXPECT_TRUE(log.containsExact("set-size-Error: 10x2000000000 is larger than " + limit +
-                                  ", the most GL can draw"))
-        << log.text();
-    EXPECT_TRUE(calls.empty()); // the GUI was not told
-    EXPECT_EQ(Window::getSize(), before);
-    EXPECT_EQ(sdlWindowSize(), sdlBefore);
+    const std::string tooLarge = " is larger than " + limit + ", the most GL can draw";
+    const std::string tooSmall = " is smaller than 1x1, the least a window can be";
+    const struct {
+        glm::ivec2 size;
+        int error;
+        std::string message;
+    } cases[] = {
+        {glm::ivec2(largest.x + 1, 10), Window::sizeTooLarge,
+         std::to_string(largest.x + 1) + "x10" + tooLarge},
+        {glm::ivec2(10, 2000000000), Window::sizeTooLarge, "10x2000000000" + tooLarge},
+        {glm::ivec2(0, 0), Window::sizeTooSmall, "0x0" + tooSmall},
+        {glm::ivec2(0, 480), Window::sizeTooSmall, "0x480" + tooSmall},
+        {glm::ivec2(640, -5), Window::sizeTooSmall, "640x-5" + tooSmall},
+        {glm::ivec2(-2147483647 - 1, 480), Window::sizeTooSmall, "-2147483648x480" + tooSmall},
+        {glm::ivec2(-5, 2000000000), Window::sizeTooSmall, "-5x2000000000" + tooSmall},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        EXPECT_EQ(Window::setSize(c.size), c.error) << c.message;
+        EXPECT_TRUE(log.containsExact("set-size-Error: " + c.message)) << log.text();
+        EXPECT_TRUE(calls.empty()) << c.message; // the GUI was not told
+        EXPECT_EQ(Window::getSize(), before) << c.message;
+        EXPECT_EQ(sdlWindowSize(), sdlBefore) << c.message;
+    }
 }
 
 // Resizes from outside the program cannot exceed what "set size" accepts.
@@ -632,10 +686,9 @@ TEST_F(WindowEvents, OutsideResizeStaysWithinWhatGLDraws) {
         (std::system("command -v xdotool >/dev/null") != 0))
         GTEST_SKIP() << "needs X11 and xdotool";
     calls.clear();
-    // SDL names the process on its window.
-    std::string command =
-        "xdotool search --pid " + std::to_string(getpid()) + " --name '' windowsize %@ 32767 32767";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string xWindow = ownXWindow();
+    ASSERT_FALSE(xWindow.empty());
+    ASSERT_EQ(std::system(("xdotool windowsize " + xWindow + " 32767 32767").c_str()), 0);
     ASSERT_TRUE(handleEventsUntil([] { return !calls.empty(); })) << "no resize arrived";
     ASSERT_TRUE(handleEventsUntil([largest] {
         return within(sdlWindowSize(), largest) && within(Window::getSize(), largest);
@@ -671,4 +724,38 @@ TEST_F(WindowEvents, LeavingFullscreenReportsTheWindowsSize) {
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
     EXPECT_EQ(glm::ivec2(viewport[2], viewport[3]), glm::ivec2(800, 600));
+}
+
+// Switched on without a window manager to carry it out, the window keeps its
+// size while SDL takes the screen's as the window's: what the program reports
+// and draws with is the size the X server gave the window.
+TEST_F(WindowEvents, EnteringFullscreenReportsTheWindowsSize) {
+    if ((std::string(SDL_GetCurrentVideoDriver()) != "x11") ||
+        (std::system("command -v xdotool >/dev/null") != 0))
+        GTEST_SKIP() << "needs X11 and xdotool";
+    resizeAndSettle(glm::ivec2(640, 480));
+    std::string window = ownXWindow();
+    ASSERT_FALSE(window.empty());
+    calls.clear();
+
+    Window::setFullscreen(true);
+    glm::ivec2 real(0, 0);
+    EXPECT_TRUE(handleEventsUntil([&] {
+        real = xServerSize(window);
+        return Window::getSize() == real;
+    })) << Window::getSize().x
+        << "x" << Window::getSize().y << " reported, the window is " << real.x << "x" << real.y;
+    EXPECT_TRUE(Window::getFullscreen());
+    EXPECT_EQ(Window::getDrawableSize(), real);
+    glm::ivec2 told(0, 0);
+    for (const Call& c : calls)
+        if (c.handler == "uisize")
+            told = glm::ivec2(c.a, c.b);
+    EXPECT_EQ(told, real); // the GUI's last size
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(glm::ivec2(viewport[2], viewport[3]), real);
+
+    Window::setFullscreen(false);
+    resizeAndSettle(glm::ivec2(640, 480));
 }

@@ -16,10 +16,12 @@ public:
 
     // Resizes the window and tells the GUI, the camera and the viewport; 0.
     // Every size on its way to the window comes through here: one larger than
-    // getMaximumSize() would end the program with an X error, so it is logged
-    // and refused with sizeTooLarge, and nothing changes.
+    // getMaximumSize() would end the program with an X error, and one below a
+    // pixel leaves nothing to draw the GUI in, so either is logged and refused
+    // (sizeTooLarge, sizeTooSmall), and nothing changes.
     static int setSize(glm::ivec2 s);
     static constexpr int sizeTooLarge = -1;
+    static constexpr int sizeTooSmall = -2;
     static glm::ivec2 getSize();
     // The largest size the current GL context can draw (its viewport and
     // renderbuffer limits); 16384 each before there is a context.

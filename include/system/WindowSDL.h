@@ -38,6 +38,11 @@ public:
 
     static void inputPositionCallback(int x, int y);
 
+    // The size of `window` as the X server has it, into s; false (s unchanged)
+    // under another video driver. SDL reports the size it asked for, which a
+    // server without window manager may not have given the window.
+    static bool askX11ForSize(SDL_Window* window, glm::ivec2& s);
+
     // Translation of SDL input codes into our code space. The mouse, button and
     // axis forms return KeyUnknown for numbers that have no code (dropped events).
     static KeyboardButton keyFromSDL(int sdlKey);
@@ -56,9 +61,19 @@ private:
 
     // A resize from outside (window manager, user) to s.
     static void followResize(glm::ivec2 s);
+    // The size the window has, which after a full-screen change may not be
+    // what SDL reports.
+    static glm::ivec2 realSize();
+    // Follows the window's real size while SDL's may differ from it (see
+    // sizeInDoubt).
+    static void followRealSize();
 
     static glm::ivec2 size;
     static glm::ivec2 windowedSize; // to return to when full screen ends
+    // Set by a full-screen change, cleared once SDL's size is the window's:
+    // SDL takes the size it asked for as the window's at once, and then drops
+    // the resize event that brings the window there.
+    static bool sizeInDoubt;
     static bool fullscreen;
     static bool mousegrab;
     static bool textinput;

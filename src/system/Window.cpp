@@ -26,13 +26,25 @@ void Window::shutdown() {
     WindowSDL::shutdown();
 }
 
+namespace {
+
+// Logs why s cannot be the window's size: it is `comparison` than `bound`.
+int refuseSize(glm::ivec2 s, const char* comparison, glm::ivec2 bound, const char* reason,
+               int error) {
+    Log::get(LOG_USER) << "set-size-Error: " << s.x << "x" << s.y << " is " << comparison
+                       << " than " << bound.x << "x" << bound.y << ", " << reason << '\n';
+    return error;
+}
+
+} // namespace
+
 int Window::setSize(glm::ivec2 s) {
+    if ((s.x < 1) || (s.y < 1))
+        return refuseSize(s, "smaller", glm::ivec2(1, 1), "the least a window can be",
+                          sizeTooSmall);
     glm::ivec2 largest = getMaximumSize();
-    if ((s.x > largest.x) || (s.y > largest.y)) {
-        Log::get(LOG_USER) << "set-size-Error: " << s.x << "x" << s.y << " is larger than "
-                           << largest.x << "x" << largest.y << ", the most GL can draw" << '\n';
-        return sizeTooLarge;
-    }
+    if ((s.x > largest.x) || (s.y > largest.y))
+        return refuseSize(s, "larger", largest, "the most GL can draw", sizeTooLarge);
     WindowSDL::setSize(s);
     UI::setSize(s);
     Camera::setSize(s);
@@ -60,9 +72,10 @@ glm::ivec2 Window::getDrawableSize() {
     SDL_Window* window = SDL_GL_GetCurrentWindow();
     if ((window == nullptr) || (SDL_GL_GetCurrentContext() == nullptr))
         return glm::ivec2(0, 0);
-    int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(window, &w, &h);
-    return glm::ivec2(w, h);
+    glm::ivec2 s(0, 0);
+    if (!WindowSDL::askX11ForSize(window, s))
+        SDL_GL_GetDrawableSize(window, &s.x, &s.y);
+    return s;
 }
 
 void Window::setFullscreen(bool f) {

@@ -12,6 +12,7 @@
 
 glm::ivec2 WindowSDL::size(DEFAULT_WIDTH, DEFAULT_HEIGHT);
 glm::ivec2 WindowSDL::windowedSize(DEFAULT_WIDTH, DEFAULT_HEIGHT);
+bool WindowSDL::sizeInDoubt = false;
 bool WindowSDL::fullscreen = false;
 bool WindowSDL::mousegrab = false;
 bool WindowSDL::textinput = false;
@@ -290,6 +291,8 @@ void WindowSDL::eventHandling() {
         }
     }
 
+    if (sizeInDoubt)
+        followRealSize();
     UI::eventsFinished();
 
     // A key that was to open a layer opened none.
@@ -311,14 +314,30 @@ int WindowSDL::watchQueuedEvent(void*, SDL_Event* event) {
 void WindowSDL::followResize(glm::ivec2 s) {
     // Without a window manager nothing holds an outside resize to the maximum
     // size, and a window larger than GL can draw aborts in the next swap: it
-    // is brought back within the limit.
-    glm::ivec2 within = glm::min(s, Window::getMaximumSize());
+    // is brought back within the limit. An outside resize is followed, never
+    // refused, so one below a pixel becomes one.
+    glm::ivec2 within = glm::clamp(s, glm::ivec2(1, 1), Window::getMaximumSize());
     if (within != s)
         SDL_SetWindowSize(window, within.x, within.y);
 
     // Stored first, so the window is not asked again for the size it has.
     size = within;
     Window::setSize(size);
+}
+
+glm::ivec2 WindowSDL::realSize() {
+    glm::ivec2 s = size;
+    if (!askX11ForSize(window, s))
+        SDL_GetWindowSize(window, &s.x, &s.y);
+    return s;
+}
+
+void WindowSDL::followRealSize() {
+    glm::ivec2 real = realSize(), reported = size;
+    SDL_GetWindowSize(window, &reported.x, &reported.y);
+    sizeInDoubt = (real != reported);
+    if (real != size)
+        followResize(real);
 }
 
 void WindowSDL::swapBuffers() {
@@ -373,11 +392,11 @@ void WindowSDL::setFullscreen(bool f) {
 
     // The change's queued window events carry sizes that may be stale by now
     // (full screen switched on and off again); every window event but a resize
-    // is ignored anyway. The size the window has now is the one to draw with.
+    // is ignored anyway. The size the window has now is the one to draw with,
+    // and a window manager may still change it.
     SDL_FlushEvent(SDL_WINDOWEVENT);
-    int w = size.x, h = size.y;
-    SDL_GetWindowSize(window, &w, &h);
-    followResize(glm::ivec2(w, h));
+    followResize(realSize());
+    sizeInDoubt = true;
 }
 
 bool WindowSDL::getFullscreen() {
