@@ -6,7 +6,6 @@
 #include "RunTime.h"
 #include "UserFolders.h"
 #include "commands/arguments.h"
-#include "config.h"
 #include "utils/strings.h"
 
 CommandLoad::~CommandLoad() {}
