@@ -23,6 +23,7 @@
 #include "TextureManager.h"
 #include "World.h"
 #include "loader/LevelLayout.h"
+#include "loader/LevelMemory.h"
 #include "loader/Loader.h"
 #include "loader/LoaderTR1.h"
 #include "loader/LoaderTR3.h"
@@ -263,6 +264,32 @@ TEST_P(Damaged, RecordsAddUpInOneBudgetForTheWholeLevel) {
         << log.text();
     EXPECT_TRUE(log.contains("Error loading level (5)...", LOG_ERROR)) << log.text();
     expectEmpty("rooms");
+}
+
+// Every offset naming a TR1 sample copies it into the audio layer: the copies
+// are claimed too. Moveables that make nothing (their key frames lie past the
+// frame data) are claimed as counted; they leave 5 MB for 30 copies of a
+// 256 kB sample.
+TEST_P(Damaged, SampleCopiesCountAgainstTheBudget) {
+    if (GetParam() != LevelGame::TR1)
+        return;
+    LevelDescription d;
+    d.game = LevelGame::TR1;
+    d.samples = {makeWave(11025, 1 << 18)};
+    d.sampleOffsets.assign(30, 0);
+    WrittenLevel w = writeLevel(d);
+    uint32_t moveables = (levelLimits::decodedBytes - (5 << 20)) / recordMemory::moveable;
+    size_t at = w.sections.at("moveables");
+    patchU32(w.bytes, at, moveables);
+    w.bytes.insert(w.bytes.begin() + long(at + 4), moveables * LevelRecords::moveable, 0);
+    std::string path = writeTestBytes(w.bytes, "level.phd");
+
+    LogCapture log;
+    EXPECT_EQ(Game::loadLevel(path), -2) << log.text();
+    EXPECT_TRUE(log.contains("The SoundSamples of \"" + path + "\" would take ", LOG_ERROR))
+        << log.text();
+    EXPECT_TRUE(log.contains("Error loading level (5)...", LOG_ERROR)) << log.text();
+    expectEmpty("samples");
 }
 
 // The reader of the game, cutting its file to `cutTo` bytes when it reaches

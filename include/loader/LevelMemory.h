@@ -2,7 +2,6 @@
 #define QUILLMOOR_LOADER_LEVELMEMORY_H
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
