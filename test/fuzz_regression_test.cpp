@@ -140,9 +140,12 @@ TEST(FuzzRegression, FloodsOfBadRecordsKeepLogAndMemorySmall) {
             unsigned long entries = Log::size();
             uint64_t memory = residentBytes();
             int result = readLevel(path);
-            // Either the bad records are dropped or the load gives up as
-            // damaged; never one log entry, or a mesh, per bad record.
-            EXPECT_TRUE((result == Loader::loadOk) || (result == Loader::loadDamaged)) << result;
+            // Either the bad records are dropped, or the load gives up as
+            // damaged or refuses them as more than a level may hold; never
+            // one log entry, or a mesh, per bad record.
+            EXPECT_TRUE((result == Loader::loadOk) || (result == Loader::loadDamaged) ||
+                        (result == Loader::loadTooLarge))
+                << result;
             EXPECT_LT(Log::size() - entries, 100u);
             uint64_t after = residentBytes();
             EXPECT_LT(after - std::min(memory, after), 64u << 20);

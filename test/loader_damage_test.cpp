@@ -3,6 +3,7 @@
 // fail cleanly with the level emptied; every bad reference must be dropped so
 // that the level still loads, prepares and cannot reach an assertion.
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <functional>
@@ -22,7 +23,10 @@
 #include "TextureManager.h"
 #include "World.h"
 #include "loader/LevelLayout.h"
+#include "loader/LevelMemory.h"
 #include "loader/Loader.h"
+#include "loader/LoaderTR1.h"
+#include "loader/LoaderTR3.h"
 #include "support/GLTestContext.h"
 #include "support/LevelWriterFiles.h"
 #include "support/LogCapture.h"
@@ -163,27 +167,60 @@ TEST_P(Damaged, ACountBeyondAWholeFileNamesItsSectionAndTheFile) {
     }
 }
 
+// Peak resident memory of this process so far.
+uint64_t peakResidentBytes() {
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return uint64_t(usage.ru_maxrss) * 1024;
+}
+
 // A sparse file is as large as it says without taking disk space, so a count
-// that fits its size can still ask for gigabytes: the level limits refuse it.
+// that fits its size can still ask for gigabytes: the level limits refuse it
+// before anything is made, pages, blocks and records alike.
 TEST_P(Damaged, SparseFilesPastWhatALevelMayHoldAreRefused) {
     LevelGame game = GetParam();
     LevelDescription d;
     d.game = game;
     WrittenLevel w = writeLevel(d);
-    uint64_t page = LevelRecords::page8 + ((game == LevelGame::TR1) ? 0 : recordsTR2.page16);
+    const LevelRecords& records = (game == LevelGame::TR1) ? recordsTR1 : recordsTR2;
+    uint64_t page = LevelRecords::page8 + records.page16;
+    std::string limit = std::to_string(levelLimits::decodedBytes);
     struct Case {
         const char* where;
         uint32_t count;
         uint64_t recordBytes;
         std::string message;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"textures", 4000, page,
          "The count of 4000 in the Textures of \"%\" is past the limit of " +
              std::to_string(levelLimits::texturePages) + " pages!"},
         {"meshdata", 150000000, LevelRecords::word,
-         "The Meshes of \"%\" would take 300000000 bytes, past the " +
-             std::to_string(levelLimits::decodedBytes) + " bytes a level may hold!"},
+         "The Meshes of \"%\" would take 300000000 bytes, past the " + limit +
+             " bytes a level may hold!"},
+        // The records that become objects: the message names the section.
+        {"meshpointers", 2000000, LevelRecords::meshPointer, "The Meshes of \"%\" would take "},
+        {"animations", 12000000, LevelRecords::animation, "The Moveables of \"%\" would take "},
+        {"moveables", 15000000, LevelRecords::moveable, "The Moveables of \"%\" would take "},
+        {"staticmeshes", 9000000, LevelRecords::staticMesh,
+         "The StaticMeshes of \"%\" would take "},
+        {"objecttextures", 14000000, LevelRecords::objectTexture,
+         "The Textiles of \"%\" would take "},
+        {"spritetextures", 2097152, LevelRecords::spriteTexture,
+         "The Sprites of \"%\" would take "},
+        {"spritesequences", 6000000, LevelRecords::spriteSequence,
+         "The Sprites of \"%\" would take "},
+        {"soundsources", 5000000, LevelRecords::soundSource,
+         "The SoundSources of \"%\" would take "},
+        {"animatedtextures", 50000000, LevelRecords::word,
+         "The Animated Textures of \"%\" would take "},
+        {"items", 12000000, records.item(), "The Items of \"%\" would take "},
+        {"sounddetails", 30000000, LevelRecords::soundDetail,
+         "The SoundDetails of \"%\" would take "},
+        (game == LevelGame::TR1) ? Case{"sampleoffsets", 40000000, LevelRecords::sampleIndex,
+                                        "The SoundSamples of \"%\" would take "}
+                                 : Case{"sampleindices", 40000000, LevelRecords::sampleIndex,
+                                        "The SampleIndices of \"%\" would take "},
     };
     for (const Case& c : cases) {
         size_t at = w.sections.at(c.where);
@@ -191,7 +228,9 @@ TEST_P(Damaged, SparseFilesPastWhatALevelMayHoldAreRefused) {
         patchU32(bytes, at, c.count);
         std::string path =
             writeTestBytes(bytes, std::string("sparse ") + c.where + levelEnding(game));
-        ASSERT_EQ(truncate(path.c_str(), off_t(at + 4 + c.count * c.recordBytes + 4096)), 0);
+        // Room for the sections after the records, so that the TR1 palette
+        // search takes the file's layout as written.
+        ASSERT_EQ(truncate(path.c_str(), off_t(at + 4 + c.count * c.recordBytes + 65536)), 0);
 
         LogCapture log;
         EXPECT_EQ(Game::loadLevel(path), -2) << c.where << "\n" << log.text();
@@ -201,6 +240,107 @@ TEST_P(Damaged, SparseFilesPastWhatALevelMayHoldAreRefused) {
         EXPECT_TRUE(log.contains("Error loading level (5)...", LOG_ERROR)) << log.text();
         expectEmpty(c.where);
         unlink(path.c_str());
+    }
+    EXPECT_LT(peakResidentBytes(), uint64_t(1) << 30);
+}
+
+// Records of a modest count each still add up: many rooms full of faces
+// run out of what the level may hold part-way, and the message says what
+// the sections before have left.
+TEST_P(Damaged, RecordsAddUpInOneBudgetForTheWholeLevel) {
+    LevelDescription d = smallLevel(GetParam());
+    LevelRoom room = d.rooms[0];
+    room.portals.clear();
+    room.faces.assign(65535, LevelFace{{0, 0, 0, 0}, 0});
+    d.rooms.assign(24, room);
+    std::string path = writeTestLevel(d);
+
+    LogCapture log;
+    EXPECT_EQ(Game::loadLevel(path), -2) << log.text();
+    EXPECT_TRUE(log.contains("The Rooms of \"" + path + "\" would take ", LOG_ERROR)) << log.text();
+    EXPECT_TRUE(log.contains(" bytes left of the " + std::to_string(levelLimits::decodedBytes) +
+                                 " bytes a level may hold!",
+                             LOG_ERROR))
+        << log.text();
+    EXPECT_TRUE(log.contains("Error loading level (5)...", LOG_ERROR)) << log.text();
+    expectEmpty("rooms");
+}
+
+// Every offset naming a TR1 sample copies it into the audio layer: the copies
+// are claimed too. Moveables that make nothing (their key frames lie past the
+// frame data) are claimed as counted; they leave 5 MB for 30 copies of a
+// 256 kB sample.
+TEST_P(Damaged, SampleCopiesCountAgainstTheBudget) {
+    if (GetParam() != LevelGame::TR1)
+        return;
+    LevelDescription d;
+    d.game = LevelGame::TR1;
+    d.samples = {makeWave(11025, 1 << 18)};
+    d.sampleOffsets.assign(30, 0);
+    WrittenLevel w = writeLevel(d);
+    uint32_t moveables = (levelLimits::decodedBytes - (5 << 20)) / recordMemory::moveable;
+    size_t at = w.sections.at("moveables");
+    patchU32(w.bytes, at, moveables);
+    w.bytes.insert(w.bytes.begin() + long(at + 4), moveables * LevelRecords::moveable, 0);
+    std::string path = writeTestBytes(w.bytes, "level.phd");
+
+    LogCapture log;
+    EXPECT_EQ(Game::loadLevel(path), -2) << log.text();
+    EXPECT_TRUE(log.contains("The SoundSamples of \"" + path + "\" would take ", LOG_ERROR))
+        << log.text();
+    EXPECT_TRUE(log.contains("Error loading level (5)...", LOG_ERROR)) << log.text();
+    expectEmpty("samples");
+}
+
+// The reader of the game, cutting its file to `cutTo` bytes when it reaches
+// the floor data: the file shrinks while it is read.
+template <typename Reader> class CutWhileRead : public Reader {
+public:
+    CutWhileRead(std::string path, off_t cutTo) : path(std::move(path)), cutTo(cutTo) {}
+
+    void loadFloorData() override {
+        EXPECT_EQ(truncate(path.c_str(), cutTo), 0);
+        Reader::loadFloorData();
+    }
+
+private:
+    std::string path;
+    off_t cutTo;
+};
+
+std::unique_ptr<Loader> cutWhileRead(LevelGame game, const std::string& path, off_t cutTo) {
+    if (game == LevelGame::TR1)
+        return std::make_unique<CutWhileRead<LoaderTR1>>(path, cutTo);
+    if (game == LevelGame::TR2)
+        return std::make_unique<CutWhileRead<LoaderTR2>>(path, cutTo);
+    return std::make_unique<CutWhileRead<LoaderTR3>>(path, cutTo);
+}
+
+TEST_P(Damaged, AFileCutWhileItIsReadFailsWhereTheReadCameUpShort) {
+    LevelGame game = GetParam();
+    LevelDescription d = smallLevel(game);
+    // Floor data far larger than the reader's window of the file: what follows
+    // it must come from the file again.
+    d.floorData = 1 << 20;
+    WrittenLevel w = writeLevel(d);
+    size_t meshes = w.sections.at("meshdata");
+    // Where the file is cut, and where the first read finds the end.
+    const std::pair<off_t, size_t> cuts[] = {{0, meshes}, {off_t(meshes + 2), meshes + 2}};
+    for (auto& cut : cuts) {
+        std::string path = writeTestBytes(w.bytes, "cut while read" + levelEnding(game));
+        LogCapture log;
+        EXPECT_EQ(cutWhileRead(game, path, cut.first)->load(path), Loader::loadFileEnded)
+            << log.text();
+        std::string expected =
+            std::string((game == LevelGame::TR1) ? "LoaderTR1: " : "LoaderTR2: ") +
+            "Level file ends early: it was cut while being read, the read at "
+            "offset " +
+            std::to_string(cut.second) + " came up short in the Meshes of \"" + path + "\"!";
+        // The load stops there: nothing after the cut is read as zeros.
+        ASSERT_FALSE(log.entries().empty());
+        EXPECT_EQ(log.entries().back().text, expected) << log.text();
+        EXPECT_EQ(log.entries().back().level, LOG_ERROR);
+        Game::destroy();
     }
 }
 

@@ -113,6 +113,20 @@ TEST_P(ReaderTest, ShortCopyDeliversTheRestAndZeros) {
     EXPECT_EQ(r.tell(), 5);
 }
 
+TEST_P(ReaderTest, TheFirstShortReadIsNoted) {
+    BinaryReader& r = over({1, 2, 3});
+    EXPECT_EQ(r.readU16(), 0x0201);
+    EXPECT_EQ(r.firstShortRead(), -1);
+    char buffer[4];
+    r.read(buffer, 4);
+    EXPECT_EQ(r.firstShortRead(), 2);
+    r.seek(0);
+    EXPECT_EQ(r.readU8(), 1);
+    r.seek(7);
+    r.readU32();
+    EXPECT_EQ(r.firstShortRead(), 2); // the first one stays
+}
+
 TEST_P(ReaderTest, SeekPastTheEndIsEndOfData) {
     BinaryReader& r = over({9, 8, 7, 6});
     r.seek(10);
@@ -255,6 +269,23 @@ TEST_F(BinaryFileTest, LargeFileReadsAcrossWindowEdges) {
                                   (static_cast<uint32_t>(bytes[300003]) << 24));
     file.seek(5);
     EXPECT_EQ(file.readU8(), bytes[5]);
+}
+
+// The file is cut while it is open: reads past its new end come up short,
+// also where the size taken at open still promised bytes.
+TEST_F(BinaryFileTest, AFileCutWhileOpenShowsAShortRead) {
+    std::vector<unsigned char> bytes(700 * 1024, 0x5A);
+    std::string path = make(bytes);
+    BinaryFile file(path);
+    EXPECT_EQ(file.readU8(), 0x5A);
+    ASSERT_EQ(truncate(path.c_str(), 400000), 0);
+
+    file.seek(300000);
+    EXPECT_EQ(file.readU32(), 0x5A5A5A5Au);
+    EXPECT_EQ(file.firstShortRead(), -1);
+    file.seek(399998);
+    EXPECT_EQ(file.readU32(), 0x5A5Au);
+    EXPECT_EQ(file.firstShortRead(), 400000); // the unsigned reads go byte by byte
 }
 
 TEST(BinaryFileDeathTest, UnopenedFileIsAProgrammingError) {

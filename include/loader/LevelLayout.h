@@ -98,7 +98,9 @@ namespace levelLimits {
 constexpr uint32_t texturePages = 128;
 // A page as the program holds it: 256 by 256 pixels of 32 bits.
 constexpr uint64_t pageBytes = 256 * 256 * 4;
-// Texture pages and the blocks read whole (mesh data, key frames, samples).
+// One running budget for the texture pages, the blocks read whole (mesh data,
+// key frames, samples) and the objects the records become (see
+// loader/LevelMemory.h).
 constexpr uint64_t decodedBytes = uint64_t(256) << 20;
 
 } // namespace levelLimits

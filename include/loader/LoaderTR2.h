@@ -149,6 +149,10 @@ protected:
     // after the read position; the message names the count's section.
     void requireRecords(uint32_t count, uint64_t recordBytes);
 
+    // Fails the load once a read has come up short: the file was cut while
+    // it was read (require() checks against its size at the start).
+    void requireWholeReads();
+
     // Thrown by spend(); load() turns it into loadDamaged.
     struct FileDamaged {};
 
@@ -161,8 +165,9 @@ protected:
     // Thrown by claim() and readPageCount(); load() turns it into loadTooLarge.
     struct TooLarge {};
 
-    // Takes `bytes` from what the level may hold (levelLimits::decodedBytes)
-    // before they are allocated; the message names the section and the file.
+    // Takes `bytes` from what the level may hold (levelLimits::decodedBytes,
+    // one budget for the whole load) before they are allocated; the message
+    // names the section and the file.
     void claim(uint64_t bytes);
 
     // The texture page count, checked against the file (`recordBytes` a page
@@ -204,29 +209,33 @@ protected:
     void skipFixedBlock();
 
     // Reads the count of a counted section (a 16- or 32-bit word, as Count)
-    // and checks that the file holds that many records of `recordBytes`
-    // before anything is read or reserved for them.
-    template <typename Count> uint32_t readCount(uint64_t recordBytes) {
+    // and checks that the file holds that many records of `recordBytes`, then
+    // claims `heldBytes` for each (what a record becomes in memory, see
+    // recordMemory), before anything is read or reserved for them.
+    template <typename Count> uint32_t readCount(uint64_t recordBytes, uint64_t heldBytes) {
         static_assert((sizeof(Count) == 2) || (sizeof(Count) == 4), "a 16- or 32-bit count");
         require(sizeof(Count));
         uint32_t n = (sizeof(Count) == 2) ? file.readU16() : file.readU32();
         requireRecords(n, recordBytes);
+        claim(uint64_t(n) * heldBytes);
         return n;
     }
 
-    // A checked count, then `read(i)` for each record in file order.
-    template <typename Count, typename Read> uint32_t readRecords(uint64_t recordBytes, Read read) {
-        uint32_t n = readCount<Count>(recordBytes);
+    // A checked and claimed count, then `read(i)` for each record in file order.
+    template <typename Count, typename Read>
+    uint32_t readRecords(uint64_t recordBytes, uint64_t heldBytes, Read read) {
+        uint32_t n = readCount<Count>(recordBytes, heldBytes);
         for (uint32_t i = 0; i < n; i++)
             read(i);
         return n;
     }
 
-    // A checked count, then that many records appended to `list`.
+    // A checked count, then that many records appended to `list`, each
+    // claimed as `heldBytes` (by default its place in the list).
     template <typename Count, typename Record>
     uint32_t readVector(std::vector<Record>& list, uint64_t recordBytes,
-                        Record (*read)(BinaryReader&)) {
-        uint32_t n = readCount<Count>(recordBytes);
+                        Record (*read)(BinaryReader&), uint64_t heldBytes = sizeof(Record)) {
+        uint32_t n = readCount<Count>(recordBytes, heldBytes);
         list.reserve(list.size() + n);
         for (uint32_t i = 0; i < n; i++)
             list.push_back(read(file));
@@ -258,9 +267,10 @@ protected:
     };
     static BonePlace bonePlace(unsigned int i, unsigned short startingMesh, unsigned int meshTree,
                                unsigned int numMeshTrees, const std::vector<int>& meshTrees);
-    // Adds the bone with its rotation in 1024ths of a turn about x, y and z.
-    static void addBone(BoneFrame* bf, const BonePlace& place, unsigned int x, unsigned int y,
-                        unsigned int z);
+    // Adds the bone with its rotation in 1024ths of a turn about x, y and z,
+    // claimed first.
+    void addBone(BoneFrame* bf, const BonePlace& place, unsigned int x, unsigned int y,
+                 unsigned int z);
 
     // A point of three i32.
     glm::vec3 readPoint32();

@@ -8,7 +8,8 @@
 
 // Little-endian reader. Running out of data is not an error here: a read that
 // needs more bytes than remain delivers the rest and zeros, leaves the position
-// at the end of the data and makes eof() true. Callers test eof()/tell().
+// at the end of the data and makes eof() true. Callers test eof()/tell(), or
+// firstShortRead() after a run of reads.
 class BinaryReader {
 public:
     BinaryReader() {}
@@ -34,6 +35,20 @@ public:
 
     // Copies c bytes; bytes past the end of the data are zero.
     virtual void read(char* d, int c) = 0;
+
+    // Where the first read that got fewer bytes than it asked for started,
+    // -1 while every read got all of its bytes. A file that shrinks while it
+    // is read shows here.
+    long long firstShortRead() const { return shortReadAt; }
+
+protected:
+    void noteShortRead(long long at) {
+        if (shortReadAt < 0)
+            shortReadAt = at;
+    }
+
+private:
+    long long shortReadAt = -1;
 };
 
 class BinaryFile : public BinaryReader {

@@ -1,5 +1,6 @@
 #include "loader/LoaderTR1.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "Log.h"
@@ -8,6 +9,7 @@
 #include "SoundManager.h"
 #include "TextureManager.h"
 #include "World.h"
+#include "loader/LevelMemory.h"
 #include "system/Sound.h"
 #include "utils/strings.h"
 
@@ -15,6 +17,15 @@ namespace {
 
 bool tr1Version(uint32_t v) {
     return v == 32;
+}
+
+// What the audio layer keeps of the sample image at `data`: its RIFF size,
+// bounded by the `size` bytes there.
+uint64_t sampleBytes(const char* data, uint64_t size) {
+    if (size < 8)
+        return size;
+    BinaryMemory header(data + 4, 4);
+    return std::min<uint64_t>(uint64_t(header.readU32()) + 8, size);
 }
 
 } // namespace
@@ -175,36 +186,39 @@ void LoaderTR1::loadAngleSet(BoneFrame* bf, BinaryReader& frame, unsigned short 
 
 void LoaderTR1::loadSoundSamples() {
     std::vector<char> block;
-    readBlock(block, readCount<uint32_t>(1));
+    readBlock(block, readCount<uint32_t>(1, recordMemory::none)); // claimed whole
     uint32_t blockSize = static_cast<uint32_t>(block.size());
 
     bool audio = true;
-    uint32_t n = readRecords<uint32_t>(LevelRecords::sampleIndex, [&](uint32_t i) {
-        uint32_t offset = file.readU32();
-        // Sample number i names the buffer of its own sample, or none: a
-        // sample that does not load must not shift the later ones.
-        int buffer = -1;
-        if (offset >= blockSize) {
-            sampleDrops.drop() << "LoaderTR1: SoundSample " << i << " at " << offset
-                               << " lies past the " << blockSize << " bytes of samples!\n";
-        } else if (audio) {
-            // Without an audio device every sample would be refused alike: the
-            // first one tells, the others are not tried.
-            BinaryMemory sample(block.data() + offset, static_cast<long long>(blockSize - offset));
-            // loadSoundFiles names the reason as a dropped sample.
-            unsigned long named = sampleDrops.size();
-            int loaded = loadSoundFiles(sample, 1, i);
-            spend(uint64_t(sample.tell()));
-            if (loaded == 1)
-                buffer = Sound::numBuffers() - 1;
-            else if (loaded == samplesWithoutAudio)
-                audio = false;
-            else
-                (sampleDrops.size() > named ? sampleDrops.again() : sampleDrops.drop())
-                    << "LoaderTR1: SoundSample " << i << " did not load!\n";
-        }
-        SoundManager::addSampleIndex(buffer);
-    });
+    uint32_t n = readRecords<uint32_t>(
+        LevelRecords::sampleIndex, recordMemory::sampleIndex, [&](uint32_t i) {
+            uint32_t offset = file.readU32();
+            // Sample number i names the buffer of its own sample, or none: a
+            // sample that does not load must not shift the later ones.
+            int buffer = -1;
+            if (offset >= blockSize) {
+                sampleDrops.drop() << "LoaderTR1: SoundSample " << i << " at " << offset
+                                   << " lies past the " << blockSize << " bytes of samples!\n";
+            } else if (audio) {
+                // Without an audio device every sample would be refused alike: the
+                // first one tells, the others are not tried.
+                BinaryMemory sample(block.data() + offset,
+                                    static_cast<long long>(blockSize - offset));
+                claim(sampleBytes(block.data() + offset, blockSize - offset));
+                // loadSoundFiles names the reason as a dropped sample.
+                unsigned long named = sampleDrops.size();
+                int loaded = loadSoundFiles(sample, 1, i);
+                spend(uint64_t(sample.tell()));
+                if (loaded == 1)
+                    buffer = Sound::numBuffers() - 1;
+                else if (loaded == samplesWithoutAudio)
+                    audio = false;
+                else
+                    (sampleDrops.size() > named ? sampleDrops.again() : sampleDrops.drop())
+                        << "LoaderTR1: SoundSample " << i << " did not load!\n";
+            }
+            SoundManager::addSampleIndex(buffer);
+        });
     sampleDrops.more("LoaderTR1: ") << " more SoundSamples did not load!\n";
     if (!audio)
         Log::get(LOG_INFO) << "LoaderTR1: No audio device, SoundSamples not loaded!\n";

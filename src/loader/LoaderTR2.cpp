@@ -14,6 +14,7 @@
 #include "Sprite.h"
 #include "TextureManager.h"
 #include "World.h"
+#include "loader/LevelMemory.h"
 #include "utils/pixel.h"
 
 namespace {
@@ -86,6 +87,7 @@ LogLevel& LoaderTR2::logEndsEarly(uint64_t bytes) {
 }
 
 void LoaderTR2::require(uint64_t bytes) {
+    requireWholeReads();
     if (bytes > bytesLeft()) {
         logEndsEarly(bytes) << " in the " << sectionName << " of \"" << levelPath << "\"!\n";
         throw FileEnded();
@@ -93,12 +95,24 @@ void LoaderTR2::require(uint64_t bytes) {
 }
 
 void LoaderTR2::requireRecords(uint32_t count, uint64_t recordBytes) {
+    requireWholeReads();
     uint64_t bytes = uint64_t(count) * recordBytes;
     if (bytes > bytesLeft()) {
         logEndsEarly(bytes) << ": the count of " << count << " in the " << sectionName << " of \""
                             << levelPath << "\" asks for more than the file holds!\n";
         throw FileEnded();
     }
+}
+
+void LoaderTR2::requireWholeReads() {
+    long long at = file.firstShortRead();
+    if (at < 0)
+        return;
+    Log::get(LOG_ERROR) << logPrefix
+                        << "Level file ends early: it was cut while being read, the read at offset "
+                        << at << " came up short in the " << sectionName << " of \"" << levelPath
+                        << "\"!\n";
+    throw FileEnded();
 }
 
 void LoaderTR2::spend(uint64_t bytes) {
@@ -111,17 +125,23 @@ void LoaderTR2::spend(uint64_t bytes) {
 }
 
 void LoaderTR2::claim(uint64_t bytes) {
-    if (bytes > memoryLeft) {
-        Log::get(LOG_ERROR) << logPrefix << "The " << sectionName << " of \"" << levelPath
-                            << "\" would take " << bytes << " bytes, past the "
-                            << levelLimits::decodedBytes << " bytes a level may hold!\n";
-        throw TooLarge();
+    if (bytes <= memoryLeft) {
+        memoryLeft -= bytes;
+        return;
     }
-    memoryLeft -= bytes;
+    LogLevel& log = Log::get(LOG_ERROR)
+                    << logPrefix << "The " << sectionName << " of \"" << levelPath
+                    << "\" would take " << bytes << " bytes, past the ";
+    // Within the limit, but the sections before have taken the rest.
+    if (bytes <= levelLimits::decodedBytes)
+        log << memoryLeft << " bytes left of the ";
+    log << levelLimits::decodedBytes << " bytes a level may hold!\n";
+    throw TooLarge();
 }
 
 uint32_t LoaderTR2::readPageCount(uint64_t recordBytes) {
-    uint32_t n = readCount<uint32_t>(recordBytes);
+    // The pages are claimed below, once their count is known to be within the limit.
+    uint32_t n = readCount<uint32_t>(recordBytes, recordMemory::none);
     if (n > levelLimits::texturePages) {
         Log::get(LOG_ERROR) << logPrefix << "The count of " << n << " in the " << sectionName
                             << " of \"" << levelPath << "\" is past the limit of "
@@ -178,6 +198,7 @@ int LoaderTR2::readLevel(const std::string& f, bool (*versionOk)(uint32_t),
                 continue;
             sectionName = s.name;
             (this->*s.read)();
+            requireWholeReads();
         }
     } catch (FileEnded&) {
         return loadFileEnded;
@@ -342,7 +363,7 @@ void LoaderTR2::loadTextures() {
 
 void LoaderTR2::loadTextiles() {
     unsigned long oddMarkers = 0;
-    uint32_t n = readRecords<uint32_t>(LevelRecords::objectTexture, [&](uint32_t) {
+    auto readTile = [&](uint32_t) {
         uint16_t attribute = file.readU16();
         uint16_t tile = file.readU16();
         auto t = new TextureTile(attribute, tile);
@@ -357,7 +378,9 @@ void LoaderTR2::loadTextiles() {
             t->add(TextureTileVertex(xc, xp, yc, yp));
         }
         TextureManager::addTile(t);
-    });
+    };
+    uint32_t n =
+        readRecords<uint32_t>(LevelRecords::objectTexture, recordMemory::objectTexture, readTile);
 
     if (oddMarkers > 0)
         Log::get(LOG_DEBUG) << "LoaderTR2: " << oddMarkers
@@ -366,13 +389,14 @@ void LoaderTR2::loadTextiles() {
     logFound(n, "Textiles");
 }
 void LoaderTR2::loadAnimatedTextures() {
-    uint32_t w = readCount<uint32_t>(LevelRecords::word);
+    uint32_t w = readCount<uint32_t>(LevelRecords::word, recordMemory::animatedTextureWord);
     if (w == 0) {
         // Not even the range count: nothing to read.
         Log::get(LOG_INFO) << "LoaderTR2: No Animated Textures in this level?!\n";
         return;
     }
     uint16_t r = file.readU16();
+    claim(uint64_t(r) * recordMemory::animatedTextureRange);
 
     uint64_t words = uint64_t(w) - 1;
     std::vector<uint16_t> list;
@@ -414,13 +438,13 @@ void LoaderTR2::loadAnimatedTextures() {
 // Sections passed over
 
 void LoaderTR2::loadFloorData() {
-    uint32_t n = readCount<uint32_t>(LevelRecords::word);
+    uint32_t n = readCount<uint32_t>(LevelRecords::word, recordMemory::none);
     skip(uint64_t(n) * LevelRecords::word);
     logSummary(n, " words FloorData, unimplemented!", "No FloorData in this level?!");
 }
 
 void LoaderTR2::loadCameras() {
-    uint32_t n = readRecords<uint32_t>(LevelRecords::camera, [this](uint32_t) {
+    uint32_t n = readRecords<uint32_t>(LevelRecords::camera, recordMemory::none, [this](uint32_t) {
         readPoint32();
         file.read16();
         file.seek(file.tell() + 2);
@@ -429,15 +453,16 @@ void LoaderTR2::loadCameras() {
 }
 
 void LoaderTR2::loadCinematicFrames() {
-    uint32_t n = readRecords<uint16_t>(LevelRecords::cinematicFrame, [this](uint32_t) {
-        for (int k = 0; k < 8; k++)
-            file.read16();
-    });
+    uint32_t n =
+        readRecords<uint16_t>(LevelRecords::cinematicFrame, recordMemory::none, [this](uint32_t) {
+            for (int k = 0; k < 8; k++)
+                file.read16();
+        });
     logSummary(n, " CinematicFrames, unimplemented!", nullptr);
 }
 
 void LoaderTR2::loadDemoData() {
-    uint32_t n = readRecords<uint16_t>(1, [this](uint32_t) { file.readU8(); });
+    uint32_t n = readRecords<uint16_t>(1, recordMemory::none, [this](uint32_t) { file.readU8(); });
     logSummary(n, " bytes DemoData, unimplemented!", nullptr);
 }
 
@@ -446,14 +471,15 @@ void LoaderTR2::loadBoxesOverlapsZones() {
 }
 
 void LoaderTR2::skipBoxesOverlapsZones(const LevelRecords& records) {
-    uint32_t numBoxes = readCount<uint32_t>(records.box);
+    uint32_t numBoxes = readCount<uint32_t>(records.box, recordMemory::none);
     skip(uint64_t(numBoxes) * records.box);
 
     uint32_t lists = 0;
-    uint32_t numOverlaps = readRecords<uint32_t>(LevelRecords::overlap, [&](uint32_t) {
-        if ((file.readU16() & 0x8000) != 0)
-            lists++;
-    });
+    uint32_t numOverlaps =
+        readRecords<uint32_t>(LevelRecords::overlap, recordMemory::none, [&](uint32_t) {
+            if ((file.readU16() & 0x8000) != 0)
+                lists++;
+        });
 
     skip(uint64_t(numBoxes) * records.zonesPerBox);
 
@@ -469,7 +495,7 @@ void LoaderTR2::skipBoxesOverlapsZones(const LevelRecords& records) {
 
 void LoaderTR2::loadSprites() {
     uint32_t numSpriteTextures =
-        readRecords<uint32_t>(LevelRecords::spriteTexture, [this](uint32_t) {
+        readRecords<uint32_t>(LevelRecords::spriteTexture, recordMemory::sprite, [this](uint32_t) {
             uint16_t tile = file.readU16();
             uint8_t x = file.readU8();
             uint8_t y = file.readU8();
@@ -481,8 +507,8 @@ void LoaderTR2::loadSprites() {
         });
 
     DropLog drops;
-    uint32_t numSpriteSequences =
-        readRecords<uint32_t>(LevelRecords::spriteSequence, [&](uint32_t) {
+    uint32_t numSpriteSequences = readRecords<uint32_t>(
+        LevelRecords::spriteSequence, recordMemory::spriteSequence, [&](uint32_t) {
             int32_t objectID = file.read32();
             int16_t negativeLength = file.read16();
             int16_t offset = file.read16();
@@ -510,7 +536,7 @@ void LoaderTR2::loadItems() {
 }
 
 void LoaderTR2::readItems(const LevelRecords& records) {
-    uint32_t n = readRecords<uint32_t>(records.item(), [&](uint32_t) {
+    uint32_t n = readRecords<uint32_t>(records.item(), recordMemory::item, [&](uint32_t) {
         int16_t objectID = file.read16();
         int16_t room = file.read16();
         glm::vec3 position = readPoint32();

@@ -10,6 +10,7 @@
 #include "StaticMesh.h"
 #include "World.h"
 #include "loader/LevelFaces.h"
+#include "loader/LevelMemory.h"
 
 namespace {
 
@@ -37,6 +38,16 @@ struct MeshParts {
     std::vector<glm::vec3> vertices;
     std::vector<IndexedRectangle> texturedRectangles, texturedTriangles;
     std::vector<IndexedColoredRectangle> coloredRectangles, coloredTriangles;
+
+    // What the faces take once they are a mesh (the vertices are not kept):
+    // each part with faces fills a GL buffer, and both share one of indices.
+    uint64_t heldBytes() const {
+        uint64_t parts = (texturedRectangles.empty() && texturedTriangles.empty() ? 0 : 1) +
+                         (coloredRectangles.empty() && coloredTriangles.empty() ? 0 : 1);
+        return (texturedRectangles.size() + coloredRectangles.size()) * recordMemory::quad +
+               (texturedTriangles.size() + coloredTriangles.size()) * recordMemory::triangle +
+               (parts + ((parts > 0) ? 1 : 0)) * recordMemory::driverBuffer;
+    }
 
     void clear() {
         vertices.clear();
@@ -185,39 +196,43 @@ int LoaderTR2::getPaletteIndex(unsigned short index) {
 
 void LoaderTR2::loadMeshes() {
     std::vector<char> buffer;
-    readBlock(buffer, uint64_t(readCount<uint32_t>(LevelRecords::word)) * LevelRecords::word);
+    readBlock(buffer, uint64_t(readCount<uint32_t>(LevelRecords::word, recordMemory::none)) *
+                          LevelRecords::word);
     uint32_t numMeshData = static_cast<uint32_t>(buffer.size() / 2);
 
     MeshParts mesh;
     DropLog badPointers, pastData, badFaces;
     auto colour = [this](uint16_t c) { return getPaletteIndex(c); };
-    uint32_t numMeshPointers = readRecords<uint32_t>(LevelRecords::meshPointer, [&](uint32_t i) {
-        uint32_t meshPointer = file.readU32();
-        mesh.clear();
-
-        bool valid = meshPointerValid(meshPointer, numMeshData, badPointers);
-        if (valid) {
-            size_t droppedFaces = 0;
-            MemoryRecord m(buffer.data() + meshPointer,
-                           static_cast<long long>(buffer.size()) - meshPointer);
-            valid = decodeMesh(m, mesh, colour, droppedFaces);
-            if (!valid)
-                pastData.drop() << "LoaderTR2: Mesh " << i << " at " << meshPointer
-                                << " runs past the mesh data, left empty!\n";
-            spend(uint64_t(m.reader.tell()));
-            if (valid && (droppedFaces > 0))
-                badFaces.drop() << "LoaderTR2: Mesh " << i << ": dropped " << droppedFaces
-                                << " faces naming vertices past its " << mesh.vertices.size()
-                                << "!\n";
-        }
-
-        if (!valid)
+    uint32_t numMeshPointers =
+        readRecords<uint32_t>(LevelRecords::meshPointer, recordMemory::mesh, [&](uint32_t i) {
+            uint32_t meshPointer = file.readU32();
             mesh.clear();
-        // The mesh itself costs memory, also when a bad pointer leaves it empty.
-        spend(sizeof(Mesh));
-        getWorld().addMesh(new Mesh(mesh.vertices, mesh.texturedRectangles, mesh.texturedTriangles,
-                                    mesh.coloredRectangles, mesh.coloredTriangles));
-    });
+
+            bool valid = meshPointerValid(meshPointer, numMeshData, badPointers);
+            if (valid) {
+                size_t droppedFaces = 0;
+                MemoryRecord m(buffer.data() + meshPointer,
+                               static_cast<long long>(buffer.size()) - meshPointer);
+                valid = decodeMesh(m, mesh, colour, droppedFaces);
+                if (!valid)
+                    pastData.drop() << "LoaderTR2: Mesh " << i << " at " << meshPointer
+                                    << " runs past the mesh data, left empty!\n";
+                spend(uint64_t(m.reader.tell()));
+                if (valid && (droppedFaces > 0))
+                    badFaces.drop()
+                        << "LoaderTR2: Mesh " << i << ": dropped " << droppedFaces
+                        << " faces naming vertices past its " << mesh.vertices.size() << "!\n";
+            }
+
+            if (!valid)
+                mesh.clear();
+            // The mesh itself costs memory, also when a bad pointer leaves it empty.
+            spend(sizeof(Mesh));
+            claim(mesh.heldBytes());
+            getWorld().addMesh(new Mesh(mesh.vertices, mesh.texturedRectangles,
+                                        mesh.texturedTriangles, mesh.coloredRectangles,
+                                        mesh.coloredTriangles));
+        });
 
     badPointers.more("LoaderTR2: ") << " more invalid Mesh pointers, left empty!\n";
     pastData.more("LoaderTR2: ") << " more Meshes run past the mesh data, left empty!\n";
@@ -228,23 +243,25 @@ void LoaderTR2::loadMeshes() {
 
 void LoaderTR2::loadStaticMeshes() {
     DropLog drops;
-    uint32_t n = readRecords<uint32_t>(LevelRecords::staticMesh, [&](uint32_t) {
-        uint32_t objectID = file.readU32();
-        uint16_t mesh = file.readU16();
-        int16_t v[12];
-        for (auto& value : v)
-            value = file.read16();
-        file.readU16();
+    uint32_t n =
+        readRecords<uint32_t>(LevelRecords::staticMesh, recordMemory::staticMesh, [&](uint32_t) {
+            uint32_t objectID = file.readU32();
+            uint16_t mesh = file.readU16();
+            int16_t v[12];
+            for (auto& value : v)
+                value = file.read16();
+            file.readU16();
 
-        if (mesh >= getWorld().sizeMesh()) {
-            drops.drop() << "LoaderTR2: StaticMesh " << objectID << " names mesh " << mesh << " of "
-                         << getWorld().sizeMesh() << ", dropped!\n";
-            return;
-        }
-        auto first = new BoundingBox(glm::vec3(v[0], v[2], v[4]), glm::vec3(v[1], v[3], v[5]));
-        auto second = new BoundingBox(glm::vec3(v[6], v[8], v[10]), glm::vec3(v[7], v[9], v[11]));
-        getWorld().addStaticMesh(new StaticMesh(int(objectID), mesh, first, second));
-    });
+            if (mesh >= getWorld().sizeMesh()) {
+                drops.drop() << "LoaderTR2: StaticMesh " << objectID << " names mesh " << mesh
+                             << " of " << getWorld().sizeMesh() << ", dropped!\n";
+                return;
+            }
+            auto first = new BoundingBox(glm::vec3(v[0], v[2], v[4]), glm::vec3(v[1], v[3], v[5]));
+            auto second =
+                new BoundingBox(glm::vec3(v[6], v[8], v[10]), glm::vec3(v[7], v[9], v[11]));
+            getWorld().addStaticMesh(new StaticMesh(int(objectID), mesh, first, second));
+        });
     drops.more("LoaderTR2: ") << " more StaticMeshes naming missing meshes dropped!\n";
 
     logFound(n, "StaticMeshes");
@@ -278,6 +295,7 @@ LoaderTR2::BonePlace LoaderTR2::bonePlace(unsigned int i, unsigned short startin
 
 void LoaderTR2::addBone(BoneFrame* bf, const BonePlace& place, unsigned int x, unsigned int y,
                         unsigned int z) {
+    claim(recordMemory::bone);
     glm::vec3 angles(angleUnits(x), angleUnits(y), angleUnits(z));
     bf->add(new BoneTag(place.mesh, place.offset, angles, place.flag));
 }
@@ -341,61 +359,65 @@ void LoaderTR2::loadMoveables() {
              "AnimationDispatches");
     logFound(readVector<uint32_t>(commands, LevelRecords::animCommand, &readCommand),
              "AnimationCommands");
-    uint32_t numMeshTrees = readVector<uint32_t>(meshTrees, LevelRecords::meshTree, &readMeshTree);
+    uint32_t numMeshTrees = readVector<uint32_t>(meshTrees, LevelRecords::meshTree, &readMeshTree,
+                                                 recordMemory::meshTree);
     logFound(numMeshTrees, "MeshTrees");
 
     std::vector<char> frames;
-    readBlock(frames, uint64_t(readCount<uint32_t>(LevelRecords::word)) * LevelRecords::word);
+    readBlock(frames, uint64_t(readCount<uint32_t>(LevelRecords::word, recordMemory::none)) *
+                          LevelRecords::word);
     logFound(frames.size() / 2, "Frames");
 
     DropLog pastData, missingMeshes;
-    uint32_t numMoveables = readRecords<uint32_t>(LevelRecords::moveable, [&](uint32_t) {
-        uint32_t objectID = file.readU32();
-        uint16_t numMeshes = file.readU16();
-        uint16_t startingMesh = file.readU16();
-        uint32_t meshTree = file.readU32();
-        uint32_t frameOffset = file.readU32();
-        file.readU16();
+    uint32_t numMoveables =
+        readRecords<uint32_t>(LevelRecords::moveable, recordMemory::moveable, [&](uint32_t) {
+            uint32_t objectID = file.readU32();
+            uint16_t numMeshes = file.readU16();
+            uint16_t startingMesh = file.readU16();
+            uint32_t meshTree = file.readU32();
+            uint32_t frameOffset = file.readU32();
+            file.readU16();
 
-        if (uint64_t(frameOffset) >= frames.size())
-            return;
+            if (uint64_t(frameOffset) >= frames.size())
+                return;
 
-        // Each key frame gets its own copy of the mesh trees.
-        spend(uint64_t(numMeshTrees) * 4);
-        std::unique_ptr<BoneFrame> bf;
-        BinaryMemory mem(frames.data() + frameOffset,
-                         static_cast<long long>(frames.size() - frameOffset));
-        bool ended = false;
-        try {
-            bf.reset(loadFrame(mem, numMeshes, startingMesh, meshTree, numMeshTrees, meshTrees));
-        } catch (RecordEnded&) {
-            ended = true;
-        }
-        spend(uint64_t(mem.tell()));
-        if (ended) {
-            pastData.drop() << "LoaderTR2: Moveable " << objectID
-                            << ": key frame or mesh tree past its data, skipped!\n";
-            return;
-        }
+            // Each key frame gets its own copy of the mesh trees.
+            spend(uint64_t(numMeshTrees) * 4);
+            std::unique_ptr<BoneFrame> bf;
+            BinaryMemory mem(frames.data() + frameOffset,
+                             static_cast<long long>(frames.size() - frameOffset));
+            bool ended = false;
+            try {
+                bf.reset(
+                    loadFrame(mem, numMeshes, startingMesh, meshTree, numMeshTrees, meshTrees));
+            } catch (RecordEnded&) {
+                ended = true;
+            }
+            spend(uint64_t(mem.tell()));
+            if (ended) {
+                pastData.drop() << "LoaderTR2: Moveable " << objectID
+                                << ": key frame or mesh tree past its data, skipped!\n";
+                return;
+            }
 
-        bool meshesExist = true;
-        for (unsigned long b = 0; b < bf->size(); b++) {
-            if (uint64_t(bf->get(b).getMeshIndex()) >= getWorld().sizeMesh())
-                meshesExist = false;
-        }
-        if (!meshesExist) {
-            missingMeshes.drop() << "LoaderTR2: Moveable " << objectID << ": meshes "
-                                 << startingMesh << "+" << bf->size() << " past the "
-                                 << getWorld().sizeMesh() << " meshes, skipped!\n";
-            return;
-        }
+            bool meshesExist = true;
+            for (unsigned long b = 0; b < bf->size(); b++) {
+                if (uint64_t(bf->get(b).getMeshIndex()) >= getWorld().sizeMesh())
+                    meshesExist = false;
+            }
+            if (!meshesExist) {
+                missingMeshes.drop()
+                    << "LoaderTR2: Moveable " << objectID << ": meshes " << startingMesh << "+"
+                    << bf->size() << " past the " << getWorld().sizeMesh() << " meshes, skipped!\n";
+                return;
+            }
 
-        auto af = new AnimationFrame();
-        af->add(bf.release());
-        auto model = new SkeletalModel(int(objectID));
-        model->add(af);
-        getWorld().addSkeletalModel(model);
-    });
+            auto af = new AnimationFrame();
+            af->add(bf.release());
+            auto model = new SkeletalModel(int(objectID));
+            model->add(af);
+            getWorld().addSkeletalModel(model);
+        });
     pastData.more("LoaderTR2: ") << " more Moveables with key frames or mesh trees past their "
                                     "data skipped!\n";
     missingMeshes.more("LoaderTR2: ") << " more Moveables naming missing meshes skipped!\n";

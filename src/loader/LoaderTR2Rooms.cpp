@@ -7,6 +7,7 @@
 #include "RoomData.h"
 #include "RoomMesh.h"
 #include "World.h"
+#include "loader/LevelMemory.h"
 #include "loader/LevelFaces.h"
 
 namespace {
@@ -32,7 +33,7 @@ void LoaderTR2::readRoomLights(const LevelRecords& records) {
     for (unsigned int i = 0; i < headerWords; i++)
         file.read16();
     // The lights are not used: passed over whole.
-    skip(uint64_t(readCount<uint16_t>(records.roomLight)) * records.roomLight);
+    skip(uint64_t(readCount<uint16_t>(records.roomLight, recordMemory::none)) * records.roomLight);
 }
 
 void LoaderTR2::loadRoomStaticMeshes(std::vector<StaticModel*>& staticModels) {
@@ -41,7 +42,7 @@ void LoaderTR2::loadRoomStaticMeshes(std::vector<StaticModel*>& staticModels) {
 
 void LoaderTR2::readRoomStaticMeshes(std::vector<StaticModel*>& staticModels,
                                      const LevelRecords& records) {
-    readRecords<uint16_t>(records.roomStatic(), [&](uint32_t) {
+    readRecords<uint16_t>(records.roomStatic(), recordMemory::roomStatic, [&](uint32_t) {
         glm::vec3 position = readPoint32();
         uint16_t rotation = file.readU16();
         for (unsigned int w = 0; w < records.roomStaticIntensityWords; w++)
@@ -71,9 +72,11 @@ void LoaderTR2::loadRoomMesh(std::vector<IndexedRectangle>& rectangles,
                              std::vector<IndexedRectangle>& triangles,
                              unsigned short& numRectangles, unsigned short& numTriangles) {
     auto texture = [](uint16_t t) { return t; };
-    numRectangles = static_cast<unsigned short>(readCount<uint16_t>(LevelRecords::quad));
+    numRectangles =
+        static_cast<unsigned short>(readCount<uint16_t>(LevelRecords::quad, recordMemory::quad));
     readFaces(file, numRectangles, 4, rectangles, texture);
-    numTriangles = static_cast<unsigned short>(readCount<uint16_t>(LevelRecords::triangle));
+    numTriangles = static_cast<unsigned short>(
+        readCount<uint16_t>(LevelRecords::triangle, recordMemory::triangle));
     readFaces(file, numTriangles, 3, triangles, texture);
 }
 
@@ -99,8 +102,8 @@ struct LoaderTR2::RoomDrops {
 };
 
 void LoaderTR2::loadRooms() {
-    require(2);
-    uint16_t numRooms = file.readU16();
+    // Rooms differ in size: each checks its own parts against the file.
+    uint16_t numRooms = static_cast<uint16_t>(readCount<uint16_t>(0, recordMemory::room));
 
     RoomDrops drops;
     for (unsigned int i = 0; i < numRooms; i++) {
@@ -131,7 +134,10 @@ void LoaderTR2::readRoomVertices(RoomParts& room) {
     room.pos = glm::vec3(xOffset, 0.0f, zOffset);
 
     // The smallest room vertex of any game; each vertex reader checks its own.
-    uint16_t numVertices = static_cast<uint16_t>(readCount<uint16_t>(recordsTR1.roomVertex));
+    // The vertices are not kept once the room is made, and their count is
+    // 16 bits: they are not claimed.
+    uint16_t numVertices =
+        static_cast<uint16_t>(readCount<uint16_t>(recordsTR1.roomVertex, recordMemory::none));
     room.vertices.reserve(numVertices);
     for (unsigned int v = 0; v < numVertices; v++) {
         RoomVertexTR2 vert{};
@@ -162,7 +168,7 @@ void LoaderTR2::readRoomFaces(RoomParts& room, RoomDrops& drops) {
 }
 
 void LoaderTR2::readRoomSprites(RoomParts& room, RoomDrops& drops) {
-    readRecords<uint16_t>(LevelRecords::roomSprite, [&](uint32_t) {
+    readRecords<uint16_t>(LevelRecords::roomSprite, recordMemory::roomSprite, [&](uint32_t) {
         uint16_t vertex = file.readU16();
         uint16_t sprite = file.readU16();
         if (vertex >= room.vertices.size()) {
@@ -178,23 +184,24 @@ void LoaderTR2::readRoomSprites(RoomParts& room, RoomDrops& drops) {
 }
 
 void LoaderTR2::readRoomPortals(RoomParts& room, unsigned int numRooms, RoomDrops& drops) {
-    room.numPortals = readRecords<uint16_t>(LevelRecords::portal, [&](uint32_t) {
-        uint16_t adjoiningRoom = file.readU16();
-        glm::vec3 n[5];
-        for (auto& c : n) {
-            float x = file.read16();
-            float y = file.read16();
-            float z = file.read16();
-            c = glm::vec3(x, y, z);
-        }
-        if (adjoiningRoom >= numRooms) {
-            drops.portals.drop() << "LoaderTR2: Room " << room.index << ": portal into room "
-                                 << adjoiningRoom << " of " << numRooms << " dropped!\n";
-            return;
-        }
-        room.portals.push_back(
-            std::make_unique<Portal>(adjoiningRoom, n[0], n[1], n[2], n[3], n[4]));
-    });
+    room.numPortals =
+        readRecords<uint16_t>(LevelRecords::portal, recordMemory::portal, [&](uint32_t) {
+            uint16_t adjoiningRoom = file.readU16();
+            glm::vec3 n[5];
+            for (auto& c : n) {
+                float x = file.read16();
+                float y = file.read16();
+                float z = file.read16();
+                c = glm::vec3(x, y, z);
+            }
+            if (adjoiningRoom >= numRooms) {
+                drops.portals.drop() << "LoaderTR2: Room " << room.index << ": portal into room "
+                                     << adjoiningRoom << " of " << numRooms << " dropped!\n";
+                return;
+            }
+            room.portals.push_back(
+                std::make_unique<Portal>(adjoiningRoom, n[0], n[1], n[2], n[3], n[4]));
+        });
 }
 
 void LoaderTR2::readRoomContents(RoomParts& room) {

@@ -6,18 +6,20 @@
 
 #include "Log.h"
 #include "SoundManager.h"
+#include "loader/LevelMemory.h"
 #include "system/Sound.h"
 
 // ---------------------------------------------------------------------------
 // Sound
 
 void LoaderTR2::loadSoundSources() {
-    uint32_t n = readRecords<uint32_t>(LevelRecords::soundSource, [this](uint32_t) {
-        glm::vec3 position = readPoint32();
-        uint16_t id = file.readU16();
-        uint16_t flags = file.readU16();
-        SoundManager::addSoundSource(position, id, flags);
-    });
+    uint32_t n = readRecords<uint32_t>(LevelRecords::soundSource, recordMemory::soundSource,
+                                       [this](uint32_t) {
+                                           glm::vec3 position = readPoint32();
+                                           uint16_t id = file.readU16();
+                                           uint16_t flags = file.readU16();
+                                           SoundManager::addSoundSource(position, id, flags);
+                                       });
     logSummary(n, " SoundSources", "No SoundSources in this level?!");
 }
 
@@ -32,20 +34,21 @@ void LoaderTR2::readSoundMap(const LevelRecords& records) {
 }
 
 void LoaderTR2::loadSoundDetails() {
-    uint32_t n = readRecords<uint32_t>(LevelRecords::soundDetail, [this](uint32_t) {
-        uint16_t sample = file.readU16();
-        uint16_t volume = file.readU16();
-        file.readU16();
-        file.readU16();
-        SoundManager::addSoundDetail(sample, volume / 32767.0f);
-    });
+    uint32_t n = readRecords<uint32_t>(LevelRecords::soundDetail, recordMemory::soundDetail,
+                                       [this](uint32_t) {
+                                           uint16_t sample = file.readU16();
+                                           uint16_t volume = file.readU16();
+                                           file.readU16();
+                                           file.readU16();
+                                           SoundManager::addSoundDetail(sample, volume / 32767.0f);
+                                       });
     logSummary(n, " SoundDetails", "No SoundDetails in this level?!");
 }
 
 void LoaderTR2::loadSampleIndices() {
-    uint32_t n = readRecords<uint32_t>(LevelRecords::sampleIndex, [this](uint32_t) {
-        SoundManager::addSampleIndex(static_cast<int>(file.readU32()));
-    });
+    uint32_t n = readRecords<uint32_t>(
+        LevelRecords::sampleIndex, recordMemory::sampleIndex,
+        [this](uint32_t) { SoundManager::addSampleIndex(static_cast<int>(file.readU32())); });
     logSummary(n, " SampleIndices", "No SampleIndices in this level?!");
 }
 

@@ -184,8 +184,10 @@ void BinaryMemory::read(char* d, int c) {
     long long n = std::min(static_cast<long long>(c), available);
     if (n > 0)
         std::memcpy(d, data + offset, n);
-    if (n < c)
+    if (n < c) {
+        noteShortRead(offset);
         std::memset(d + n, 0, c - n);
+    }
     offset += n;
 }
 
@@ -226,6 +228,7 @@ void BinaryFile::readWindow(char* d, int c) {
     if (c < 1)
         return;
 
+    long long start = position;
     long long wanted = c;
     while (wanted > 0) {
         long long inWindow = bufferStart + bufferLength - position;
@@ -240,8 +243,10 @@ void BinaryFile::readWindow(char* d, int c) {
         wanted -= n;
         position += n;
     }
-    if (wanted > 0)
+    if (wanted > 0) {
+        noteShortRead(start);
         std::memset(d, 0, wanted);
+    }
 }
 
 // Loads the window starting at pos; false when no byte exists there.
