@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ActionRouter.h"
 #include "ConsoleLogView.h"
 #include "Log.h"
 #include "Menu.h"
@@ -223,11 +224,13 @@ bool Console::escapePressed() {
 }
 
 // Escape on the line empties it, and on an empty line it is the menu's key
-// as anywhere else; the line keeps the keyboard either way. The field has let
-// go of the keyboard by now, so its buffer may be changed here.
+// as anywhere else (when it is bound to the menu); the line keeps the keyboard
+// either way. The field has let go of the keyboard by now, so its buffer may be
+// changed here.
 void Console::escapeLine(bool hadText, unsigned int input) {
     if (!hadText) {
-        Menu::setVisible(!Menu::isVisible());
+        if (keyMatches(KeyEscape, ActionMenu))
+            Menu::setVisible(!Menu::isVisible());
         return;
     }
     buffer[0] = '\0';

@@ -418,6 +418,17 @@ TEST_F(ConsoleTest, EscapeEmptiesTheLineOrTogglesTheMenu) {
     EXPECT_TRUE(cap.containsExact("> get size")) << cap.text();
 }
 
+// With the menu on another key, Escape on an empty line leaves it alone.
+TEST_F(ConsoleTest, EscapeIsTheMenuKeyOnlyWhereItIsBoundToIt) {
+    ImGui::GetIO().MousePos = ImVec2(-1, -1);
+    Menu::setVisible(false);
+    RunTime::setKeyBinding(ActionMenu, KeyF2);
+    press(KeyEscape);
+    RunTime::setKeyBinding(ActionMenu, KeyEscape);
+    EXPECT_FALSE(Menu::isVisible());
+    EXPECT_TRUE(inputActive()) << "the line did not keep the keyboard";
+}
+
 // The console replaces the line on Enter, on history recall and on Tab. Undo
 // and redo afterwards must neither reach into the old text (a write past the
 // line in the sanitizer build, the GUI's "pos <= text_len" assertion) nor
