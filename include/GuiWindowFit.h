@@ -10,9 +10,9 @@ struct ImGuiWindow;
 // Keeps the GUI's titled windows inside the display. A window larger than the
 // display is shrunk to fit and every window is moved wholly inside, so its
 // title bar and its last line (the console's input line) can be seen: each
-// window as it appears (first use, a position given as it opens, a saved
-// place), and all of them, with the saved places not yet used, whenever the
-// display changes size. A window that fits where it stands is left alone. A
+// window in the frame after it appears (first use, a position given as it
+// opens, a saved place), and all of them, with the saved places not yet used,
+// whenever the display changes size. A window that fits where it stands is left alone. A
 // window shrunk for a small display gets its size back as the display grows
 // again, unless it was resized since.
 class GuiWindowFit {

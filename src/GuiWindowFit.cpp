@@ -6,9 +6,9 @@
 
 namespace {
 
-// The menu page, the overlays, pop-ups and tooltips place themselves; child
-// windows move with their parent.
-bool placedByUs(const ImGuiWindow* window) {
+// Only titled windows are fitted: the menu page, the overlays, pop-ups and
+// tooltips place themselves, and child windows move with their parent.
+bool isFitted(const ImGuiWindow* window) {
     return (window->Flags & (ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_NoTitleBar)) == 0;
 }
 
@@ -35,7 +35,7 @@ void GuiWindowFit::fitWindows() {
     // A window that appeared in the last frame was placed by its own code (a
     // first-use size, a position given as it opens) or by its saved place.
     for (ImGuiWindow* window : g.Windows) {
-        if (placedByUs(window) && (resized || (window->WasActive && window->Appearing)))
+        if (isFitted(window) && (resized || (window->WasActive && window->Appearing)))
             fitWindow(window, display);
     }
     if (resized)
