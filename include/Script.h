@@ -113,6 +113,8 @@ private:
 
     // Whether `bytes` more bytes lie in the file after the reader's position.
     bool fits(BinaryFile& file, long long bytes);
+    // `count` 16-bit words in one read, checked by the caller with fits().
+    void readWords(BinaryFile& file, unsigned int count, std::vector<unsigned short>& words);
     // Takes `bytes` of a string or list about to be made from textMemory;
     // false (logged) when they are past it.
     bool claimText(uint64_t bytes);

@@ -1,5 +1,7 @@
 #include "Script.h"
 
+#include <cstring>
+
 #include "Log.h"
 #include "global/global.h"
 #include "utils/binary.h"
@@ -55,6 +57,16 @@ Script::Script()
 
 bool Script::fits(BinaryFile& file, long long bytes) {
     return (bytes >= 0) && (file.tell() + bytes <= fileSize);
+}
+
+void Script::readWords(BinaryFile& file, unsigned int count, std::vector<unsigned short>& words) {
+    std::vector<unsigned char> bytes(2 * size_t(count));
+    if (count > 0)
+        file.read(reinterpret_cast<char*>(bytes.data()), static_cast<int>(bytes.size()));
+    // Room for the three words some releases add after a word block.
+    words.reserve(count + 3);
+    for (unsigned int i = 0; i < count; i++)
+        words.push_back(static_cast<unsigned short>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
 }
 
 bool Script::claimText(uint64_t bytes) {
@@ -194,9 +206,7 @@ int Script::readStringPackage(BinaryFile& file, std::vector<std::string>& list,
     }
 
     std::vector<unsigned short> offsets;
-    offsets.reserve(count);
-    for (unsigned int i = 0; i < count; i++)
-        offsets.push_back(file.readU16());
+    readWords(file, count, offsets);
 
     unsigned short size = file.readU16();
     if (!fits(file, size)) {
@@ -214,17 +224,17 @@ int Script::readStringPackage(BinaryFile& file, std::vector<std::string>& list,
     }
 
     for (auto offset : offsets) {
-        unsigned int end = offset;
-        while ((end < size) && (block[end] != '\0'))
-            end++;
-        if (end >= size) {
+        const void* terminator =
+            (offset < size) ? std::memchr(block.data() + offset, '\0', size - offset) : nullptr;
+        if (terminator == nullptr) {
             Log::get(LOG_ERROR) << "Script: String at offset " << offset
                                 << " is outside its block of " << size << " bytes!" << '\n';
             return 3;
         }
-        if (!claimText(end - offset))
+        size_t length = static_cast<const char*>(terminator) - (block.data() + offset);
+        if (!claimText(length))
             return tooMuchText;
-        list.emplace_back(block.data() + offset, end - offset);
+        list.emplace_back(block.data() + offset, length);
     }
 
     return 0;
@@ -255,14 +265,12 @@ int Script::readScriptOffsets(BinaryFile& file, unsigned int count,
         return 1;
     }
 
-    offsets.reserve(count);
-    for (unsigned int i = 0; i < count; i++) {
-        unsigned short offset = file.readU16();
+    readWords(file, count, offsets);
+    for (unsigned short offset : offsets) {
         if (offset % 2) {
             Log::get(LOG_ERROR) << "Script: Level script offset " << offset << " is odd!" << '\n';
             return 2;
         }
-        offsets.push_back(offset);
     }
     return 0;
 }
@@ -279,9 +287,7 @@ int Script::readScriptWords(BinaryFile& file, unsigned short size,
         return 4;
     }
 
-    words.reserve(size / 2 + 3);
-    for (unsigned int i = 0; i < size / 2U; i++)
-        words.push_back(file.readU16());
+    readWords(file, size / 2U, words);
 
     // Some releases end the word block with three more words.
     if (fits(file, 6)) {
