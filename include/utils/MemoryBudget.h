@@ -33,9 +33,6 @@ public:
     // hold!" (what is left only when the claim alone is within the limit).
     void explainRefusal(LogLevel& line, uint64_t bytes, const char* holder) const;
 
-    uint64_t limit() const { return total; }
-    uint64_t remaining() const { return left; }
-
 private:
     uint64_t total = 0;
     uint64_t left = 0;
