@@ -1,6 +1,7 @@
 // The GUI set-up, its renderer and the input routing, in the real window with
 // a synthetic level loaded so that game input can be seen at the camera.
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 
 #include "Camera.h"
 #include "Console.h"
+#include "commands/Command.h"
 #include "Game.h"
 #include "Menu.h"
 #include "RunTime.h"
@@ -751,6 +753,346 @@ TEST_F(UITest, QuickTapMovesTheCamera) {
     glm::vec2 r1 = Camera::getRotation();
     EXPECT_LT(cameraChange(p1, r1), 0.001f) << "the camera kept moving";
     UI::display();
+}
+
+// ---------------------------------------------------------------------------
+// A key sequence gives the same result however the frames split it: handed to
+// the GUI's handlers one event per frame, all in one frame, and in two frames
+// split at every position.
+
+namespace {
+
+// One event of the window layer: a key going down, with the character the
+// window system gives it, or going up.
+struct Stroke {
+    KeyboardButton key;
+    bool down;
+    std::string character;
+};
+
+typedef std::vector<Stroke> Strokes;
+
+Strokes tap(KeyboardButton key, const std::string& character = "") {
+    return {{key, true, character}, {key, false, ""}};
+}
+
+// Letters, digits and spaces as typed, capitals with Shift held.
+Strokes typed(const std::string& text) {
+    Strokes s;
+    for (char c : text) {
+        unsigned char u = static_cast<unsigned char>(c);
+        bool shifted = std::isupper(u) != 0;
+        KeyboardButton key = (c == ' ') ? KeySpace : static_cast<KeyboardButton>(std::tolower(u));
+        if (shifted)
+            s.push_back({KeyLeftShift, true, ""});
+        Strokes t = tap(key, std::string(1, c));
+        s.insert(s.end(), t.begin(), t.end());
+        if (shifted)
+            s.push_back({KeyLeftShift, false, ""});
+    }
+    return s;
+}
+
+Strokes strokes(std::initializer_list<Strokes> parts) {
+    Strokes all;
+    for (const Strokes& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+// What a user can see of a sequence: what the console logged for the user
+// (echoes of the lines run and their output), the line left in it, the
+// layers shown and the camera's moving or holding still, each change.
+struct Outcome {
+    std::vector<std::string> logged;
+    std::string line;
+    bool menu = false, console = false, debug = false;
+    std::vector<bool> moving;
+
+    bool operator==(const Outcome& o) const {
+        return (logged == o.logged) && (line == o.line) && (menu == o.menu) &&
+               (console == o.console) && (debug == o.debug) && (moving == o.moving);
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const Outcome& o) {
+    os << "{logged:";
+    for (const std::string& l : o.logged)
+        os << " [" << l << "]";
+    os << ", line [" << o.line << "], menu " << o.menu << ", console " << o.console << ", debug "
+       << o.debug << ", moving:";
+    for (bool m : o.moving)
+        os << " " << m;
+    return os << "}";
+}
+
+// The window layer as the GUI sees it: a press carries its character only
+// while text input is on, and a layer key's press switches text input on as
+// the window system queues it.
+class KeyDelivery {
+public:
+    void frame(const Strokes& batch) {
+        for (const Stroke& s : batch) {
+            if (s.down && opensLayer(s.key))
+                textOn = true;
+            UI::handleKeyboard(s.key, s.down);
+            if (s.down && textOn && !s.character.empty()) {
+                std::string c = s.character;
+                UI::handleText(&c[0], false);
+            }
+        }
+        ::frame();
+        textOn = Window::getTextInput();
+        bool m = cameraMoving();
+        if (moving.empty() || (moving.back() != m))
+            moving.push_back(m);
+    }
+
+    // Frames without input until what is seen holds still for a while:
+    // whatever waits in the GUI's queue is handed on within a few frames.
+    bool settle() {
+        int still = 0;
+        for (int i = 0; i < 400; i++) {
+            std::vector<long> now = seen();
+            frame({});
+            still = (now == seen()) ? still + 1 : 0;
+            if (still >= 8)
+                return true;
+        }
+        return false;
+    }
+
+    std::vector<bool> moving;
+
+private:
+    static bool opensLayer(KeyboardButton key) {
+        return keyMatches(key, ActionConsole) || keyMatches(key, ActionDebug) ||
+               keyMatches(key, ActionMenu);
+    }
+
+    static bool cameraMoving() {
+        glm::vec3 p = Camera::getPosition();
+        Camera::update(0.01f);
+        return glm::length(Camera::getPosition() - p) > 0.0001f;
+    }
+
+    static std::vector<long> seen() {
+        const ImGuiContext& g = *GImGui;
+        return {static_cast<long>(Log::size()), Menu::isVisible(),
+                Console::isVisible(),           UI::isVisible(),
+                static_cast<long>(g.ActiveId),  g.InputTextState.CurLenA,
+                g.InputTextState.Stb.cursor};
+    }
+
+    bool textOn = Window::getTextInput();
+};
+
+// The console key's line holds this before every delivery, newest in its
+// history.
+const char* const primed = "get fps";
+
+// The console's line as it stands, once the console has been open a while.
+std::string consoleLine(KeyDelivery& keys) {
+    Console::setVisible(true);
+    keys.settle();
+    const ImGuiContext& g = *GImGui;
+    if (!Console::lineHasKeyboard() || (g.ActiveId != g.InputTextState.ID))
+        return "(the line does not have the keyboard)";
+    return g.InputTextState.TextA.Data;
+}
+
+enum Start { Flying, OnTheLine };
+
+// Starts from `start` with the same history every time, then hands the
+// batches over, one frame each.
+Outcome deliver(Start start, const std::vector<Strokes>& batches) {
+    hideLayers();
+    KeyDelivery setup;
+    if (consoleLine(setup) != "")
+        ADD_FAILURE() << "a line is left from before";
+    setup.frame(strokes({typed(primed), tap(KeyEnter)}));
+    setup.settle();
+    Console::setVisible(start == OnTheLine);
+    setup.settle();
+    Camera::reset();
+    Camera::update(0.0f);
+
+    KeyDelivery keys;
+    LogCapture log;
+    for (const Strokes& batch : batches)
+        keys.frame(batch);
+    EXPECT_TRUE(keys.settle()) << "input still changes";
+    Outcome o;
+    for (const LogEntry& e : log.entries(LOG_USER))
+        o.logged.push_back(e.text);
+    o.menu = Menu::isVisible();
+    o.console = Console::isVisible();
+    o.debug = UI::isVisible();
+    o.moving = keys.moving;
+    o.line = consoleLine(keys);
+    // Escape empties a line with text and leaves an empty one alone here.
+    if (!o.line.empty()) {
+        keys.frame(tap(KeyEscape));
+        keys.settle();
+    }
+    hideLayers();
+    keys.settle();
+    return o;
+}
+
+} // namespace
+
+TEST_F(UITest, KeySequencesGiveOneResultHoweverFramesSplitThem) {
+    loadLevel();
+    Command::fillCommandList();
+    struct Case {
+        const char* name;
+        KeyboardButton consoleKey;
+        Start start;
+        Strokes keys;
+        std::vector<std::string> echoes; // the lines run, as logged
+        std::string line;
+        bool menu, console, debug;
+        std::vector<bool> moving;
+    };
+    const Strokes grave = tap(KeyBackquote, "`"), enter = tap(KeyEnter);
+    const Strokes escape = tap(KeyEscape), fly = tap(KeyW, "w");
+    const Strokes tilde =
+        strokes({{{KeyLeftShift, true, ""}}, tap(KeyBackquote, "~"), {{KeyLeftShift, false, ""}}});
+    const std::vector<bool> still = {false}, flew = {false, true, false};
+    const std::vector<Case> cases = {
+        {"text, then the console key closing the console",
+         KeyBackquote,
+         OnTheLine,
+         strokes({typed("get fps"), grave}),
+         {},
+         "get fps",
+         false,
+         false,
+         false,
+         still},
+        {"Return while flying, the console key, then a line",
+         KeyBackquote,
+         Flying,
+         strokes({enter, grave, typed("get size"), enter}),
+         {"> get size"},
+         "",
+         false,
+         true,
+         false,
+         still},
+        {"the console key on F1, a line with Shift, F1 closing, then flying",
+         KeyF1,
+         Flying,
+         strokes({tap(KeyF1), typed("get SIZE"), tap(KeyF1), fly}),
+         {},
+         "get SIZE",
+         false,
+         false,
+         false,
+         flew},
+        {"Backspace, Tab, Enter and Up on the line",
+         KeyBackquote,
+         OnTheLine,
+         strokes({typed("gx"), tap(KeyBackspace), tap(KeyTab), typed(" size"), enter, typed("ab"),
+                  tap(KeyUp), tap(KeyUp), enter}),
+         {"> get size", std::string("> ") + primed},
+         "",
+         false,
+         true,
+         false,
+         still},
+        {"Escape empties the line, on the empty line opens the menu, typing goes on",
+         KeyBackquote,
+         OnTheLine,
+         strokes({typed("ab"), escape, escape, typed("get fps"), enter}),
+         {"> get fps"},
+         "",
+         true,
+         true,
+         false,
+         still},
+        {"the Engine window's key types on the line, after the console key it opens the window",
+         KeyBackquote,
+         OnTheLine,
+         strokes({typed("qq"), grave, tap(KeyQ, "q")}),
+         {},
+         "qq",
+         false,
+         false,
+         true,
+         still},
+        {"two console keys in a row, then flying",
+         KeyBackquote,
+         Flying,
+         strokes({typed("x"), grave, grave, fly}),
+         {},
+         "",
+         false,
+         false,
+         false,
+         flew},
+        {"the menu key, then the console key and a line",
+         KeyBackquote,
+         Flying,
+         strokes({escape, grave, typed("get fps"), enter}),
+         {"> get fps"},
+         "",
+         true,
+         true,
+         false,
+         still},
+        {"a line, the console key closing, flying, the console key again",
+         KeyBackquote,
+         OnTheLine,
+         strokes({typed("get fps"), enter, typed("ab"), grave, fly, grave, typed("c")}),
+         {"> get fps"},
+         "abc",
+         false,
+         true,
+         false,
+         flew},
+        {"a tilde with Shift, then the console key alone",
+         KeyBackquote,
+         OnTheLine,
+         strokes({typed("a"), tilde, grave}),
+         {},
+         "a~",
+         false,
+         false,
+         false,
+         still},
+    };
+    for (const Case& c : cases) {
+        RunTime::setKeyBinding(ActionConsole, c.consoleKey);
+        std::vector<std::vector<Strokes>> deliveries;
+        deliveries.push_back({c.keys});
+        std::vector<Strokes> each;
+        for (const Stroke& s : c.keys)
+            each.push_back({s});
+        deliveries.push_back(each);
+        for (size_t at = 1; at < c.keys.size(); at++)
+            deliveries.push_back({Strokes(c.keys.begin(), c.keys.begin() + at),
+                                  Strokes(c.keys.begin() + at, c.keys.end())});
+        Outcome first = deliver(c.start, deliveries[0]);
+        std::vector<std::string> echoes;
+        for (const std::string& l : first.logged) {
+            if (l.rfind("> ", 0) == 0)
+                echoes.push_back(l);
+        }
+        EXPECT_EQ(c.echoes, echoes) << c.name;
+        EXPECT_EQ(c.line, first.line) << c.name;
+        EXPECT_EQ(c.menu, first.menu) << c.name;
+        EXPECT_EQ(c.console, first.console) << c.name;
+        EXPECT_EQ(c.debug, first.debug) << c.name;
+        EXPECT_EQ(c.moving, first.moving) << c.name;
+        for (size_t d = 1; d < deliveries.size(); d++) {
+            std::string how =
+                (d == 1) ? "one event per frame" : "split after event " + std::to_string(d - 1);
+            EXPECT_EQ(first, deliver(c.start, deliveries[d])) << c.name << ", " << how;
+        }
+    }
+    RunTime::setKeyBinding(ActionConsole, KeyBackquote);
 }
 
 // ---------------------------------------------------------------------------
