@@ -1189,6 +1189,64 @@ TEST_F(UITest, KeysInTheBatchOfTheConsoleKeyReachTheLine) {
     EXPECT_TRUE(typed.containsExact("> ")) << "the game key typed: " << typed.text();
 }
 
+namespace {
+
+// Waits until the window system's queue holds `count` key events, so that the
+// next turn of the main loop takes them in one batch.
+bool keysQueued(int count) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        SDL_PumpEvents();
+        if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYUP) >= count)
+            return true;
+    }
+    return false;
+}
+
+bool echoed(const LogCapture& log, const std::string& line) {
+    return log.containsExact("> " + line);
+}
+
+} // namespace
+
+// Slow frames: a line and the console key that closes the console arrive in
+// one batch, and the line stays; Return while flying and the console key
+// arrive in one batch, and keys typed after that frame still bring their
+// characters.
+TEST_F(UITest, BatchesOfSlowFramesKeepTheirCharacters) {
+    if (GLTestContext::videoDriver() != "x11")
+        GTEST_SKIP() << "needs an X display";
+    std::string window = xWindowOf(getpid());
+    ASSERT_FALSE(window.empty()) << "no window of this process found";
+    loadLevel();
+    hideLayers();
+    loopFrames(2);
+    ASSERT_TRUE(xdotool(window, "key grave"));
+    ASSERT_TRUE(framesUntil([] { return Console::isVisible() && Console::lineHasKeyboard(); }));
+
+    ASSERT_TRUE(xdotool(window, "type --delay 30 'get fps'"));
+    ASSERT_TRUE(xdotool(window, "key grave"));
+    ASSERT_TRUE(keysQueued(16));
+    EXPECT_TRUE(framesUntil([] { return !Console::isVisible(); }));
+    ASSERT_TRUE(xdotool(window, "key grave"));
+    ASSERT_TRUE(framesUntil([] { return Console::isVisible() && Console::lineHasKeyboard(); }));
+    LogCapture log;
+    ASSERT_TRUE(xdotool(window, "key Return"));
+    EXPECT_TRUE(framesUntil([&log] { return !log.entries(LOG_USER).empty(); }));
+    EXPECT_TRUE(echoed(log, "get fps")) << log.text();
+
+    ASSERT_TRUE(xdotool(window, "key grave"));
+    ASSERT_TRUE(framesUntil([] { return !Console::isVisible() && !Window::getTextInput(); }));
+    ASSERT_TRUE(xdotool(window, "key Return key grave"));
+    ASSERT_TRUE(keysQueued(4));
+    loopFrames(1);
+    ASSERT_TRUE(xdotool(window, "type --delay 30 'get size'"));
+    ASSERT_TRUE(xdotool(window, "key Return"));
+    log.clear();
+    EXPECT_TRUE(framesUntil([&log] { return !log.entries(LOG_USER).empty(); }));
+    EXPECT_TRUE(echoed(log, "get size")) << log.text();
+}
+
 // Escape on the console's line empties it; on the empty line it opens and
 // closes the menu, and typing goes on.
 TEST_F(UITest, EscapeOnTheConsoleLine) {
