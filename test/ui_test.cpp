@@ -806,21 +806,31 @@ Strokes strokes(std::initializer_list<Strokes> parts) {
 struct Outcome {
     std::vector<std::string> logged;
     std::string line;
-    bool menu = false, console = false, debug = false;
+    std::string layers; // "menu", "console", "debug" shown, in this order
     std::vector<bool> moving;
 
     bool operator==(const Outcome& o) const {
-        return (logged == o.logged) && (line == o.line) && (menu == o.menu) &&
-               (console == o.console) && (debug == o.debug) && (moving == o.moving);
+        return (logged == o.logged) && (line == o.line) && (layers == o.layers) &&
+               (moving == o.moving);
     }
 };
+
+std::string layersShown() {
+    std::string shown;
+    for (auto layer : {std::make_pair(Menu::isVisible(), "menu"),
+                       std::make_pair(Console::isVisible(), "console"),
+                       std::make_pair(UI::isVisible(), "debug")}) {
+        if (layer.first)
+            shown += (shown.empty() ? "" : " ") + std::string(layer.second);
+    }
+    return shown;
+}
 
 std::ostream& operator<<(std::ostream& os, const Outcome& o) {
     os << "{logged:";
     for (const std::string& l : o.logged)
         os << " [" << l << "]";
-    os << ", line [" << o.line << "], menu " << o.menu << ", console " << o.console << ", debug "
-       << o.debug << ", moving:";
+    os << ", line [" << o.line << "], layers [" << o.layers << "], moving:";
     for (bool m : o.moving)
         os << " " << m;
     return os << "}";
@@ -925,9 +935,7 @@ Outcome deliver(Start start, const std::vector<Strokes>& batches) {
     Outcome o;
     for (const LogEntry& e : log.entries(LOG_USER))
         o.logged.push_back(e.text);
-    o.menu = Menu::isVisible();
-    o.console = Console::isVisible();
-    o.debug = UI::isVisible();
+    o.layers = layersShown();
     o.moving = keys.moving;
     o.line = consoleLine(keys);
     // Escape empties a line with text and leaves an empty one alone here.
@@ -952,7 +960,7 @@ TEST_F(UITest, KeySequencesGiveOneResultHoweverFramesSplitThem) {
         Strokes keys;
         std::vector<std::string> echoes; // the lines run, as logged
         std::string line;
-        bool menu, console, debug;
+        const char* layers;
         std::vector<bool> moving;
     };
     const Strokes grave = tap(KeyBackquote, "`"), enter = tap(KeyEnter);
@@ -967,9 +975,7 @@ TEST_F(UITest, KeySequencesGiveOneResultHoweverFramesSplitThem) {
          strokes({typed("get fps"), grave}),
          {},
          "get fps",
-         false,
-         false,
-         false,
+         "",
          still},
         {"Return while flying, the console key, then a line",
          KeyBackquote,
@@ -977,9 +983,7 @@ TEST_F(UITest, KeySequencesGiveOneResultHoweverFramesSplitThem) {
          strokes({enter, grave, typed("get size"), enter}),
          {"> get size"},
          "",
-         false,
-         true,
-         false,
+         "console",
          still},
         {"the console key on F1, a line with Shift, F1 closing, then flying",
          KeyF1,
@@ -987,9 +991,7 @@ TEST_F(UITest, KeySequencesGiveOneResultHoweverFramesSplitThem) {
          strokes({tap(KeyF1), typed("get SIZE"), tap(KeyF1), fly}),
          {},
          "get SIZE",
-         false,
-         false,
-         false,
+         "",
          flew},
         {"Backspace, Tab, Enter and Up on the line",
          KeyBackquote,
@@ -998,9 +1000,7 @@ TEST_F(UITest, KeySequencesGiveOneResultHoweverFramesSplitThem) {
                   tap(KeyUp), tap(KeyUp), enter}),
          {"> get size", std::string("> ") + primed},
          "",
-         false,
-         true,
-         false,
+         "console",
          still},
         {"Escape empties the line, on the empty line opens the menu, typing goes on",
          KeyBackquote,
@@ -1008,9 +1008,7 @@ TEST_F(UITest, KeySequencesGiveOneResultHoweverFramesSplitThem) {
          strokes({typed("ab"), escape, escape, typed("get fps"), enter}),
          {"> get fps"},
          "",
-         true,
-         true,
-         false,
+         "menu console",
          still},
         {"the Engine window's key types on the line, after the console key it opens the window",
          KeyBackquote,
@@ -1018,9 +1016,7 @@ TEST_F(UITest, KeySequencesGiveOneResultHoweverFramesSplitThem) {
          strokes({typed("qq"), grave, tap(KeyQ, "q")}),
          {},
          "qq",
-         false,
-         false,
-         true,
+         "debug",
          still},
         {"two console keys in a row, then flying",
          KeyBackquote,
@@ -1028,9 +1024,7 @@ TEST_F(UITest, KeySequencesGiveOneResultHoweverFramesSplitThem) {
          strokes({typed("x"), grave, grave, fly}),
          {},
          "",
-         false,
-         false,
-         false,
+         "",
          flew},
         {"the menu key, then the console key and a line",
          KeyBackquote,
@@ -1038,9 +1032,7 @@ TEST_F(UITest, KeySequencesGiveOneResultHoweverFramesSplitThem) {
          strokes({escape, grave, typed("get fps"), enter}),
          {"> get fps"},
          "",
-         true,
-         true,
-         false,
+         "menu console",
          still},
         {"a line, the console key closing, flying, the console key again",
          KeyBackquote,
@@ -1048,9 +1040,7 @@ TEST_F(UITest, KeySequencesGiveOneResultHoweverFramesSplitThem) {
          strokes({typed("get fps"), enter, typed("ab"), grave, fly, grave, typed("c")}),
          {"> get fps"},
          "abc",
-         false,
-         true,
-         false,
+         "console",
          flew},
         {"a tilde with Shift, then the console key alone",
          KeyBackquote,
@@ -1058,9 +1048,7 @@ TEST_F(UITest, KeySequencesGiveOneResultHoweverFramesSplitThem) {
          strokes({typed("a"), tilde, grave}),
          {},
          "a~",
-         false,
-         false,
-         false,
+         "",
          still},
     };
     for (const Case& c : cases) {
@@ -1082,9 +1070,7 @@ TEST_F(UITest, KeySequencesGiveOneResultHoweverFramesSplitThem) {
         }
         EXPECT_EQ(c.echoes, echoes) << c.name;
         EXPECT_EQ(c.line, first.line) << c.name;
-        EXPECT_EQ(c.menu, first.menu) << c.name;
-        EXPECT_EQ(c.console, first.console) << c.name;
-        EXPECT_EQ(c.debug, first.debug) << c.name;
+        EXPECT_EQ(c.layers, first.layers) << c.name;
         EXPECT_EQ(c.moving, first.moving) << c.name;
         for (size_t d = 1; d < deliveries.size(); d++) {
             std::string how =
@@ -1118,11 +1104,27 @@ template <typename Done> bool framesUntil(Done done) {
 
 } // namespace
 
-TEST_F(UITest, ShiftedConsoleKeyTypesATildeOnTheLine) {
-    if (GLTestContext::videoDriver() != "x11")
-        GTEST_SKIP() << "needs an X display";
-    std::string window = xWindowOf(getpid());
-    ASSERT_FALSE(window.empty()) << "no window of this process found";
+namespace {
+
+// Real key events sent to this process's own X window.
+class RealKeysTest : public UITest {
+protected:
+    void SetUp() override {
+        UITest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (GLTestContext::videoDriver() != "x11")
+            GTEST_SKIP() << "needs an X display";
+        window = xWindowOf(getpid());
+        ASSERT_FALSE(window.empty()) << "no window of this process found";
+    }
+
+    std::string window;
+};
+
+} // namespace
+
+TEST_F(RealKeysTest, ShiftedConsoleKeyTypesATildeOnTheLine) {
     Menu::setVisible(true); // as at start: text input is on
     loopFrames(2);
 
@@ -1145,11 +1147,7 @@ TEST_F(UITest, ShiftedConsoleKeyTypesATildeOnTheLine) {
 // program in one batch, before the console has been drawn (and while the
 // window system still gives keys no characters). Keys sent while no frame
 // runs make such a batch; a level is shown, as when flying.
-TEST_F(UITest, KeysInTheBatchOfTheConsoleKeyReachTheLine) {
-    if (GLTestContext::videoDriver() != "x11")
-        GTEST_SKIP() << "needs an X display";
-    std::string window = xWindowOf(getpid());
-    ASSERT_FALSE(window.empty()) << "no window of this process found";
+TEST_F(RealKeysTest, KeysInTheBatchOfTheConsoleKeyReachTheLine) {
     loadLevel();
     hideLayers();
     loopFrames(2);
@@ -1213,11 +1211,7 @@ bool echoed(const LogCapture& log, const std::string& line) {
 // one batch, and the line stays; Return while flying and the console key
 // arrive in one batch, and keys typed after that frame still bring their
 // characters.
-TEST_F(UITest, BatchesOfSlowFramesKeepTheirCharacters) {
-    if (GLTestContext::videoDriver() != "x11")
-        GTEST_SKIP() << "needs an X display";
-    std::string window = xWindowOf(getpid());
-    ASSERT_FALSE(window.empty()) << "no window of this process found";
+TEST_F(RealKeysTest, BatchesOfSlowFramesKeepTheirCharacters) {
     loadLevel();
     hideLayers();
     loopFrames(2);
@@ -1249,11 +1243,7 @@ TEST_F(UITest, BatchesOfSlowFramesKeepTheirCharacters) {
 
 // Escape on the console's line empties it; on the empty line it opens and
 // closes the menu, and typing goes on.
-TEST_F(UITest, EscapeOnTheConsoleLine) {
-    if (GLTestContext::videoDriver() != "x11")
-        GTEST_SKIP() << "needs an X display";
-    std::string window = xWindowOf(getpid());
-    ASSERT_FALSE(window.empty()) << "no window of this process found";
+TEST_F(RealKeysTest, EscapeOnTheConsoleLine) {
     Menu::setVisible(true);
     loopFrames(2);
     ASSERT_TRUE(xdotool(window, "key grave"));
