@@ -126,9 +126,8 @@ bool opensALayerByCode(int key) {
 // the order the GUI gets them.
 const KeyboardButton modifierKeys[] = {KeyLeftShift, KeyRightShift, KeyLeftCtrl,
                                        KeyRightCtrl, KeyLeftAlt,    KeyRightAlt};
-bool modifierDown[sizeof(modifierKeys) / sizeof(modifierKeys[0])] = {false};
-
 const size_t modifierCount = sizeof(modifierKeys) / sizeof(modifierKeys[0]);
+bool modifierDown[modifierCount] = {false};
 
 // Whether a modifier is held once this transition has reached the GUI.
 bool modifierHeldWith(KeyboardButton key, bool pressed) {

@@ -917,6 +917,8 @@ enum Start { Flying, OnTheLine };
 // batches over, one frame each.
 Outcome deliver(Start start, const std::vector<Strokes>& batches) {
     hideLayers();
+    // A pointer left over the console's line would give it the keyboard.
+    UI::handleMouseMotion(0, 0, -1, -1);
     KeyDelivery setup;
     if (consoleLine(setup) != "")
         ADD_FAILURE() << "a line is left from before";
