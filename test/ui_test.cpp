@@ -806,12 +806,13 @@ Strokes strokes(std::initializer_list<Strokes> parts) {
 struct Outcome {
     std::vector<std::string> logged;
     std::string line;
-    std::string layers; // "menu", "console", "debug" shown, in this order
+    std::vector<std::string> history; // the two newest lines, newest first
+    std::string layers;               // "menu", "console", "debug" shown, in this order
     std::vector<bool> moving;
 
     bool operator==(const Outcome& o) const {
-        return (logged == o.logged) && (line == o.line) && (layers == o.layers) &&
-               (moving == o.moving);
+        return (logged == o.logged) && (line == o.line) && (history == o.history) &&
+               (layers == o.layers) && (moving == o.moving);
     }
 };
 
@@ -830,7 +831,10 @@ std::ostream& operator<<(std::ostream& os, const Outcome& o) {
     os << "{logged:";
     for (const std::string& l : o.logged)
         os << " [" << l << "]";
-    os << ", line [" << o.line << "], layers [" << o.layers << "], moving:";
+    os << ", line [" << o.line << "], history:";
+    for (const std::string& h : o.history)
+        os << " [" << h << "]";
+    os << ", layers [" << o.layers << "], moving:";
     for (bool m : o.moving)
         os << " " << m;
     return os << "}";
@@ -940,11 +944,18 @@ Outcome deliver(Start start, const std::vector<Strokes>& batches) {
     o.layers = layersShown();
     o.moving = keys.moving;
     o.line = consoleLine(keys);
-    // Escape empties a line with text and leaves an empty one alone here.
+    // Escape empties a line with text (on an empty one it would be the menu
+    // key); Up then shows the history, newest first.
     if (!o.line.empty()) {
         keys.frame(tap(KeyEscape));
         keys.settle();
     }
+    for (int i = 0; i < 2; i++) {
+        keys.frame(tap(KeyUp));
+        o.history.push_back(consoleLine(keys));
+    }
+    keys.frame(tap(KeyEscape));
+    keys.settle();
     hideLayers();
     keys.settle();
     return o;
