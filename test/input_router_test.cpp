@@ -363,19 +363,21 @@ TEST_F(GuiInput, KeysInTheBatchOfALayerKeyGoWhereItLeavesTheKeyboard) {
 // typed for, which the key may close. Releases, keys the GUI does not read and
 // other toggles hold nothing back.
 TEST_F(GuiInput, ALayerKeyWaitsUntilEarlierInputHasReachedTheGUI) {
+    const KeyboardFocus line = KeyboardFocus::ConsoleLine;
     struct Case {
         const char* name;
+        KeyboardFocus focus; // with the console shown
         std::vector<Input> before;
         std::vector<int> toggleFrames;
     };
     const std::vector<Case> cases = {
-        {"characters", {text("ab")}, {1}},
-        {"an editing key", {press(KeyBackspace)}, {1}},
+        {"characters", line, {text("ab")}, {1}},
+        {"an editing key", line, {press(KeyBackspace)}, {1}},
         // A button acts as it is let go, a frame after its press.
-        {"a click", {click(true), click(false)}, {2}},
-        {"a release", {release(KeyEnter)}, {0}},
-        {"a key the GUI does not read", {press(KeyW), release(KeyW)}, {0}},
-        {"another toggle", {press(KeyQ), release(KeyQ)}, {0, 0}},
+        {"a click", line, {click(true), click(false)}, {2}},
+        {"a release", line, {release(KeyEnter)}, {0}},
+        {"a key the GUI does not read", line, {press(KeyW), release(KeyW)}, {0}},
+        {"another toggle", KeyboardFocus::None, {press(KeyQ), release(KeyQ)}, {0, 0}},
     };
     GuiLayers console;
     console.console = true;
@@ -383,9 +385,7 @@ TEST_F(GuiInput, ALayerKeyWaitsUntilEarlierInputHasReachedTheGUI) {
         TearDown();
         SetUp();
         sinkShown = console;
-        sinkContext.focus = KeyboardFocus::ConsoleLine;
-        if (c.name == cases.back().name)
-            sinkContext.focus = KeyboardFocus::None; // the debug key toggles too
+        sinkContext.focus = c.focus;
         std::vector<Input> batch = c.before;
         batch.push_back(press(KeyBackquote));
         batch.push_back(release(KeyBackquote));
