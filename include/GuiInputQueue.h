@@ -18,7 +18,11 @@
 // key that opens or closes a window moves the focus the same way: every press
 // and character the GUI reads after it waits for the frame after the next, when
 // the window's field has the keyboard (a line typed right after the console key goes into
-// the console's line, however slow the frames).
+// the console's line, however slow the frames). Such a key also waits for a
+// frame of its own when a press, a click or characters were handed on before
+// it in this frame: the GUI's frame gives them to the window they were typed
+// for, which the key may close (a line typed before the console key that
+// closes the console stays on the line).
 // The mouse stays where a button went down or up until the next frame.
 class GuiInputQueue {
 public:
@@ -44,6 +48,13 @@ public:
     // key's own character is no text.
     typedef bool (*KeySink)(int key, bool down);
     void setKeySink(KeySink sink) { keySink = sink; }
+    // Asked before a press is handed on: whether the key sink would take it
+    // as moving the keyboard focus if it got it now.
+    typedef bool (*FocusCheck)(int key);
+    void setFocusCheck(FocusCheck check) { focusCheck = check; }
+
+    // A press of a key that `matches` still waits to be handed on.
+    bool holdsPress(bool (*matches)(int key)) const;
 
     // A new frame's input begins: what waits is handed on as far as the rules
     // allow.
@@ -65,6 +76,7 @@ private:
     bool ctrlInvolved() const;
     bool isRead(int key) const;
     bool isRepeat(const Event& e) const;
+    bool movesFocus(const Event& e) const;
     bool mayApply(const Event& e) const;
     void apply(const Event& e);
     void offer(const Event& e);
@@ -79,8 +91,11 @@ private:
     bool editingKeyPressed = false;
     bool editingKeyPressedBefore = false; // in the frame before this one
     bool buttonPressed = false;
+    // A press the GUI reads, a click or characters were handed on this frame.
+    bool handedOnInput = false;
     bool dropText = false; // the next characters are those of a focus-moving key
     KeySink keySink = nullptr;
+    FocusCheck focusCheck = nullptr;
 };
 
 #endif

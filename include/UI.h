@@ -57,8 +57,13 @@ public:
     // input (called by the GUI's input queue): queued for the bindings; true
     // for a press that toggles a layer.
     static bool keyReachedGUI(int key, bool pressed);
+    // Whether a press of the key would toggle a layer if the GUI got it now.
+    static bool keyWouldToggle(int key);
 
 private:
+    // The key transition as the GUI would get it now, with its toggles.
+    static KeyEvent judgeKey(KeyboardButton key, bool pressed);
+
     static bool visible;
     static int fontTex;
     static std::string iniFilename;

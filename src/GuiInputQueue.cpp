@@ -56,10 +56,19 @@ void GuiInputQueue::nextFrame() {
     editingKeyPressedBefore = editingKeyPressed;
     editingKeyPressed = false;
     buttonPressed = false;
+    handedOnInput = false;
     while (!pending.empty() && mayApply(pending.front())) {
         apply(pending.front());
         pending.pop_front();
     }
+}
+
+bool GuiInputQueue::holdsPress(bool (*matches)(int key)) const {
+    for (const Event& e : pending) {
+        if ((e.kind == Key) && e.down && matches(e.code))
+            return true;
+    }
+    return false;
 }
 
 void GuiInputQueue::clear() {
@@ -90,9 +99,17 @@ bool GuiInputQueue::isRepeat(const Event& e) const {
     return e.down && ImGui::GetIO().KeysDown[e.code];
 }
 
+// A held key's repeats toggle again at once, so holding a layer key cannot
+// pile up waiting presses either.
+bool GuiInputQueue::movesFocus(const Event& e) const {
+    return e.down && !isRepeat(e) && (focusCheck != nullptr) && focusCheck(e.code);
+}
+
 bool GuiInputQueue::mayApply(const Event& e) const {
     switch (e.kind) {
     case Key:
+        if (handedOnInput && movesFocus(e))
+            return false;
         if (!isRead(e.code) || isRepeat(e))
             return true;
         if ((e.down && focusMoving()) || keyChanged[static_cast<size_t>(e.code)])
@@ -117,8 +134,10 @@ void GuiInputQueue::apply(const Event& e) {
     switch (e.kind) {
     case Key: {
         size_t k = static_cast<size_t>(e.code);
-        if (isRead(e.code) && !isRepeat(e))
+        if (isRead(e.code) && !isRepeat(e)) {
             keyChanged.set(k);
+            handedOnInput = handedOnInput || e.down;
+        }
         io.KeysDown[k] = e.down;
         if (e.down && editing[k])
             editingKeyPressed = true;
@@ -143,6 +162,7 @@ void GuiInputQueue::apply(const Event& e) {
         io.MousePos = ImVec2(e.x, e.y);
         io.MouseDown[e.code] = e.down;
         buttonChanged.set(static_cast<size_t>(e.code));
+        handedOnInput = true;
         if (e.down)
             buttonPressed = true;
         break;
@@ -150,10 +170,12 @@ void GuiInputQueue::apply(const Event& e) {
         io.MousePos = ImVec2(e.x, e.y);
         break;
     case Text:
-        if (dropText)
+        if (dropText) {
             dropText = false;
-        else
+        } else {
             io.AddInputCharactersUTF8(e.text.c_str());
+            handedOnInput = true;
+        }
         break;
     }
 }

@@ -84,6 +84,7 @@ void describeGuiKeys() {
     guiInput.setShiftKey(KeyLeftShift);
     guiInput.setShiftKey(KeyRightShift);
     guiInput.setKeySink(&UI::keyReachedGUI);
+    guiInput.setFocusCheck(&UI::keyWouldToggle);
 }
 
 // The GUI library of this generation needs an explicit context; it is made on
@@ -116,20 +117,34 @@ bool opensALayer(KeyboardButton key) {
            keyMatches(key, ActionConsole);
 }
 
+bool opensALayerByCode(int key) {
+    return opensALayer(static_cast<KeyboardButton>(key));
+}
+
 // Shift, Ctrl, Alt and AltGr (the right Alt key), followed press by press in
 // the order the GUI gets them.
 const KeyboardButton modifierKeys[] = {KeyLeftShift, KeyRightShift, KeyLeftCtrl,
                                        KeyRightCtrl, KeyLeftAlt,    KeyRightAlt};
-bool modifierDown[sizeof(modifierKeys) / sizeof(modifierKeys[0])] = {false};
+const size_t modifierCount = sizeof(modifierKeys) / sizeof(modifierKeys[0]);
+bool modifierDown[modifierCount] = {false};
 
-bool followModifiers(KeyboardButton key, bool pressed) {
+// Whether a modifier is held once this transition has reached the GUI.
+bool modifierHeldWith(KeyboardButton key, bool pressed) {
     bool held = false;
-    for (size_t i = 0; i < sizeof(modifierKeys) / sizeof(modifierKeys[0]); i++) {
+    for (size_t i = 0; i < modifierCount; i++)
+        held = held || ((key == modifierKeys[i]) ? pressed : modifierDown[i]);
+    return held;
+}
+
+void followModifiers(KeyboardButton key, bool pressed) {
+    for (size_t i = 0; i < modifierCount; i++) {
         if (key == modifierKeys[i])
             modifierDown[i] = pressed;
-        held = held || modifierDown[i];
     }
-    return held;
+}
+
+bool isSystemKey(KeyboardButton key) {
+    return (key == KeyLeftGui) || (key == KeyRightGui);
 }
 
 KeyboardFocus keyboardFocus() {
@@ -288,14 +303,24 @@ void UI::handleKeyboard(KeyboardButton key, bool pressed) {
     guiInput.key(key, pressed);
 }
 
+UI::KeyEvent UI::judgeKey(KeyboardButton key, bool pressed) {
+    guiIO();
+    bool systemKeyHeld = isSystemKey(key) ? pressed : metaKeyIsActive;
+    KeyEvent event{key, pressed, systemKeyHeld, modifierHeldWith(key, pressed), GuiLayers()};
+    event.toggled = toggledBy(event, keyboardEvents);
+    return event;
+}
+
+bool UI::keyWouldToggle(int key) {
+    return judgeKey(static_cast<KeyboardButton>(key), true).toggled.any();
+}
+
 bool UI::keyReachedGUI(int code, bool pressed) {
     KeyboardButton key = static_cast<KeyboardButton>(code);
-
-    if ((key == KeyLeftGui) || (key == KeyRightGui))
+    KeyEvent event = judgeKey(key, pressed);
+    if (isSystemKey(key))
         metaKeyIsActive = pressed;
-    guiIO();
-    KeyEvent event{key, pressed, metaKeyIsActive, followModifiers(key, pressed), GuiLayers()};
-    event.toggled = toggledBy(event, keyboardEvents);
+    followModifiers(key, pressed);
     keyboardEvents.push_back(event);
 
     // A press that toggles a layer (see eventsFinished) moves the keyboard
@@ -476,7 +501,9 @@ void UI::eventsFinished() {
         visible = false;
         Console::setVisible(false);
     }
-    bool wantText = layerShown();
+    // A layer key still waiting behind earlier input will open a layer: what
+    // is typed meanwhile has to keep its characters.
+    bool wantText = layerShown() || guiInput.holdsPress(&opensALayerByCode);
     if (Window::getTextInput() != wantText)
         Window::setTextInput(wantText);
 

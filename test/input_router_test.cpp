@@ -55,6 +55,8 @@ GuiLayers sinkShown;
 KeyContext sinkContext;
 int sinkToggles = 0;
 std::vector<int> gameKeys;
+int frameIndex = 0;
+std::vector<int> toggleFrames; // the frame of each toggle
 
 bool layerSink(int key, bool down) {
     GuiLayers t =
@@ -65,9 +67,17 @@ bool layerSink(int key, bool down) {
     ahead.take(t);
     sinkShown = ahead.shown;
     sinkContext.focus = ahead.focus;
-    if (t.any())
+    if (t.any()) {
         sinkToggles++;
+        toggleFrames.push_back(frameIndex);
+    }
     return t.any();
+}
+
+// The sink's decision for a press if it got it now, without taking it.
+bool layerCheck(int key) {
+    return GuiLayers::toggledBy(static_cast<KeyboardButton>(key), true, sinkContext, sinkShown)
+        .any();
 }
 
 class GuiInput : public testing::Test {
@@ -83,10 +93,13 @@ protected:
         queue.setShiftKey(KeyLeftShift);
         queue.setShortcutKey(KeyZ);
         queue.setKeySink(&layerSink);
+        queue.setFocusCheck(&layerCheck);
         sinkShown = GuiLayers();
         sinkContext = KeyContext();
         sinkToggles = 0;
         gameKeys.clear();
+        frameIndex = 0;
+        toggleFrames.clear();
     }
 
     void TearDown() override { ImGui::DestroyContext(); }
@@ -111,6 +124,7 @@ protected:
         std::vector<Seen> seen;
         ImGuiIO& io = ImGui::GetIO();
         for (const auto& inputs : frames) {
+            frameIndex = static_cast<int>(seen.size());
             queue.nextFrame();
             for (const Input& in : inputs)
                 give(in);
@@ -342,6 +356,42 @@ TEST_F(GuiInput, KeysInTheBatchOfALayerKeyGoWhereItLeavesTheKeyboard) {
         EXPECT_EQ(c.game, gameKeys) << c.name;
     }
     RunTime::setKeyBinding(ActionConsole, KeyBackquote);
+}
+
+// A layer key after a press the GUI reads, a click or characters waits for a
+// frame of its own: the GUI's frame first gives them to the window they were
+// typed for, which the key may close. Releases, keys the GUI does not read and
+// other toggles hold nothing back.
+TEST_F(GuiInput, ALayerKeyWaitsUntilEarlierInputHasReachedTheGUI) {
+    const KeyboardFocus line = KeyboardFocus::ConsoleLine;
+    struct Case {
+        const char* name;
+        KeyboardFocus focus; // with the console shown
+        std::vector<Input> before;
+        std::vector<int> toggleFrames;
+    };
+    const std::vector<Case> cases = {
+        {"characters", line, {text("ab")}, {1}},
+        {"an editing key", line, {press(KeyBackspace)}, {1}},
+        // A button acts as it is let go, a frame after its press.
+        {"a click", line, {click(true), click(false)}, {2}},
+        {"a release", line, {release(KeyEnter)}, {0}},
+        {"a key the GUI does not read", line, {press(KeyW), release(KeyW)}, {0}},
+        {"another toggle", KeyboardFocus::None, {press(KeyQ), release(KeyQ)}, {0, 0}},
+    };
+    GuiLayers console;
+    console.console = true;
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        sinkShown = console;
+        sinkContext.focus = c.focus;
+        std::vector<Input> batch = c.before;
+        batch.push_back(press(KeyBackquote));
+        batch.push_back(release(KeyBackquote));
+        run({batch, {}, {}}, KeyUnknown);
+        EXPECT_EQ(c.toggleFrames, toggleFrames) << c.name;
+    }
 }
 
 // The GUI's own key repeat (its delay, then every 0.05 s) follows real time
