@@ -1,5 +1,7 @@
 #include "Script.h"
 
+#include <new>
+
 #include "Log.h"
 #include "global/global.h"
 #include "utils/binary.h"
@@ -14,6 +16,7 @@ const int errGameStringCount = 11;
 const int errGameStrings = 12;
 const int errPCStrings = 13;
 const int errItemPackage = 14; // ten item packages, 14 to 23
+const int errOutOfMemory = 40; // no memory left for what the file holds
 
 const long long headerSize = 390;
 const unsigned int descriptionSize = 256;
@@ -52,7 +55,13 @@ int Script::load(std::string filename) {
         *this = std::move(fresh);
     };
     empty();
-    int result = readFile(filename);
+    int result = errOutOfMemory;
+    try {
+        result = readFile(filename);
+    } catch (std::bad_alloc&) {
+        empty();
+        Log::get(LOG_ERROR) << "Script: Out of memory reading \"" << filename << "\"!" << '\n';
+    }
     if (result != 0)
         empty();
     return result;
