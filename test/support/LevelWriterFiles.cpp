@@ -1,5 +1,8 @@
 #include "support/LevelWriterFiles.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -26,6 +29,26 @@ std::string testLevelDir() {
 std::string writeTestBytes(const std::vector<uint8_t>& bytes, const std::string& name) {
     std::string path = testLevelDir() + "/" + name;
     EXPECT_TRUE(writeFile(path, bytes)) << path;
+    return path;
+}
+
+std::string writeTestBytesWithHole(const std::vector<uint8_t>& bytes, size_t at, uint64_t hole,
+                                   const std::string& name,
+                                   const std::vector<std::pair<uint64_t, uint16_t>>& words) {
+    std::string path = testLevelDir() + "/" + name;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    EXPECT_GE(fd, 0) << path;
+    auto put = [&](const uint8_t* data, size_t n, uint64_t offset) {
+        EXPECT_EQ(pwrite(fd, data, n, off_t(offset)), ssize_t(n)) << path;
+    };
+    put(bytes.data(), at, 0);
+    put(bytes.data() + at, bytes.size() - at, at + hole);
+    for (auto& w : words) {
+        uint8_t le[2] = {uint8_t(w.second & 0xFF), uint8_t(w.second >> 8)};
+        put(le, 2, at + w.first);
+    }
+    EXPECT_EQ(ftruncate(fd, off_t(bytes.size() + hole)), 0) << path;
+    close(fd);
     return path;
 }
 
