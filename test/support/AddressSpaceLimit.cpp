@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -44,7 +45,14 @@ int inChildProcess(const std::function<int()>& run) {
     if (child < 0)
         return -1;
     if (child == 0) {
-        int result = run();
+        int result = 0;
+        // An exception that escapes ends the child as it would end the
+        // program; the test framework of the parent must not catch it here.
+        try {
+            result = run();
+        } catch (...) {
+            std::abort();
+        }
         std::fflush(nullptr);
         // No exit handlers: the parent's objects are the parent's to end.
         _exit(result & 0xFF);

@@ -10,7 +10,8 @@
 std::string addressSpaceLimitsUnavailable();
 
 // Runs `run` in a child process: its exit status, what `run` returned (0 to
-// 255); -1 when it did not exit by itself (a crash, an abort).
+// 255); -1 when it did not exit by itself (a crash, an abort, an exception
+// that escaped `run`).
 int inChildProcess(const std::function<int()>& run);
 
 // As inChildProcess, the child's address space allowed to grow only
