@@ -23,17 +23,20 @@
 
 #include <benchmark/benchmark.h>
 #include <glm/gtc/constants.hpp>
+#include <imgui.h>
 #include <valgrind/callgrind.h>
 
 #include "BenchSupport.h"
 #include "Camera.h"
 #include "Entity.h"
 #include "support/GLHooks.h"
+#include "support/GuiContext.h"
 #include "Game.h"
 #include "Quiet.h"
 #include "Render.h"
 #include "Room.h"
 #include "RoomMesh.h"
+#include "SoundManager.h"
 #include "World.h"
 #include "system/Window.h"
 
@@ -174,6 +177,42 @@ void BM_Frame(benchmark::State& state, BenchLevel level) {
     }
 }
 
+// The debug window's sound viewers, both lists open and as long as `count`:
+// the GUI's share of a frame (no GL drawing), which should not grow with the
+// lists, since only the rows in view are drawn.
+void BM_SoundViewers(benchmark::State& state) {
+    const unsigned long count = static_cast<unsigned long>(state.range(0));
+    for (unsigned long i = 0; i < count; i++) {
+        SoundManager::addSoundSource(glm::vec3(static_cast<float>(i), 0, 0), 0, 0);
+        SoundManager::addSoundDetail(0, 1.0f);
+    }
+    createGuiContext(ImVec2(1280, 720));
+    auto frame = [] {
+        ImGui::NewFrame();
+        ImGui::SetNextWindowSize(ImVec2(500, 600));
+        ImGui::Begin("Engine");
+        for (const char* header : {"Sound Sources", "Sound Details"})
+            ImGui::GetStateStorage()->SetInt(ImGui::GetID(header), 1);
+        SoundManager::display();
+        ImGui::End();
+        ImGui::Render();
+    };
+    for (auto _ : state) {
+        std::vector<double> cpu;
+        for (int i = 0; i < 40; i++) {
+            double c0 = threadSeconds();
+            frame();
+            if (i >= 10) // the first frames measure and lay out the lists
+                cpu.push_back(threadSeconds() - c0);
+        }
+        state.SetIterationTime(median(cpu));
+        state.counters["gui_frame_ms"] = median(cpu) * 1e3;
+        state.counters["rows"] = static_cast<double>(count);
+    }
+    ImGui::DestroyContext();
+    SoundManager::clear();
+}
+
 int profile(int index, int frames) {
     std::vector<BenchLevel> levels = benchLevels();
     if ((index < 0) || (static_cast<size_t>(index) >= levels.size())) {
@@ -214,6 +253,12 @@ int main(int argc, char** argv) {
             ->Iterations(1)
             ->UseManualTime()
             ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("SoundViewers", BM_SoundViewers)
+        ->Arg(100)
+        ->Arg(200000)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "utils/MemoryBudget.h"
+
 class BinaryFile;
 
 // One TR2/TR3 game-flow script ("TOMBPC.DAT"): header values, the level,
@@ -46,7 +48,8 @@ public:
     Script();
 
     // 0 read, 1 the file cannot be opened, 40 no memory was left for it,
-    // another non-zero value for a file that breaks the format (the script is
+    // another non-zero value for a file that breaks the format or would
+    // decode to more text than a script of its size may hold (the script is
     // then not usable).
     int load(std::string filename);
 
@@ -94,13 +97,13 @@ private:
     int readPackages(BinaryFile& file);
 
     // Both return 0, or a non-zero code (logged) when the package does not fit
-    // the file or breaks the format.
+    // the file, breaks the format or is past textMemory (7).
     int readStringPackage(BinaryFile& file, std::vector<std::string>& list, unsigned int count);
     int readScriptPackage(BinaryFile& file, std::vector<std::vector<unsigned short>>& lists,
                           unsigned int count);
     // The steps of readScriptPackage, with its result codes: the offsets (1,
     // 2), the word block (3, 4), the trailer of two variants (5) and the
-    // scripts the offsets start (6).
+    // scripts the offsets start (6, 7).
     int readScriptOffsets(BinaryFile& file, unsigned int count,
                           std::vector<unsigned short>& offsets);
     int readScriptWords(BinaryFile& file, unsigned short size, std::vector<unsigned short>& words);
@@ -111,6 +114,11 @@ private:
 
     // Whether `bytes` more bytes lie in the file after the reader's position.
     bool fits(BinaryFile& file, long long bytes);
+    // `count` 16-bit words in one read, checked by the caller with fits().
+    void readWords(BinaryFile& file, unsigned int count, std::vector<unsigned short>& words);
+    // Takes `bytes` of a string or list about to be made from textMemory;
+    // false (logged) when they are past it.
+    bool claimText(uint64_t bytes);
 
     uint32_t version;
     std::string description;
@@ -153,6 +161,10 @@ private:
 
     // Size of the file while `load` runs; every read is checked against it.
     long long fileSize;
+    std::string path;
+    // What the strings and opcode lists may still take: a few offsets naming
+    // one long string many times must not make gigabytes of copies.
+    MemoryBudget textMemory;
 };
 
 #endif

@@ -105,11 +105,18 @@ void directoryField(const char* label, std::string value, void (*setter)(std::st
 
 // The window's width (axis 0) or height (1): steps apply at once, typed
 // values on Enter; the window refuses a size below 1 or more than GL draws.
+// The text is read as 64 bits, so a refusal names the value as typed, not
+// what is left of it in an int.
 void sizeField(const char* label, int axis) {
     glm::ivec2 size = Window::getSize();
-    int value = size[axis];
-    if (ImGui::InputInt(label, &value, 10, 100, ImGuiInputTextFlags_EnterReturnsTrue)) {
-        size[axis] = value;
+    long long value = size[axis];
+    const long long step = 10, fastStep = 100;
+    if (!ImGui::InputScalar(label, ImGuiDataType_S64, &value, &step, &fastStep, "%lld",
+                            ImGuiInputTextFlags_EnterReturnsTrue))
+        return;
+    long long width = (axis == 0) ? value : size.x, height = (axis == 1) ? value : size.y;
+    if (Window::checkSize(width, height) == 0) {
+        size[axis] = static_cast<int>(value);
         Window::setSize(size);
     }
 }

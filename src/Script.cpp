@@ -1,5 +1,6 @@
 #include "Script.h"
 
+#include <cstring>
 #include <new>
 
 #include "Log.h"
@@ -16,11 +17,27 @@ const int errGameStringCount = 11;
 const int errGameStrings = 12;
 const int errPCStrings = 13;
 const int errItemPackage = 14; // ten item packages, 14 to 23
+const int errTooMuchText = 24; // past textMemory, whichever package it was
 const int errOutOfMemory = 40; // no memory left for what the file holds
+
+// What a package reader returns when its strings or lists are past textMemory.
+const int tooMuchText = 7;
 
 const long long headerSize = 390;
 const unsigned int descriptionSize = 256;
 const unsigned short xorFlag = 0x100;
+
+// What the text and opcode lists of a script may take in memory, for a file of
+// `fileSize` bytes. The real scripts (5,340 and 5,550 bytes) decode to 3,619
+// and 3,783 bytes, each string and list stored about once. Several offsets may
+// name one string, but a script that names its text many times over is
+// hostile: four times the file plus 64 KB keeps it to a few megabytes and
+// leaves the real ones five times the room they take. The entries themselves
+// (a string or list object each) need two bytes of the file apiece, and their
+// counts are 16 bits: they are bounded by the file as it is read.
+uint64_t textLimit(long long fileSize) {
+    return 4 * uint64_t(fileSize) + (64 << 10);
+}
 
 // Entry i, or an empty text where the list is shorter than its count allows:
 // an empty script keeps the fixed PC-string count but holds no strings.
@@ -42,6 +59,24 @@ Script::Script()
 
 bool Script::fits(BinaryFile& file, long long bytes) {
     return (bytes >= 0) && (file.tell() + bytes <= fileSize);
+}
+
+void Script::readWords(BinaryFile& file, unsigned int count, std::vector<unsigned short>& words) {
+    std::vector<unsigned char> bytes(2 * size_t(count));
+    if (count > 0)
+        file.read(reinterpret_cast<char*>(bytes.data()), static_cast<int>(bytes.size()));
+    // Room for the three words some releases add after a word block.
+    words.reserve(count + 3);
+    for (unsigned int i = 0; i < count; i++)
+        words.push_back(static_cast<unsigned short>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
+}
+
+bool Script::claimText(uint64_t bytes) {
+    if (textMemory.claim(bytes))
+        return true;
+    LogLevel& log = Log::get(LOG_ERROR) << "Script: The text of \"" << path << "\" would take ";
+    textMemory.explainRefusal(log, bytes, "this script");
+    return false;
 }
 
 int Script::load(std::string filename) {
@@ -73,6 +108,8 @@ int Script::readFile(std::string filename) {
     if (filename.empty() || (file.open(filename) != 0))
         return 1;
     fileSize = file.length();
+    path = filename;
+    textMemory.reset(textLimit(fileSize));
 
     if (fileSize < headerSize) {
         Log::get(LOG_ERROR) << "Script: \"" << filename << "\" is too short (" << fileSize
@@ -131,42 +168,38 @@ int Script::readHeader(BinaryFile& file) {
 }
 
 int Script::readPackages(BinaryFile& file) {
+    // A package's own code, or the one code of every package past textMemory.
+    auto failure = [](int result, int code) {
+        return (result == 0) ? 0 : ((result == tooMuchText) ? errTooMuchText : code);
+    };
     std::vector<std::string>* lists[] = {&levelNames,   &pictureFilenames, &titleFilenames,
                                          &fmvFilenames, &levelFilenames,   &cutsceneFilenames};
     unsigned int counts[] = {numLevels, numPictures, numTitles, numFMVs, numLevels, numCutscenes};
     for (int i = 0; i < 6; i++) {
-        if (readStringPackage(file, *lists[i], counts[i]) != 0)
-            return errPackage + i;
+        if (int r = failure(readStringPackage(file, *lists[i], counts[i]), errPackage + i))
+            return r;
     }
 
-    if (readScriptPackage(file, script, numLevels + 1U) != 0)
-        return errScriptPackage;
+    if (int r = failure(readScriptPackage(file, script, numLevels + 1U), errScriptPackage))
+        return r;
 
     if (!fits(file, 2)) {
         Log::get(LOG_ERROR) << "Script: File ends before the game strings!" << '\n';
         return errGameStringCount;
     }
     numGameStrings = file.readU16();
-    if (readStringPackage(file, gameStrings, numGameStrings) != 0)
-        return errGameStrings;
-    if (readStringPackage(file, pcStrings, numPCStrings) != 0)
-        return errPCStrings;
+    if (int r = failure(readStringPackage(file, gameStrings, numGameStrings), errGameStrings))
+        return r;
+    if (int r = failure(readStringPackage(file, pcStrings, numPCStrings), errPCStrings))
+        return r;
 
     int item = 0;
-    for (auto& l : puzzles) {
-        if (readStringPackage(file, l, numLevels) != 0)
-            return errItemPackage + item;
-        item++;
-    }
-    for (auto& l : pickups) {
-        if (readStringPackage(file, l, numLevels) != 0)
-            return errItemPackage + item;
-        item++;
-    }
-    for (auto& l : keys) {
-        if (readStringPackage(file, l, numLevels) != 0)
-            return errItemPackage + item;
-        item++;
+    for (auto* group : {&puzzles, &pickups, &keys}) {
+        for (auto& l : *group) {
+            if (int r = failure(readStringPackage(file, l, numLevels), errItemPackage + item))
+                return r;
+            item++;
+        }
     }
 
     return 0;
@@ -181,9 +214,7 @@ int Script::readStringPackage(BinaryFile& file, std::vector<std::string>& list,
     }
 
     std::vector<unsigned short> offsets;
-    offsets.reserve(count);
-    for (unsigned int i = 0; i < count; i++)
-        offsets.push_back(file.readU16());
+    readWords(file, count, offsets);
 
     unsigned short size = file.readU16();
     if (!fits(file, size)) {
@@ -201,15 +232,17 @@ int Script::readStringPackage(BinaryFile& file, std::vector<std::string>& list,
     }
 
     for (auto offset : offsets) {
-        unsigned int end = offset;
-        while ((end < size) && (block[end] != '\0'))
-            end++;
-        if (end >= size) {
+        const void* terminator =
+            (offset < size) ? std::memchr(block.data() + offset, '\0', size - offset) : nullptr;
+        if (terminator == nullptr) {
             Log::get(LOG_ERROR) << "Script: String at offset " << offset
                                 << " is outside its block of " << size << " bytes!" << '\n';
             return 3;
         }
-        list.emplace_back(block.data() + offset, end - offset);
+        size_t length = static_cast<const char*>(terminator) - (block.data() + offset);
+        if (!claimText(length))
+            return tooMuchText;
+        list.emplace_back(block.data() + offset, length);
     }
 
     return 0;
@@ -240,14 +273,12 @@ int Script::readScriptOffsets(BinaryFile& file, unsigned int count,
         return 1;
     }
 
-    offsets.reserve(count);
-    for (unsigned int i = 0; i < count; i++) {
-        unsigned short offset = file.readU16();
+    readWords(file, count, offsets);
+    for (unsigned short offset : offsets) {
         if (offset % 2) {
             Log::get(LOG_ERROR) << "Script: Level script offset " << offset << " is odd!" << '\n';
             return 2;
         }
-        offsets.push_back(offset);
     }
     return 0;
 }
@@ -264,9 +295,7 @@ int Script::readScriptWords(BinaryFile& file, unsigned short size,
         return 4;
     }
 
-    words.reserve(size / 2 + 3);
-    for (unsigned int i = 0; i < size / 2U; i++)
-        words.push_back(file.readU16());
+    readWords(file, size / 2U, words);
 
     // Some releases end the word block with three more words.
     if (fits(file, 6)) {
@@ -331,6 +360,8 @@ int Script::splitScripts(const std::vector<unsigned short>& offsets,
                                 << " has no end in its block of " << size << " bytes!" << '\n';
             return 6;
         }
+        if (!claimText(sizeof(unsigned short) * (i - start)))
+            return tooMuchText;
         lists.emplace_back(words.begin() + start, words.begin() + i);
     }
     return 0;

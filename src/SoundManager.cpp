@@ -1,5 +1,7 @@
 #include "SoundManager.h"
 
+#include <algorithm>
+#include <climits>
 #include <initializer_list>
 
 #include <imgui.h>
@@ -26,6 +28,17 @@ void tableHeader(const char* id, std::initializer_list<const char*> titles,
             ImGui::SetColumnOffset(column++, offset);
         offsetsSet = true;
     }
+}
+
+// Draws only the rows of a table that are in view, however long it is; the
+// others take their place in the scrolled height. The GUI measures the first
+// row and takes every row to be as high: each row is one line of buttons.
+template <typename DrawRow> void drawRowsInView(unsigned long count, DrawRow drawRow) {
+    ImGuiListClipper clipper;
+    clipper.Begin(static_cast<int>(std::min<unsigned long>(count, INT_MAX)));
+    while (clipper.Step())
+        for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; i++)
+            drawRow(static_cast<unsigned long>(i));
 }
 
 } // namespace
@@ -176,7 +189,7 @@ void SoundManager::displaySources() {
     static bool offsets = false;
     tableHeader("soundsources", {"No", "ID", "Flags", "Pos", "Tools"},
                 {40.0f, 80.0f, 130.0f, 350.0f}, offsets);
-    for (unsigned long i = 0; i < soundSources.size(); i++) {
+    drawRowsInView(soundSources.size(), [](unsigned long i) {
         SoundSource& s = soundSources[i];
         const glm::vec3 pos = s.getPos();
         ImGui::Text("%03d", static_cast<int>(i));
@@ -203,14 +216,14 @@ void SoundManager::displaySources() {
         }
         ImGui::PopID();
         ImGui::NextColumn();
-    }
+    });
     ImGui::Columns(1);
 }
 
 void SoundManager::displayDetails() {
     static bool offsets = false;
     tableHeader("sounddetails", {"No", "Vol", "Sample", "Tools"}, {40.0f, 80.0f, 180.0f}, offsets);
-    for (unsigned long i = 0; i < soundDetails.size(); i++) {
+    drawRowsInView(soundDetails.size(), [](unsigned long i) {
         SoundDetail& d = soundDetails[i];
         const int sample = d.getSample();
         ImGui::Text("%03d", static_cast<int>(i));
@@ -226,10 +239,13 @@ void SoundManager::displayDetails() {
         if (d.getSource() >= 0) {
             if (ImGui::Button("Play"))
                 Sound::play(d.getSource(), true);
+        } else {
+            // As high as a row with its button: the clipper takes one height for all.
+            ImGui::Dummy(ImVec2(0.0f, ImGui::GetFrameHeight()));
         }
         ImGui::PopID();
         ImGui::NextColumn();
-    }
+    });
     ImGui::Columns(1);
 }
 

@@ -1,7 +1,5 @@
 #include "UI.h"
 
-#include <algorithm>
-#include <unordered_map>
 #include <vector>
 
 #include <epoxy/gl.h>
@@ -12,6 +10,7 @@
 #include "Console.h"
 #include "Game.h"
 #include "GuiSettingsFile.h"
+#include "GuiWindowFit.h"
 #include "GuiInputQueue.h"
 #include "Log.h"
 #include "Menu.h"
@@ -163,62 +162,6 @@ void beginEvents() {
         return;
     guiIO();
     guiInput.nextFrame();
-}
-
-// Where a window of `size` at `pos` keeps its whole title bar inside the
-// display; `size` narrows only when the window is wider than the display.
-ImVec2 titleBarInside(ImVec2 pos, ImVec2& size, ImVec2 display) {
-    const ImGuiStyle& style = ImGui::GetStyle();
-    float bar = ImGui::GetFontSize() + style.FramePadding.y * 2.0f;
-    if (size.x > display.x)
-        size.x = std::max(display.x, style.WindowMinSize.x);
-    return ImVec2(std::clamp(pos.x, 0.0f, std::max(0.0f, display.x - size.x)),
-                  std::clamp(pos.y, 0.0f, std::max(0.0f, display.y - bar)));
-}
-
-// The GUI itself keeps only a corner of a window in view when the display
-// shrinks, and applies saved positions as they are: after a size change and
-// for the settings read at start (applied when a window is first made), every
-// title bar is brought back inside.
-void keepTitleBarsOnScreen() {
-    static ImVec2 placedFor(-1.0f, -1.0f);
-    ImGuiContext& g = *GImGui;
-    ImVec2 display = g.IO.DisplaySize;
-    if ((display.x == placedFor.x) && (display.y == placedFor.y))
-        return;
-    placedFor = display;
-    // Windows narrowed for a small display get their width back as the
-    // display grows again, unless the user has resized them since.
-    struct Narrowed {
-        float wanted, given;
-    };
-    static std::unordered_map<ImGuiID, Narrowed> narrowed;
-    for (ImGuiWindow* w : g.Windows) {
-        if ((w->Flags & (ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_NoTitleBar)) != 0)
-            continue;
-        ImVec2 size = w->SizeFull;
-        auto before = narrowed.find(w->ID);
-        if (before != narrowed.end()) {
-            if (size.x == before->second.given)
-                size.x = before->second.wanted;
-            narrowed.erase(before);
-        }
-        float wanted = size.x;
-        ImVec2 pos = titleBarInside(w->Pos, size, display);
-        if (size.x < wanted)
-            narrowed[w->ID] = Narrowed{wanted, size.x};
-        if (size.x != w->SizeFull.x)
-            ImGui::SetWindowSize(w, size);
-        if ((pos.x != w->Pos.x) || (pos.y != w->Pos.y))
-            ImGui::SetWindowPos(w, pos);
-    }
-    for (ImGuiWindowSettings* s = g.SettingsWindows.begin(); s != nullptr;
-         s = g.SettingsWindows.next_chunk(s)) {
-        ImVec2 size(s->Size.x, s->Size.y);
-        ImVec2 pos = titleBarInside(ImVec2(s->Pos.x, s->Pos.y), size, display);
-        s->Pos = ImVec2ih(pos);
-        s->Size = ImVec2ih(size);
-    }
 }
 
 const char* getClipboardText(void*) {
@@ -498,7 +441,6 @@ void UI::eventsFinished() {
     io.DeltaTime = guiClock.tick();
 
     ImGui::NewFrame();
-    keepTitleBarsOnScreen();
 
     // A layer opened since the last frame by other means (a GUI button).
     actions.layersShown(layerShown());
@@ -674,10 +616,13 @@ void displayEngineWindow(bool* open) {
     }
 }
 
+GuiWindowFit windowFit;
+
 } // namespace
 
 void UI::display() {
     guiIO();
+    windowFit.fitWindows();
     if (RunTime::getShowFPS() && !Menu::isVisible())
         displayFrameRateOverlay(Window::getSize());
     if (Game::isLoaded())

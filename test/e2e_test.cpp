@@ -610,11 +610,16 @@ TEST(EndToEnd, FreshHomeStartsWithTheMenu) {
 
 // Under a file-size limit (`ulimit -f 10`) a first start cannot copy the
 // splash picture, nor can a screenshot be written: each write fails and is
-// reported, the program runs on, and no cut file is left behind.
+// reported, naming the file it was for (not an earlier screenshot), the
+// program runs on, and no cut file is left behind.
 TEST(EndToEnd, AFileSizeLimitFailsTheWriteNotTheProgram) {
     REQUIRE_PROGRAM();
     REQUIRE_DISPLAY();
     Program p(tempDir("size-limit"));
+    const std::string base = p.home + "/.Quillmoor";
+    const std::string earlier = base + "/sshots/" + VERSION_SHORT + "-0.png";
+    fs::create_directories(base + "/sshots");
+    writeText(earlier, "an earlier screenshot");
     p.fileSizeLimit = 10 << 10;
     p.start({});
     ASSERT_TRUE(p.waitForOutput("Starting ")) << p.stdoutText();
@@ -628,20 +633,21 @@ TEST(EndToEnd, AFileSizeLimitFailsTheWriteNotTheProgram) {
     ASSERT_TRUE(keyTap(window, "Return"));
     EXPECT_EQ(0, p.wait(120)) << p.stdoutText();
 
-    const std::string base = p.home + "/.Quillmoor";
     std::string out = p.stdoutText();
     EXPECT_NE(std::string::npos, out.find("\" to \"" + base + "/data/splash.tga\": File too large"))
         << out;
     EXPECT_NE(std::string::npos, out.find("Error saving image \"" + base + "/sshots/" +
-                                          VERSION_SHORT + "-0.png\"! (File too large)"))
+                                          VERSION_SHORT + "-1.png\"! (File too large)"))
         << out;
-    for (const char* folder : {"/data", "/sshots"})
-        EXPECT_TRUE(fs::is_empty(base + folder)) << folder << ": a cut file was left";
+    EXPECT_TRUE(fs::is_empty(base + "/data")) << "a cut file was left";
+    EXPECT_EQ(1, std::distance(fs::directory_iterator(base + "/sshots"), {}))
+        << "a cut file was left";
+    EXPECT_EQ("an earlier screenshot", readFileBytes(earlier));
 }
 
 // What a run ended mid-write left (the temporaries of the GUI's settings, of
 // the splash copy and of a screenshot) is removed at the next start; other
-// hidden files stay.
+// hidden files stay, a user's copies and those of the older form too.
 TEST(EndToEnd, LeftoversOfAnEndedRunAreRemovedAtStart) {
     REQUIRE_PROGRAM();
     REQUIRE_DISPLAY();
@@ -651,11 +657,15 @@ TEST(EndToEnd, LeftoversOfAnEndedRunAreRemovedAtStart) {
         std::string path;
         bool removed;
     } files[] = {
-        {base + "/.imgui.ini.Ab3dE9", true},
-        {base + "/data/.splash.tga.Zx9Yw8", true},
-        {base + "/sshots/." + VERSION_SHORT + "-4.png.Q1w2E3", true},
+        {base + "/.imgui.ini.quillmoor-tmp-Ab3dE9", true},
+        {base + "/data/.splash.tga.quillmoor-tmp-Zx9Yw8", true},
+        {base + "/sshots/." + VERSION_SHORT + "-4.png.quillmoor-tmp-Q1w2E3", true},
         {base + "/.imgui.ini.swp", false},
+        {base + "/.imgui.ini.backup", false},
+        {base + "/.imgui.ini.Ab3dE9", false},
         {base + "/data/.splash.tga", false},
+        {base + "/data/.splash.tga.backup", false},
+        {base + "/sshots/." + VERSION_SHORT + "-4.png.Q1w2E3", false},
         {base + "/sshots/.notes", false},
     };
     for (const auto& f : files)

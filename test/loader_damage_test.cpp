@@ -3,7 +3,6 @@
 // fail cleanly with the level emptied; every bad reference must be dropped so
 // that the level still loads, prepares and cannot reach an assertion.
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -167,13 +166,6 @@ TEST_P(Damaged, ACountBeyondAWholeFileNamesItsSectionAndTheFile) {
                             " of \"" + path + "\" asks for more than the file holds!";
         EXPECT_TRUE(log.contains(names, LOG_ERROR)) << c.where << "\n" << log.text();
     }
-}
-
-// Peak resident memory of this process so far.
-uint64_t peakResidentBytes() {
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return uint64_t(usage.ru_maxrss) * 1024;
 }
 
 // A sparse file is as large as it says without taking disk space, so a count

@@ -1,6 +1,9 @@
 // Sound samples: the MAIN.SFX run beside TR2 and TR3 levels, the samples
 // stored in TR1 levels, and the sample index every sample number resolves to.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "loader/LoaderTR2.h"
 #include "support/LevelWriterFiles.h"
 #include "support/LogCapture.h"
+#include "support/TestHelpers.h"
 #include "system/Sound.h"
 
 namespace {
@@ -133,6 +137,75 @@ TEST_F(Samples, MainSfxBesideTheLevelGivesItsBuffersInOrder) {
             EXPECT_TRUE(log.contains("LoaderTR2: Error loading SoundSamples!", LOG_ERROR));
         }
     }
+}
+
+// A MAIN.SFX beside the level of one sample of `dataBytes` PCM bytes each,
+// written as their headers alone: the samples themselves are holes of a
+// sparse file, as large as they say without taking disk space.
+std::string writeSparseMainSfx(const std::vector<uint32_t>& dataBytes) {
+    std::string path = writeTestBytes({}, "MAIN.SFX");
+    int fd = open(path.c_str(), O_WRONLY);
+    EXPECT_GE(fd, 0) << path;
+    off_t at = 0;
+    for (uint32_t n : dataBytes) {
+        std::vector<uint8_t> header = makeWave(11025, 0);
+        patchU32(header, 4, 36 + n);
+        patchU32(header, 40, n);
+        EXPECT_EQ(pwrite(fd, header.data(), header.size(), at), ssize_t(header.size()));
+        at += off_t(header.size()) + off_t(n);
+    }
+    EXPECT_EQ(ftruncate(fd, at), 0);
+    close(fd);
+    return path;
+}
+
+// Size words that fit a large file still ask for gigabytes: each sample is
+// claimed from what the samples of a level may hold before it is read, and
+// the first one past it ends the file's samples; the level still loads.
+TEST_F(Samples, SparseMainSfxPastWhatSamplesMayHoldIsRefused) {
+    const uint32_t big = 1536u << 20, most = 90u << 20;
+    const std::string limit = std::to_string(sampleLimits::decodedBytes);
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> dataBytes;
+        int buffers;
+        std::string refusal; // after "LoaderTR2: SoundSample "
+    };
+    const Case cases[] = {
+        {"one sample of 4 GB",
+         {0xFFFFFFF0u - 36},
+         0,
+         "0 of \"%\" would take 4294967288 bytes, past the " + limit +
+             " bytes the samples of a level may hold!"},
+        {"two samples of 1.5 GB",
+         {big, big},
+         0,
+         "0 of \"%\" would take " + std::to_string(big + 44) + " bytes, past the " + limit +
+             " bytes the samples of a level may hold!"},
+        {"three samples of 90 MB",
+         {most, most, most},
+         2,
+         "2 of \"%\" would take " + std::to_string(most + 44) + " bytes, past the " +
+             std::to_string(sampleLimits::decodedBytes - 2 * (most + 44)) + " bytes left of the " +
+             limit + " bytes the samples of a level may hold!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sound::clear();
+        std::string level = writeTestLevel(LevelDescription());
+        std::string sfx = writeSparseMainSfx(c.dataBytes);
+
+        LogCapture log;
+        EXPECT_EQ(Game::loadLevel(level), 0) << log.text();
+        EXPECT_EQ(Sound::numBuffers(), c.buffers);
+        std::string refusal = c.refusal;
+        refusal.replace(refusal.find('%'), 1, sfx);
+        EXPECT_TRUE(log.containsExact("LoaderTR2: SoundSample " + refusal)) << log.text();
+        EXPECT_TRUE(log.contains("LoaderTR2: Error loading SoundSamples!", LOG_ERROR));
+        Game::destroy();
+        unlink(sfx.c_str());
+    }
+    EXPECT_LT(peakResidentBytes(), uint64_t(1) << 30);
 }
 
 TEST_F(Samples, CountLimitsHowManySamplesAreRead) {

@@ -107,6 +107,9 @@ TEST_F(MenuPage, ListsReadableScriptsAndSkipsBrokenOnes) {
     std::filesystem::create_directories(dir + "/a");
     std::filesystem::create_directories(dir + "/b/deeper");
     ASSERT_TRUE(writeFile(dir + "/a/TOMBPC.DAT", {1, 2, 3})) << "broken script";
+    // Gigabytes once every name is copied: refused, not the end of the start.
+    std::filesystem::create_directories(dir + "/c");
+    ASSERT_TRUE(writeFile(dir + "/c/TOMBPC.DAT", ScriptWriter::sharedText(65535, 65534, 1)));
     ScriptWriter w = ScriptWriter::withLevels(
         {{"First Level", "DATA\\ONE.TR2"}, {"Second Level", "DATA\\TWO.TR2"}});
     w.description = "Synthetic game";
@@ -117,6 +120,8 @@ TEST_F(MenuPage, ListsReadableScriptsAndSkipsBrokenOnes) {
     EXPECT_EQ(0, Menu::initialize());
     EXPECT_TRUE(cap.contains("Invalid Script: \"", LOG_ERROR)) << cap.text();
     EXPECT_TRUE(cap.contains("a/TOMBPC.DAT\"!", LOG_ERROR)) << cap.text();
+    EXPECT_TRUE(cap.contains("c/TOMBPC.DAT\"!", LOG_ERROR)) << cap.text();
+    EXPECT_TRUE(cap.contains("c/TOMBPC.DAT\" would take ", LOG_ERROR)) << cap.text();
 
     std::string text = page();
     for (const char* expected :

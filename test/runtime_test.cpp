@@ -264,6 +264,13 @@ TEST(RunTime, SizeFieldsRefuseWhatTheWindowCannotBe) {
          "set-size-Error: -5x480 is smaller than 1x1, the least a window can be"},
         {"Height##runtime", "-5",
          "set-size-Error: 640x-5 is smaller than 1x1, the least a window can be"},
+        // Past what an int holds: named as typed, not as what wraps into one.
+        {"Width##runtime", "99999999999",
+         "set-size-Error: 99999999999x480 is larger than 16384x16384, the most GL can draw"},
+        {"Height##runtime", "-99999999999",
+         "set-size-Error: 640x-99999999999 is smaller than 1x1, the least a window can be"},
+        {"Width##runtime", "4294967297",
+         "set-size-Error: 4294967297x480 is larger than 16384x16384, the most GL can draw"},
     };
     for (const auto& c : cases) {
         createGuiContext(ImVec2(800, 600));

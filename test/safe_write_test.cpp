@@ -2,6 +2,7 @@
 // picture) are whole or absent: a full disk, a link or a pipe at the name
 // never leaves a partial file, writes where a link points or waits.
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -23,6 +24,7 @@
 #include "support/GuiContext.h"
 #include "support/LogCapture.h"
 #include "support/TestHelpers.h"
+#include "utils/TemporaryFile.h"
 #include "utils/safeWrite.h"
 
 namespace {
@@ -171,6 +173,17 @@ TEST(SafeWrite, NumberedNamesPassOverWhatIsTaken) {
     EXPECT_EQ(3, number);
     EXPECT_EQ("mine", readFileBytes(dir + "/shot-0.png"));
     EXPECT_FALSE(fs::exists(dir + "/target"));
+
+    // A failed write names the file it was for, not one that was there.
+    number = 0;
+    {
+        FileSizeLimit limit(1);
+        EXPECT_EQ(writeIncomplete,
+                  writeNumberedFile(dir + "/shot", ".png", number, "png", name, reason));
+    }
+    EXPECT_EQ(dir + "/shot-3.png", name);
+    EXPECT_EQ("File too large", reason);
+    EXPECT_EQ(3u, entriesIn(dir)) << "a temporary or a cut file was left";
 }
 
 TEST(SafeWrite, AnAppendIsWholeOrUndone) {
@@ -198,62 +211,85 @@ TEST(SafeWrite, AnAppendIsWholeOrUndone) {
 }
 
 // A process ended mid-write (here by a size limit it does not ignore) leaves
-// no numbered file, only its temporary, which the clean-up removes.
+// no numbered file: an unnamed temporary goes with it, a named one stays
+// behind until the clean-up removes it.
 TEST(SafeWrite, ANumberedFileAppearsOnlyWhenWhole) {
-    const std::string dir = scratch("killed");
-    pid_t pid = fork();
-    if (pid == 0) {
-        limitFileSizeOfThisProcess(100);
-        int number = 0;
-        std::string name, reason;
-        writeNumberedFile(dir + "/shot", ".png", number, std::string(1000, 'x'), name, reason);
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(pid, waitpid(pid, &status, 0));
-    ASSERT_TRUE(WIFSIGNALED(status) && (WTERMSIG(status) == SIGXFSZ)) << status;
-    std::vector<std::string> left = namesIn(dir);
-    ASSERT_EQ(1u, left.size());
-    EXPECT_EQ(0u, left[0].find(".shot-0.png.")) << left[0];
+    const struct {
+        const char* name;
+        bool named;
+    } cases[] = {{"unnamed where the file system can", false}, {"named", true}};
+    for (const auto& c : cases) {
+        const std::string dir = scratch("killed");
+        pid_t pid = fork();
+        if (pid == 0) {
+            limitFileSizeOfThisProcess(100);
+            std::string reason;
+            TemporaryFile temporary;
+            if (c.named)
+                temporary.openNamed(dir + "/shot-0.png", 0600, reason);
+            else
+                temporary.open(dir + "/shot-0.png", 0600, reason);
+            temporary.fill(std::string(1000, 'x'), reason);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        ASSERT_TRUE(WIFSIGNALED(status) && (WTERMSIG(status) == SIGXFSZ)) << c.name << status;
+        std::vector<std::string> left = namesIn(dir);
+        EXPECT_GE(1u, left.size()) << c.name;
+        if (c.named) {
+            EXPECT_EQ(1u, left.size()) << c.name;
+        }
+        for (const std::string& name : left)
+            EXPECT_EQ(0u, name.find(".shot-0.png.quillmoor-tmp-")) << c.name << ": " << name;
 
-    LogCapture log;
-    removeUnfinishedNumberedWrites(dir + "/shot", ".png");
-    EXPECT_EQ(0u, entriesIn(dir));
-    EXPECT_TRUE(log.containsExact("Removed unfinished file \"" + dir + "/" + left[0] + "\""))
-        << log.text();
+        LogCapture log;
+        removeUnfinishedNumberedWrites(dir + "/shot", ".png");
+        EXPECT_EQ(0u, entriesIn(dir)) << c.name;
+        for (const std::string& name : left)
+            EXPECT_TRUE(log.containsExact("Removed unfinished file \"" + dir + "/" + name + "\""))
+                << log.text();
+    }
 }
 
 // Only what our writers leave goes: regular files named exactly like their
-// temporaries, that no running writer holds.
+// temporaries, that no running writer holds. A user's own hidden copies, even
+// those shaped like temporaries of an older form, stay.
 TEST(SafeWrite, OnlyOurLeftoversAreRemoved) {
     const std::string dir = scratch("leftovers");
     const struct {
         const char* name;
         bool removed;
     } files[] = {
-        {".imgui.ini.Ab3dE9", true},
-        {".shot-0.png.Q1w2E3", true},
-        {".shot-12.png.zzzzzz", true},
+        {".imgui.ini.quillmoor-tmp-Ab3dE9", true},
+        {".shot-0.png.quillmoor-tmp-Q1w2E3", true},
+        {".shot-12.png.quillmoor-tmp-zzzzzz", true},
         {"imgui.ini", false},
         {".imgui.ini", false},
         {".keep", false},
-        {".imgui.ini.Ab3dE", false},    // five characters
-        {".imgui.ini.Ab3dE9x", false},  // seven
-        {".imgui.ini.Ab-dE9", false},   // not a letter or digit
-        {".imgui.ini-Ab3dE9", false},   // no dot before them
-        {"..imgui.ini.Ab3dE9", false},  // another name
-        {".other.ini.Ab3dE9", false},   // another file's
-        {".shot-.png.Q1w2E3", false},   // no number
-        {".shot-1x.png.Q1w2E3", false}, // not a number
-        {".shot-3.jpg.Q1w2E3", false},  // another ending
-        {".shotgun-3.png.Q1w2E3", false},
-        {".shot-3.png.Busy00", false}, // a writer holds it
+        {".imgui.ini.backup", false},
+        {".imgui.ini.Ab3dE9", false},                 // the older form
+        {".shot-0.png.Q1w2E3", false},                // the older form
+        {".imgui.ini.quillmoor-tmp-Ab3dE", false},    // five characters
+        {".imgui.ini.quillmoor-tmp-Ab3dE9x", false},  // seven
+        {".imgui.ini.quillmoor-tmp-Ab-dE9", false},   // not a letter or digit
+        {".imgui.ini.quillmoor-tmp.Ab3dE9", false},   // no dash before them
+        {".imgui.ini-quillmoor-tmp-Ab3dE9", false},   // no dot before the marker
+        {".imgui.ini.Quillmoor-tmp-Ab3dE9", false},   // another marker
+        {"..imgui.ini.quillmoor-tmp-Ab3dE9", false},  // another name
+        {".other.ini.quillmoor-tmp-Ab3dE9", false},   // another file's
+        {".shot-.png.quillmoor-tmp-Q1w2E3", false},   // no number
+        {".shot-1x.png.quillmoor-tmp-Q1w2E3", false}, // not a number
+        {".shot-3.jpg.quillmoor-tmp-Q1w2E3", false},  // another ending
+        {".shotgun-3.png.quillmoor-tmp-Q1w2E3", false},
+        {".shot-3.png.quillmoor-tmp-Busy00", false}, // a writer holds it
     };
     for (const auto& f : files)
         writeText(dir + "/" + f.name, "x");
-    fs::create_directories(dir + "/.imgui.ini.F0lder");
-    ASSERT_EQ(0, symlink((dir + "/.keep").c_str(), (dir + "/.imgui.ini.L1nk00").c_str()));
-    int busy = open((dir + "/.shot-3.png.Busy00").c_str(), O_RDONLY | O_CLOEXEC);
+    fs::create_directories(dir + "/.imgui.ini.quillmoor-tmp-F0lder");
+    ASSERT_EQ(
+        0, symlink((dir + "/.keep").c_str(), (dir + "/.imgui.ini.quillmoor-tmp-L1nk00").c_str()));
+    int busy = open((dir + "/.shot-3.png.quillmoor-tmp-Busy00").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(0, flock(busy, LOCK_EX));
 
     removeUnfinishedWrites(dir + "/imgui.ini");
@@ -261,8 +297,59 @@ TEST(SafeWrite, OnlyOurLeftoversAreRemoved) {
     close(busy);
     for (const auto& f : files)
         EXPECT_EQ(f.removed, !fs::exists(dir + "/" + f.name)) << f.name;
-    EXPECT_TRUE(fs::is_directory(dir + "/.imgui.ini.F0lder"));
-    EXPECT_TRUE(fs::is_symlink(dir + "/.imgui.ini.L1nk00"));
+    EXPECT_TRUE(fs::is_directory(dir + "/.imgui.ini.quillmoor-tmp-F0lder"));
+    EXPECT_TRUE(fs::is_symlink(dir + "/.imgui.ini.quillmoor-tmp-L1nk00"));
+}
+
+// Another run's start-up clean-up sweeps the folder over and over while this
+// one writes: every write lands, through an unnamed temporary and through a
+// named one, since each is locked from the moment it has a name.
+TEST(SafeWrite, AWriteInProgressSurvivesAnotherRunsCleanUp) {
+    const std::string dir = scratch("sweep-race");
+    const std::string path = dir + "/imgui.ini";
+    int ready[2];
+    ASSERT_EQ(0, pipe2(ready, O_CLOEXEC));
+    pid_t sweeper = fork();
+    if (sweeper == 0) {
+        alarm(300); // should this process be left behind
+        removeUnfinishedWrites(path);
+        if (write(ready[1], "r", 1) != 1)
+            _exit(1);
+        for (;;)
+            removeUnfinishedWrites(path);
+    }
+    close(ready[1]);
+    char started = 0;
+    ASSERT_EQ(1, read(ready[0], &started, 1));
+    close(ready[0]);
+
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(15);
+    int writes = 0, lost = 0;
+    std::string firstLoss;
+    for (; (writes < 10000) && (Clock::now() < deadline); writes++) {
+        const std::string bytes = std::to_string(writes);
+        std::string reason;
+        int error = 0;
+        if ((writes % 2) == 0) {
+            error = replaceFile(path, bytes, reason);
+        } else {
+            TemporaryFile temporary;
+            error = temporary.openNamed(path, 0600, reason);
+            if (error == 0)
+                error = temporary.fill(bytes, reason);
+            if (error == 0)
+                error = temporary.replace(path, reason);
+        }
+        if ((error != 0) || (readFileBytes(path) != bytes)) {
+            if (lost++ == 0)
+                firstLoss = bytes + ": " + std::to_string(error) + " " + reason;
+        }
+    }
+    kill(sweeper, SIGKILL);
+    waitpid(sweeper, nullptr, 0);
+    EXPECT_EQ(0, lost) << "of " << writes << " writes; first: " << firstLoss;
+    EXPECT_EQ(std::vector<std::string>{"imgui.ini"}, namesIn(dir));
 }
 
 // ---------------------------------------------------------------------------

@@ -463,6 +463,43 @@ TEST_F(ScriptFile, DamagedStringBlocksAreRefused) {
     }
 }
 
+// Offsets naming one long string or opcode list many times over make a small
+// file gigabytes of copies: it is refused at what a script of its size may
+// hold, long before memory runs short. A few names of one string still load.
+TEST_F(ScriptFile, TextNamedManyTimesOverIsRefused) {
+    struct Case {
+        const char* what;
+        uint16_t levels, textBytes, listWords;
+        uint64_t refusedClaim; // 0: the script loads
+    } cases[] = {
+        {"every name one long string", 65535, 65534, 1, 65533},
+        {"every level one long opcode list", 20000, 1, 32767, 65534},
+        {"a few names of one string", 3, 100, 4, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = ScriptWriter::sharedText(c.levels, c.textBytes, c.listWords);
+        Script s;
+        LogCapture cap;
+        int r = load(bytes, s);
+        if (c.refusedClaim == 0) {
+            EXPECT_EQ(r, 0) << c.what << "\n" << cap.text();
+            ASSERT_EQ(s.levelCount(), c.levels) << c.what;
+            EXPECT_EQ(s.getKeyString(3, c.levels - 1U), std::string(c.textBytes - 1U, 'x'));
+            continue;
+        }
+        EXPECT_EQ(r, 24) << c.what << "\n" << cap.text();
+        std::string limit = std::to_string(4 * bytes.size() + 65536);
+        std::string line = "Script: The text of \"" + path + "\" would take " +
+                           std::to_string(c.refusedClaim) + " bytes, past the ";
+        EXPECT_TRUE(cap.contains(line, LOG_ERROR)) << c.what << "\n" << cap.text();
+        EXPECT_TRUE(cap.contains(" bytes left of the " + limit + " bytes this script may hold!"))
+            << c.what << "\n"
+            << cap.text();
+        EXPECT_EQ(s.levelCount(), 0U) << c.what;
+    }
+    EXPECT_LT(peakResidentBytes(), uint64_t(1) << 30);
+}
+
 TEST_F(ScriptFile, CutAtEveryByteIsRefused) {
     ScriptWriter w = twoLevels();
     w.flags = 0x100;

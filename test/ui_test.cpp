@@ -27,6 +27,7 @@
 #include "system/Sound.h"
 #include "system/Window.h"
 #include "support/GLTestContext.h"
+#include "support/GuiPlaces.h"
 #include "support/LevelWriter.h"
 #include "support/LogCapture.h"
 #include "support/TestHelpers.h"
@@ -532,6 +533,67 @@ TEST_F(UITest, TitleBarsStayOnScreen) {
     ASSERT_NE(nullptr, console);
     EXPECT_FLOAT_EQ(400.0f, console->Size.y) << "resized more than needed";
     EXPECT_FLOAT_EQ(600.0f, console->Size.x) << "not widened back";
+}
+
+// The console and the "Engine" window, made large by the user, as the window
+// shrinks around them or when opened after it shrank: every title bar and the
+// console's input line stay inside, and the sizes come back as the window
+// grows again.
+TEST_F(UITest, WindowsFitASmallerWindow) {
+    glm::ivec2 size = Window::getSize();
+    const glm::ivec2 large(1600, 1000);
+    auto openBoth = []() {
+        UI::setVisible(true);
+        frame();
+        Console::setVisible(true); // opened last, its line has the keyboard
+        for (int i = 0; i < 3; i++)
+            frame();
+    };
+    struct Case {
+        glm::ivec2 to;
+        bool shown; // while the window shrinks, else opened after it
+    };
+    const Case cases[] = {
+        {{640, 400}, true},
+        {{640, 400}, false},
+        {{320, 240}, true},
+        {{320, 240}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.to.x << " x " << c.to.y << (c.shown ? ", shown" : ", opened after"));
+        Window::setSize(large);
+        openBoth();
+        ImGui::SetWindowPos("Console", ImVec2(300, 150));
+        ImGui::SetWindowSize("Console", ImVec2(1000, 800));
+        ImGui::SetWindowPos("Engine", ImVec2(1000, 50));
+        ImGui::SetWindowSize("Engine", ImVec2(500, 900));
+        frame();
+        if (!c.shown) {
+            hideLayers();
+            frame();
+        }
+        Window::setSize(c.to);
+        frame();
+        if (!c.shown)
+            openBoth();
+        frame();
+
+        ImVec2 display(static_cast<float>(c.to.x), static_cast<float>(c.to.y));
+        int shown = 0;
+        EXPECT_TRUE(titleBarsInside(display, shown));
+        EXPECT_EQ(2, shown);
+        EXPECT_TRUE(consoleLineInside(display));
+
+        Window::setSize(large);
+        frame();
+        frame();
+        EXPECT_EQ("(1000, 800)", describe(ImGui::FindWindowByName("Console")->SizeFull));
+        EXPECT_EQ("(500, 900)", describe(ImGui::FindWindowByName("Engine")->SizeFull));
+        hideLayers();
+    }
+    Window::setSize(size);
+    frame();
 }
 
 TEST_F(UITest, MenuPageStaysBehindOtherWindows) {

@@ -1,13 +1,16 @@
 // The sound manager's lists, the sound id chain and the sources it asks the
 // audio layer for (OpenAL's null driver: nothing is heard).
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
+#include "Camera.h"
 #include "SoundManager.h"
 #include "World.h"
 #include "support/GuiContext.h"
@@ -209,6 +212,62 @@ TEST_F(SoundManagerTest, PanelDrawsEmptyAndFilledLists) {
     SoundManager::prepareSources();
     drawPanelFrame();
     drawPanelFrame();
+    ImGui::DestroyContext();
+}
+
+// One frame of the panel in an 800x600 "Engine" window with only the "Sound
+// Sources" section open; `toEnd` scrolls it to its end from the next frame.
+// `headers` gets the ids of the section headers.
+void drawSourcesFrame(bool toEnd, std::vector<ImGuiID>& headers) {
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(800, 600));
+    ImGui::Begin("Engine");
+    headers.clear();
+    for (const char* header : {"Sound Sources", "Sound Details", "Sound Map Player"})
+        headers.push_back(ImGui::GetID(header));
+    ImGui::GetStateStorage()->SetInt(headers[0], 1);
+    SoundManager::display();
+    if (toEnd)
+        ImGui::SetScrollY(ImGui::GetScrollMaxY());
+    ImGui::End();
+    ImGui::Render();
+}
+
+// A long list is drawn only where it is in view, and every row of it can
+// still be reached: at the end of the scrolled window the lowest "Warp"
+// button is the last emitter's.
+TEST_F(SoundManagerTest, TheLastOfManySourcesIsReachedAtTheScrollEnd) {
+    const unsigned long count = 200000;
+    for (unsigned long i = 0; i < count; i++)
+        SoundManager::addSoundSource(glm::vec3(static_cast<float>(i), 0, 0), 0, 0);
+    createGuiContext(ImVec2(800, 600));
+    ImGuiIO& io = ImGui::GetIO();
+    std::vector<ImGuiID> headers;
+    drawSourcesFrame(false, headers);
+    drawSourcesFrame(true, headers);
+
+    // Clicks what is in view from the bottom row up, each row from the left
+    // (column borders and the section headers passed over), until a click
+    // moves the camera: the first button of the lowest row, its "Warp".
+    const glm::vec3 start(-1.0f);
+    Camera::setPosition(start);
+    for (float y = 590.0f; (Camera::getPosition() == start) && (y > 0.0f); y -= 3.0f) {
+        for (float x = 10.0f; (Camera::getPosition() == start) && (x < 790.0f); x += 15.0f) {
+            io.MousePos = ImVec2(x, y);
+            drawSourcesFrame(false, headers);
+            ImGuiID hovered = GImGui->HoveredId;
+            if ((hovered == 0) ||
+                (std::find(headers.begin(), headers.end(), hovered) != headers.end()))
+                continue;
+            io.MouseDown[0] = true;
+            drawSourcesFrame(false, headers);
+            io.MouseDown[0] = false;
+            drawSourcesFrame(false, headers);
+        }
+    }
+    glm::vec3 warped = Camera::getPosition();
+    EXPECT_EQ(static_cast<float>(count - 1), warped.x) << warped.y << " " << warped.z;
     ImGui::DestroyContext();
 }
 

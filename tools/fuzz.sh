@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, AddressSanitizer, UndefinedBehaviorSanitizer) in build-fuzz,
 # writes their seed corpora and runs each target for a fixed time. Fails on any crash, timeout,
-# out-of-memory or sanitizer report.
+# out-of-memory or sanitizer report. Every reader bounds what it makes by a budget far below
+# 512 MB and its time by the bytes it is given, so a single allocation of 512 MB or more, or an
+# input that takes more than 10 s, is a finding too.
 #
 #   bash tools/fuzz.sh [SECONDS] [TARGET...]     (default 30 s each, all targets)
 #
@@ -63,7 +65,7 @@ run_target() {
     mkdir -p "$work/corpus/$t" "$work/artifacts/$t" "$work/logs"
     # shellcheck disable=SC2046
     "$build/test/fuzz/$t" "$work/corpus/$t" -max_total_time="$seconds" -timeout=10 \
-        -rss_limit_mb="${QUILLMOOR_FUZZ_RSS_MB:-2048}" -malloc_limit_mb=1024 -close_fd_mask=1 \
+        -rss_limit_mb="${QUILLMOOR_FUZZ_RSS_MB:-2048}" -malloc_limit_mb=512 -close_fd_mask=1 \
         -print_final_stats=1 $(max_len_option "$t") \
         -artifact_prefix="$work/artifacts/$t/" >"$work/logs/$t.log" 2>&1
 }

@@ -10,6 +10,7 @@
 #include "loader/DropLog.h"
 #include "loader/LevelLayout.h"
 #include "loader/Loader.h"
+#include "utils/MemoryBudget.h"
 
 class BoneFrame;
 class StaticModel;
@@ -295,7 +296,8 @@ protected:
 
     // The sample image at the read position of `sfx` (numbered `index` in
     // messages) into `buffer`: 0, or -1 no "RIFF" tag, -2 no valid size, -3
-    // the image runs past the data.
+    // the image runs past the data, -4 it is past what the samples may still
+    // hold (sampleMemory).
     int readSample(BinaryReader& sfx, unsigned long index, std::vector<unsigned char>& buffer);
 
     // A u16 from a record in memory; throws RecordEnded when its data ended.
@@ -318,7 +320,12 @@ protected:
     const char* sectionName = "header";
     long long fileSize = 0;
     uint64_t decodeBudget = 0;
-    uint64_t memoryLeft = 0;
+    MemoryBudget levelMemory;
+    // What the samples of one load may make the audio layer hold, MAIN.SFX's
+    // or a TR1 level's (sampleLimits::decodedBytes), claimed by readSample.
+    MemoryBudget sampleMemory{sampleLimits::decodedBytes};
+    // The file the samples come from, named when one is refused.
+    std::string samplePath;
     unsigned int texturePages = 0;
     struct PendingSprite {
         unsigned long room;

@@ -22,6 +22,9 @@ public:
     static int setSize(glm::ivec2 s);
     static constexpr int sizeTooLarge = -1;
     static constexpr int sizeTooSmall = -2;
+    // setSize's check alone, for sizes read wider than an int (a typed
+    // field): 0, or the code after logging why, with the values as given.
+    static int checkSize(long long width, long long height);
     static glm::ivec2 getSize();
     // The largest size the current GL context can draw (its viewport and
     // renderbuffer limits); 16384 each before there is a context.

@@ -18,6 +18,8 @@ public:
     virtual long long tell() = 0;
     virtual void seek(long long pos = 0) = 0;
     virtual bool eof() = 0;
+    // Size of the data in bytes.
+    virtual long long length() const = 0;
 
     virtual int8_t read8();
     virtual uint8_t readU8();
@@ -72,7 +74,7 @@ public:
     // Why the last open() failed (ReadableFile's words), and the open file's
     // size in bytes.
     const std::string& reason() const { return file.reason(); }
-    long long length() const { return size; }
+    virtual long long length() const { return size; }
 
     virtual long long tell();
     virtual void seek(long long pos = 0);
@@ -111,6 +113,7 @@ public:
     virtual long long tell();
     virtual void seek(long long pos = 0);
     virtual bool eof();
+    virtual long long length() const { return (max > 0) ? max : 0; }
     virtual void read(char* d, int c);
 
 private:

@@ -36,20 +36,25 @@ int appendToFile(const std::string& path, const std::string& bytes, std::string&
 // Writes `bytes` to a temporary file, then gives it the first free name of
 // stem + "-" + number + ending, from `number` on: the numbered file appears
 // whole or not at all. number ends past every name tried and `name` is the
-// last one. A name that is taken (by anything, a link included) is passed
-// over, never replaced.
+// last one, the name the file was for when the write fails. A name that is
+// taken (by anything, a link included) is passed over, never replaced.
 int writeNumberedFile(const std::string& stem, const std::string& ending, int& number,
                       const std::string& bytes, std::string& name, std::string& reason);
 
-// The temporary the writers fill beside `path` before it takes its name, in
-// mkstemp's form: the folder of path, then "." + its name + ".XXXXXX".
+// Writes all of bytes to fd and closes it, both checked (writeIncomplete,
+// writeNotClosed).
+int writeAllAndClose(int fd, const std::string& bytes, std::string& reason);
+
+// The name a temporary of the writers has beside `path` while it has one
+// (utils/TemporaryFile.h), in mkstemp's form: the folder of path, then "." +
+// its name + ".quillmoor-tmp-XXXXXX". No file of a user's has that marker.
 std::string temporaryPattern(const std::string& path);
 
-// A process ended during a write (killed, power lost) leaves its temporary
-// behind. These remove such leftovers, of the file at `path` or of every
-// numbered file of writeNumberedFile, and log each one removed. Only regular
-// files named exactly like our temporaries go, and none a running writer
-// still fills.
+// A process ended during a write (killed, power lost) may leave a named
+// temporary behind. These remove such leftovers, of the file at `path` or of
+// every numbered file of writeNumberedFile, and log each one removed. Only
+// regular files named exactly like our temporaries go, none a running writer
+// holds, and no other file is ever removed.
 void removeUnfinishedWrites(const std::string& path);
 void removeUnfinishedNumberedWrites(const std::string& stem, const std::string& ending);
 

@@ -52,10 +52,12 @@ int LoaderTR2::openLevel(const std::string& f, bool (*versionOk)(uint32_t)) {
 
     fileSize = file.length();
     levelPath = f;
+    samplePath = f;
     sectionName = "header";
     // Real levels decode each of these records about once; allow twice the file.
     decodeBudget = 2 * uint64_t(fileSize) + (1 << 20);
-    memoryLeft = levelLimits::decodedBytes;
+    levelMemory.reset(levelLimits::decodedBytes);
+    sampleMemory.reset(sampleLimits::decodedBytes);
     texturePages = 0;
     dropPendingRoomSprites();
     pendingAnimations.clear();
@@ -125,17 +127,11 @@ void LoaderTR2::spend(uint64_t bytes) {
 }
 
 void LoaderTR2::claim(uint64_t bytes) {
-    if (bytes <= memoryLeft) {
-        memoryLeft -= bytes;
+    if (levelMemory.claim(bytes))
         return;
-    }
-    LogLevel& log = Log::get(LOG_ERROR)
-                    << logPrefix << "The " << sectionName << " of \"" << levelPath
-                    << "\" would take " << bytes << " bytes, past the ";
-    // Within the limit, but the sections before have taken the rest.
-    if (bytes <= levelLimits::decodedBytes)
-        log << memoryLeft << " bytes left of the ";
-    log << levelLimits::decodedBytes << " bytes a level may hold!\n";
+    LogLevel& log = Log::get(LOG_ERROR) << logPrefix << "The " << sectionName << " of \""
+                                        << levelPath << "\" would take ";
+    levelMemory.explainRefusal(log, bytes, "a level");
     throw TooLarge();
 }
 

@@ -63,6 +63,7 @@ void LoaderTR2::loadExternalSoundFile(std::string f) {
 
     // A reader of its own: the level's file stays with the level.
     BinaryFile sfx;
+    samplePath = path;
     if (sfx.open(path) != 0) {
         Log::get(LOG_INFO) << "LoaderTR2: Can't open \"" << path << "\"!\n";
         return;
@@ -109,9 +110,8 @@ int LoaderTR2::loadSoundFiles(BinaryReader& sfx, unsigned int count, unsigned in
 
 int LoaderTR2::readSample(BinaryReader& sfx, unsigned long index,
                           std::vector<unsigned char>& buffer) {
-    // Samples are read in steps, so a size word promising more than the data
-    // holds never allocates more than is there.
-    const uint64_t step = 1 << 20;
+    // One read of the whole image: the budget keeps it far below what a read takes.
+    static_assert(sampleLimits::decodedBytes <= 0x7FFFFFFF, "a sample is read in one go");
 
     long long start = sfx.tell();
     char tag[5] = {0, 0, 0, 0, 0};
@@ -129,19 +129,25 @@ int LoaderTR2::readSample(BinaryReader& sfx, unsigned long index,
         return -2;
     }
 
-    sfx.seek(start);
-    uint64_t got = 0;
-    while (got < total) {
-        uint64_t chunk = std::min(step, total - got);
-        buffer.resize(got + chunk);
-        long long before = sfx.tell();
-        sfx.read(reinterpret_cast<char*>(buffer.data() + got), int(chunk));
-        if (uint64_t(sfx.tell() - before) != chunk) {
-            sampleDrops.drop() << "LoaderTR2: SoundSample " << index << " (" << total
-                               << " bytes) runs past the end of the data!\n";
-            return -3;
-        }
-        got += chunk;
+    auto runsPast = [&]() {
+        sampleDrops.drop() << "LoaderTR2: SoundSample " << index << " (" << total
+                           << " bytes) runs past the end of the data!\n";
+        return -3;
+    };
+    // The size word is checked against the bytes there and claimed before
+    // anything is made for it; a file cut while it is read shows as a short read.
+    if (total > uint64_t(std::max(sfx.length() - start, 0LL)))
+        return runsPast();
+    if (!sampleMemory.claim(total)) {
+        LogLevel& log = Log::get(LOG_ERROR) << "LoaderTR2: SoundSample " << index << " of \""
+                                            << samplePath << "\" would take ";
+        sampleMemory.explainRefusal(log, total, "the samples of a level");
+        return -4;
     }
+    sfx.seek(start);
+    buffer.resize(total);
+    sfx.read(reinterpret_cast<char*>(buffer.data()), int(total));
+    if (uint64_t(sfx.tell() - start) != total)
+        return runsPast();
     return 0;
 }

@@ -28,23 +28,31 @@ void Window::shutdown() {
 
 namespace {
 
-// Logs why s cannot be the window's size: it is `comparison` than `bound`.
-int refuseSize(glm::ivec2 s, const char* comparison, glm::ivec2 bound, const char* reason,
-               int error) {
-    Log::get(LOG_USER) << "set-size-Error: " << s.x << "x" << s.y << " is " << comparison
+// Logs why width x height cannot be the window's size: it is `comparison`
+// than `bound`.
+int refuseSize(long long width, long long height, const char* comparison, glm::ivec2 bound,
+               const char* reason, int error) {
+    Log::get(LOG_USER) << "set-size-Error: " << width << "x" << height << " is " << comparison
                        << " than " << bound.x << "x" << bound.y << ", " << reason << '\n';
     return error;
 }
 
 } // namespace
 
-int Window::setSize(glm::ivec2 s) {
-    if ((s.x < 1) || (s.y < 1))
-        return refuseSize(s, "smaller", glm::ivec2(1, 1), "the least a window can be",
+int Window::checkSize(long long width, long long height) {
+    if ((width < 1) || (height < 1))
+        return refuseSize(width, height, "smaller", glm::ivec2(1, 1), "the least a window can be",
                           sizeTooSmall);
     glm::ivec2 largest = getMaximumSize();
-    if ((s.x > largest.x) || (s.y > largest.y))
-        return refuseSize(s, "larger", largest, "the most GL can draw", sizeTooLarge);
+    if ((width > largest.x) || (height > largest.y))
+        return refuseSize(width, height, "larger", largest, "the most GL can draw", sizeTooLarge);
+    return 0;
+}
+
+int Window::setSize(glm::ivec2 s) {
+    int error = checkSize(s.x, s.y);
+    if (error != 0)
+        return error;
     WindowSDL::setSize(s);
     UI::setSize(s);
     Camera::setSize(s);

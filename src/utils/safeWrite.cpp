@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <memory>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "utils/TemporaryFile.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ int closeChecked(int fd, int error, std::string& reason) {
 
 // Fills and closes the freshly made file at path; removes it on any failure.
 int fill(int fd, const std::string& path, const std::string& bytes, std::string& reason) {
-    int error = closeChecked(fd, writeAll(fd, bytes, reason), reason);
+    int error = writeAllAndClose(fd, bytes, reason);
     if (error != 0)
         ::unlink(path.c_str());
     return error;
@@ -67,64 +67,22 @@ int regularOrNothing(const std::string& path, bool& exists, struct stat& info,
     return writeTaken;
 }
 
-// A lock on a temporary for as long as it stands under its own name, so the
-// start-up clean-up of another run passes over it. The system drops the lock
-// when the process ends, however it ends.
-class InUse {
-public:
-    explicit InUse(const std::string& temporary)
-        : fd(::open(temporary.c_str(), O_RDONLY | O_CLOEXEC)) {
-        if (fd >= 0)
-            flock(fd, LOCK_EX);
-    }
-    ~InUse() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    InUse(const InUse&) = delete;
-    InUse& operator=(const InUse&) = delete;
-
-private:
-    int fd;
-};
-
-// Makes the temporary of path with the given permissions (mkstemp makes it
-// private), locked by `inUse`, and fills it; removed again on failure.
-int writeTemporary(const std::string& path, mode_t mode, const std::string& bytes,
-                   std::string& temporary, std::unique_ptr<InUse>& inUse, std::string& reason) {
-    temporary = temporaryPattern(path);
-    int fd = mkostemp(&temporary[0], O_CLOEXEC);
-    if (fd < 0) {
-        reason = std::strerror(errno);
-        return writeNotCreated;
-    }
-    inUse = std::make_unique<InUse>(temporary);
-    fchmod(fd, mode);
-    return fill(fd, temporary, bytes, reason);
-}
-
-// Gives the finished temporary the name, unless something is there already:
-// writeTaken then. Where the file system cannot rename without replacing, a
-// second link does the same.
-int nameWithoutReplacing(const std::string& temporary, const std::string& name,
-                         std::string& reason) {
-    int result = renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE);
-    if ((result != 0) && ((errno == EINVAL) || (errno == ENOSYS) || (errno == ENOTSUP))) {
-        result = ::link(temporary.c_str(), name.c_str());
-        if (result == 0)
-            ::unlink(temporary.c_str());
-    }
-    if (result == 0)
-        return 0;
-    reason = std::strerror(errno);
-    return (errno == EEXIST) ? writeTaken : writeNotReplaced;
-}
-
-std::string numberedName(const std::string& stem, const std::string& ending, int& number) {
-    return stem + "-" + std::to_string(number++) + ending;
+// The first name of stem + "-" + number + ending from number on where
+// nothing stands, not even a dangling link; number ends past it.
+std::string freeNumberedName(const std::string& stem, const std::string& ending, int& number) {
+    struct stat info;
+    std::string name;
+    do
+        name = stem + "-" + std::to_string(number++) + ending;
+    while (lstat(name.c_str(), &info) == 0);
+    return name;
 }
 
 } // namespace
+
+int writeAllAndClose(int fd, const std::string& bytes, std::string& reason) {
+    return closeChecked(fd, writeAll(fd, bytes, reason), reason);
+}
 
 int writeNewFile(const std::string& path, const std::string& bytes, std::string& reason) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -142,18 +100,11 @@ int replaceFile(const std::string& path, const std::string& bytes, std::string& 
         return writeTaken;
 
     // The replaced file's permissions stay.
-    std::string temporary;
-    std::unique_ptr<InUse> inUse;
-    int error = writeTemporary(path, exists ? (info.st_mode & 07777) : newFileMode(), bytes,
-                               temporary, inUse, reason);
-    if (error != 0)
-        return error;
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        reason = std::strerror(errno);
-        ::unlink(temporary.c_str());
-        return writeNotReplaced;
-    }
-    return 0;
+    TemporaryFile temporary;
+    int error = temporary.open(path, exists ? (info.st_mode & 07777) : newFileMode(), reason);
+    if (error == 0)
+        error = temporary.fill(bytes, reason);
+    return (error == 0) ? temporary.replace(path, reason) : error;
 }
 
 int appendToFile(const std::string& path, const std::string& bytes, std::string& reason) {
@@ -188,15 +139,15 @@ int appendToFile(const std::string& path, const std::string& bytes, std::string&
 
 int writeNumberedFile(const std::string& stem, const std::string& ending, int& number,
                       const std::string& bytes, std::string& name, std::string& reason) {
-    name = numberedName(stem, ending, number);
-    std::string temporary;
-    std::unique_ptr<InUse> inUse;
-    int error = writeTemporary(name, newFileMode(), bytes, temporary, inUse, reason);
+    // Named before the write, so that a failed one names the file it was for.
+    name = freeNumberedName(stem, ending, number);
+    TemporaryFile temporary;
+    int error = temporary.open(name, newFileMode(), reason);
+    if (error == 0)
+        error = temporary.fill(bytes, reason);
     if (error != 0)
         return error;
-    while ((error = nameWithoutReplacing(temporary, name, reason)) == writeTaken)
-        name = numberedName(stem, ending, number);
-    if (error != 0)
-        ::unlink(temporary.c_str());
+    while ((error = temporary.takeFreeName(name, reason)) == writeTaken)
+        name = freeNumberedName(stem, ending, number);
     return error;
 }

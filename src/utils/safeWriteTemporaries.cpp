@@ -12,14 +12,16 @@
 #include <vector>
 
 #include "Log.h"
+#include "utils/TemporaryFile.h"
 #include "utils/safeWrite.h"
 
 namespace {
 
 // A temporary is called temporaryStart + the name it is for + temporaryEnd,
-// whose X's mkstemp turns into letters and digits.
+// whose X's mkstemp turns into letters and digits. The marker keeps a user's
+// own hidden copies (".imgui.ini.backup") from ever looking like one.
 const std::string temporaryStart = ".";
-const std::string temporaryEnd = ".XXXXXX";
+const std::string temporaryEnd = ".quillmoor-tmp-XXXXXX";
 
 // The folder of path (with its '/', empty for none) and the name in it.
 void splitPath(const std::string& path, std::string& folder, std::string& name) {
@@ -57,6 +59,8 @@ std::string targetOf(const std::string& entry) {
 }
 
 // Removes the regular file at path unless a running writer holds its lock.
+// The name is looked at again under the lock: a file removed and made anew
+// under it meanwhile is another writer's, which may not have locked it yet.
 void removeLeftover(const std::string& path) {
     struct stat info;
     if ((lstat(path.c_str(), &info) != 0) || !S_ISREG(info.st_mode))
@@ -64,7 +68,8 @@ void removeLeftover(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return;
-    if ((fstat(fd, &info) == 0) && S_ISREG(info.st_mode) && (flock(fd, LOCK_EX | LOCK_NB) == 0)) {
+    if ((fstat(fd, &info) == 0) && S_ISREG(info.st_mode) && (flock(fd, LOCK_EX | LOCK_NB) == 0) &&
+        stillNamed(fd, path)) {
         if (::unlink(path.c_str()) == 0)
             Log::get(LOG_INFO) << "Removed unfinished file \"" << path << "\"" << '\n';
         else

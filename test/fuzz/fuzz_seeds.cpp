@@ -115,6 +115,10 @@ void sampleSeeds() {
     std::vector<uint8_t> cut = makeMainSfx({makeWave(), makeWave()});
     cut.resize(cut.size() - 7);
     seed("fuzz_sfx", "cut", cut);
+    // A size word of 4 GB on a few bytes.
+    std::vector<uint8_t> huge = makeWave();
+    patchU32(huge, 4, 0xFFFFFFF0u);
+    seed("fuzz_sfx", "huge-riff", makeMainSfx({makeWave(), huge}));
 }
 
 // Well-formed levels whose records point where nothing is: every index a
@@ -212,6 +216,15 @@ void scriptSeeds() {
     ops.scripts[1] = {1, 13, 14, 11, 16, 0x4000, 17, 12, 19, 7, 18, 3, 20, 5, 15, 6, 9};
     ops.scriptTail = {21, 22, 23};
     seed("fuzz_script", "opcodes", ops.bytes());
+
+    // Every level name and file name one 64 KB string, the file cut after
+    // them: 394 KB that are 8 GB once each name is copied.
+    std::vector<uint8_t> names = ScriptWriter::sharedText(65535, 65534, 1);
+    names.resize(ScriptWriter::headerSize + 2 * (2 * 65535 + 2 + 65534) + 4 * 2);
+    seed("fuzz_script", "shared-names", names);
+    // Every level's opcode list one list of 4096 words (a few: the
+    // shape, at a size that leaves the fuzzer its speed).
+    seed("fuzz_script", "shared-lists", ScriptWriter::sharedText(1000, 1, 4096));
 
     seedReal("fuzz_script", "real-tr2", "tr2/TOMBPC.DAT");
     seedReal("fuzz_script", "real-tr3", "tr3/TOMBPC.DAT");

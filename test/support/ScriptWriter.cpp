@@ -68,6 +68,42 @@ std::vector<uint8_t> ScriptWriter::stringPackage(const std::vector<std::string>&
     return out;
 }
 
+std::vector<uint8_t> ScriptWriter::sharedText(uint16_t levels, uint16_t textBytes,
+                                              uint16_t listWords) {
+    // The header with its counts; the packages follow by hand.
+    ScriptWriter w;
+    w.numLevelsOverride = levels;
+    std::vector<uint8_t> out = w.bytes();
+    out.resize(headerSize);
+
+    // A package of `count` offsets naming the one string; none: an empty block.
+    auto shared = [&out, textBytes](unsigned int count) {
+        for (unsigned int i = 0; i < count; i++)
+            put16(out, 0);
+        put16(out, count > 0 ? textBytes : 0);
+        if (count > 0) {
+            out.insert(out.end(), textBytes - 1U, 'x');
+            put8(out, 0);
+        }
+    };
+    for (unsigned int count : {unsigned(levels), 0u, 0u, 0u, unsigned(levels), 0u})
+        shared(count);
+
+    for (unsigned int i = 0; i <= levels; i++)
+        put16(out, 0);
+    put16(out, static_cast<uint16_t>(2 * listWords));
+    for (unsigned int i = 1; i < listWords; i++)
+        put16(out, 6); // the complete opcode, without operand
+    put16(out, 9);     // the end opcode
+
+    put16(out, 0); // no game strings
+    shared(0);
+    shared(41);
+    for (int i = 0; i < 10; i++)
+        shared(levels);
+    return out;
+}
+
 std::vector<uint8_t> ScriptWriter::bytes() const {
     std::vector<uint8_t> out;
     bool x = (flags & 0x100) != 0;

@@ -76,6 +76,13 @@ struct ScriptWriter {
     // Byte offset of the first string package (the end of the fixed header).
     static constexpr size_t headerSize = 390;
 
+    // A complete script of `levels` levels whose every string package names
+    // one string of `textBytes` bytes (at least 1, the terminator included)
+    // at each of its offsets, and whose level lists all start at one list of
+    // `listWords` words (at least 1): a small file that is gigabytes once each
+    // name is copied. No pictures, titles, videos, cut-scenes or game strings.
+    static std::vector<uint8_t> sharedText(uint16_t levels, uint16_t textBytes, uint16_t listWords);
+
     // One string package, XOR-ed with key when xorKey is set.
     static std::vector<uint8_t> stringPackage(const std::vector<std::string>& strings, bool xorKey,
                                               uint8_t key);

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 void expectMatrixNear(const glm::mat4& a, const glm::mat4& b, float tolerance) {
@@ -72,6 +73,12 @@ std::string shortTempDir(const std::string& name) {
 std::string readFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+uint64_t peakResidentBytes() {
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return uint64_t(usage.ru_maxrss) * 1024;
 }
 
 std::string firstOutputLine(const std::string& command) {

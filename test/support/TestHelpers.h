@@ -1,6 +1,7 @@
 #ifndef QUILLMOOR_TEST_SUPPORT_TESTHELPERS_H
 #define QUILLMOOR_TEST_SUPPORT_TESTHELPERS_H
 
+#include <cstdint>
 #include <string>
 
 #include <unistd.h>
@@ -44,5 +45,8 @@ std::string xWindowOf(pid_t pid);
 
 // The whole file as bytes; empty when it cannot be read.
 std::string readFileBytes(const std::string& path);
+
+// Peak resident memory of this process so far, in bytes.
+uint64_t peakResidentBytes();
 
 #endif
