@@ -352,6 +352,36 @@ TEST_P(Damaged, LinesPerRecordStopAtAHundredAndCountTheRest) {
     }
 }
 
+// Rooms full of vertices in a sparse file: the vertices are claimed as they
+// are read, so the rooms run out of what a level may hold long before the
+// reader has gone through the file's apparent size.
+TEST_P(Damaged, SparseRoomsFullOfVerticesAreRefusedByTheBudget) {
+    LevelGame game = GetParam();
+    const LevelRecords& records = (game == LevelGame::TR1) ? recordsTR1 : recordsTR2;
+    const size_t rooms = 400;
+    LevelDescription d = smallLevel(game);
+    d.rooms.assign(rooms, LevelRoom{});
+    WrittenLevel w = writeLevel(d);
+    size_t first = w.sections.at("rooms") + 2;
+    size_t roomBytes = (w.sections.at("floordata") - first) / rooms;
+    std::vector<std::pair<size_t, uint64_t>> holes;
+    for (size_t i = 0; i < rooms; i++) {
+        size_t count = first + i * roomBytes + LevelRecords::roomHeader;
+        patchU16(w.bytes, count, 0xFFFF);
+        holes.push_back({count + 2, 0xFFFF * records.roomVertex});
+    }
+    std::string path = writeTestBytesWithHoles(w.bytes, holes, "vertices" + levelEnding(game));
+
+    LogCapture log;
+    uint64_t before = bytesReadSoFar();
+    EXPECT_EQ(Game::loadLevel(path), -2) << log.text();
+    EXPECT_LT(bytesReadSoFar() - before, uint64_t(levelLimits::decodedBytes) * 2);
+    EXPECT_TRUE(log.contains("The Rooms of \"" + path + "\" would take ", LOG_ERROR)) << log.text();
+    EXPECT_TRUE(log.contains("Error loading level (5)...", LOG_ERROR)) << log.text();
+    expectEmpty("rooms");
+    unlink(path.c_str());
+}
+
 // Records of a modest count each still add up: many rooms full of faces
 // run out of what the level may hold part-way, and the message says what
 // the sections before have left.

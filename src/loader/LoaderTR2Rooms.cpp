@@ -137,10 +137,11 @@ void LoaderTR2::readRoomVertices(RoomParts& room) {
     room.pos = glm::vec3(xOffset, 0.0f, zOffset);
 
     // The smallest room vertex of any game; each vertex reader checks its own.
-    // The vertices are not kept once the room is made, and their count is
-    // 16 bits: they are not claimed.
+    // The vertices are not kept once the room is made, but they are claimed:
+    // a sparse file of many rooms full of them would otherwise take its
+    // time by its apparent size.
     uint16_t numVertices =
-        static_cast<uint16_t>(readCount<uint16_t>(recordsTR1.roomVertex, recordMemory::none));
+        static_cast<uint16_t>(readCount<uint16_t>(recordsTR1.roomVertex, recordMemory::roomVertex));
     room.vertices.reserve(numVertices);
     for (unsigned int v = 0; v < numVertices; v++) {
         RoomVertexTR2 vert{};

@@ -22,6 +22,10 @@ std::string writeTestBytes(const std::vector<uint8_t>& bytes, const std::string&
 std::string writeTestBytesWithHole(const std::vector<uint8_t>& bytes, size_t at, uint64_t hole,
                                    const std::string& name,
                                    const std::vector<std::pair<uint64_t, uint16_t>>& words = {});
+// The same with several holes: (offset in `bytes`, size), in file order.
+std::string writeTestBytesWithHoles(const std::vector<uint8_t>& bytes,
+                                    const std::vector<std::pair<size_t, uint64_t>>& holes,
+                                    const std::string& name);
 
 // The folder writeTestLevel() uses for the running test.
 std::string testLevelDir();
