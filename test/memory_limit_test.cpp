@@ -210,6 +210,9 @@ TEST(MemoryLimit, ALoadThatFindsNoMemoryFailsAndTheProgramGoesOn) {
         };
         EXPECT_EQ(runWithAddressSpaceHeadroom(load.headroom, setUp, load.run), Held) << load.name;
     }
+    // The sparse files are large to look at.
+    for (const std::string& sparse : {level, sfx, font})
+        unlink(sparse.c_str());
 }
 
 } // namespace
