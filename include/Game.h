@@ -10,7 +10,8 @@ class Entity;
 // State of the one loaded level; loadLevel is the only way to load one.
 class Game {
 public:
-    // 0 loaded, -1 no reader recognises the file, -2 the reader failed.
+    // 0 loaded, -1 no reader recognises the file, -2 the reader failed, -3
+    // no memory was left for it (the level is emptied again).
     static int loadLevel(std::string level);
 
     // Forgets the current level: splash screen, camera reset, everything emptied.
@@ -30,6 +31,9 @@ public:
     static void handleControllerAxis(float value, KeyboardButton axis);
 
 private:
+    // loadLevel once the level is emptied and named in the log.
+    static int readLevel(const std::string& level);
+
     static bool mLoaded;
     static long mLara;
     static bool activeEvents[ActionEventCount];

@@ -78,4 +78,55 @@ private:
     static unsigned long dropped;
 };
 
+// One line of a CappedLog: written to its level, or discarded.
+class CappedLine {
+public:
+    explicit CappedLine(LogLevel* log) : log(log) {}
+
+    template <typename T> CappedLine& operator<<(const T& t) {
+        if (log != nullptr)
+            *log << t;
+        return *this;
+    }
+
+private:
+    LogLevel* log;
+};
+
+// The lines of one kind that a load may write once per record (a dropped
+// record, an emitter that cannot play): the first `shown` are written, the
+// rest only counted, and more() gives one closing line with their number.
+// Damaged data cannot flood the log, and small levels log as ever.
+class CappedLog {
+public:
+    static constexpr unsigned long defaultShown = 100;
+
+    explicit CappedLog(int level, unsigned long shown = defaultShown)
+        : level(level), shown(shown) {}
+
+    // Counts one record and gives its line.
+    CappedLine line() {
+        count++;
+        return again();
+    }
+
+    // A further line about the record counted last, shown when that one was.
+    CappedLine again() const { return CappedLine(count <= shown ? &Log::get(level) : nullptr); }
+
+    // The closing line of the records only counted: writes `prefix` and their
+    // number, the caller the rest. Discarded when every line was shown.
+    CappedLine more(const char* prefix) const {
+        CappedLine closing(count > shown ? &Log::get(level) : nullptr);
+        closing << prefix << (count > shown ? count - shown : 0);
+        return closing;
+    }
+
+    unsigned long size() const { return count; }
+
+private:
+    int level;
+    unsigned long shown;
+    unsigned long count = 0;
+};
+
 #endif

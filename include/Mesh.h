@@ -28,7 +28,9 @@ public:
     Mesh(const Mesh&) = delete;
     Mesh& operator=(const Mesh&) = delete;
 
+    // As RoomMesh::prepare.
     void prepare();
+    void prepare(CappedLog& skippedLines);
 
     // Textured runs first (Shader::textureShader), then the coloured part
     // (Shader::colorShader); target null draws into the window.

@@ -27,7 +27,9 @@ public:
     void addModel(StaticModel* s);
     void addSprite(RoomSprite* s);
 
+    // Prepares the room's mesh (see RoomMesh::prepare).
     void prepare();
+    void prepare(CappedLog& skippedLines);
     void display(glm::mat4 VP);
 
     int getIndex() const { return roomIndex; }

@@ -11,6 +11,8 @@
 
 #include "global/global.h"
 
+class CappedLog;
+
 class ShaderBuffer;
 class ShaderTexture;
 
@@ -146,7 +148,10 @@ public:
     RoomMesh(const RoomMesh&) = delete;
     RoomMesh& operator=(const RoomMesh&) = delete;
 
+    // The line about polygons left out goes to `skippedLines` (one per mesh,
+    // capped over a level's meshes), or is written.
     void prepare();
+    void prepare(CappedLog& skippedLines);
     void display(glm::mat4 MVP);
 
     // Before prepare: one kind (0 quad, 1 triangle) per polygon; after: the

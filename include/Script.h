@@ -47,9 +47,10 @@ public:
 
     Script();
 
-    // 0 read, 1 the file cannot be opened, another non-zero value for a file
-    // that breaks the format or would decode to more text than a script of
-    // its size may hold (the script is then not usable).
+    // 0 read, 1 the file cannot be opened, 40 no memory was left for it,
+    // another non-zero value for a file that breaks the format or would
+    // decode to more text than a script of its size may hold (the script is
+    // then not usable).
     int load(std::string filename);
 
     std::string getDescription();

@@ -5,6 +5,8 @@
 
 #include <glm/vec3.hpp>
 
+class CappedLog;
+
 // A positional, looping sound emitter of the level.
 class SoundSource {
 public:
@@ -12,8 +14,11 @@ public:
         : pos(pos), id(id), flags(flags), source(-1), playing(false) {}
 
     // Makes the emitter's audio source once: afterwards `source` is its index in
-    // the audio layer's world list, or -2 when it could not be made.
+    // the audio layer's world list, or -2 when it could not be made. Why it
+    // could not goes to `failures` (capped over a level's emitters), or is
+    // written.
     void prepare();
+    void prepare(CappedLog& failures);
     void play();
     void stop();
 

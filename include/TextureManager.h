@@ -101,7 +101,7 @@ public:
     static glm::vec4 getPalette(int index);
 
     // Image files: PCX by its name ending, everything else through stb_image.
-    // The slot used, or a negative code.
+    // The slot used, or a negative code (-6: no memory was left for it).
     static int loadImage(std::string filename, TextureStorage s, int slot);
     static int loadPCX(std::string filename, TextureStorage s, int slot);
 
@@ -111,6 +111,9 @@ public:
     static int numTextureUnits();
 
 private:
+    // loadImage's stb_image path.
+    static int loadPicture(const std::string& filename, TextureStorage s, int slot);
+
     static std::vector<unsigned int>& getIds(TextureStorage s);
     static std::vector<int>& getUnits(TextureStorage s);
     static void releaseUnits();

@@ -1,6 +1,7 @@
 #include "Game.h"
 
 #include <memory>
+#include <new>
 
 #include <glm/vec3.hpp>
 
@@ -24,6 +25,18 @@ int Game::loadLevel(std::string level) {
     destroy();
 
     Log::get(LOG_INFO) << "Loading " << level << '\n';
+    // Under a memory limit a load within the level's budget can still find
+    // no memory: it fails like any other, with nothing of it left.
+    try {
+        return readLevel(level);
+    } catch (std::bad_alloc&) {
+        destroy();
+        Log::get(LOG_ERROR) << "Out of memory loading level \"" << level << "\"!\n";
+        return -3;
+    }
+}
+
+int Game::readLevel(const std::string& level) {
     std::string unreadable;
     std::unique_ptr<Loader> loader = Loader::createLoader(level, &unreadable);
     if (!unreadable.empty()) {
@@ -45,10 +58,13 @@ int Game::loadLevel(std::string level) {
     }
 
     // Meshes need only the tiles and palette the reader stored, not the GPU textures.
+    CappedLog meshLines(LOG_DEBUG), roomLines(LOG_DEBUG);
     for (unsigned long i = 0; i < getWorld().sizeMesh(); i++)
-        getWorld().getMesh(i)->prepare();
+        getWorld().getMesh(i)->prepare(meshLines);
+    meshLines.more("Mesh: ") << " more meshes skipped polygons\n";
     for (unsigned long i = 0; i < getWorld().sizeRoom(); i++)
-        getWorld().getRoom(i)->prepare();
+        getWorld().getRoom(i)->prepare(roomLines);
+    roomLines.more("RoomMesh: ") << " more rooms skipped polygons\n";
     SoundManager::prepareSources();
     TextureManager::prepare();
 

@@ -61,6 +61,11 @@ Mesh::Mesh(const std::vector<glm::vec3>& vertices, const std::vector<IndexedRect
 Mesh::~Mesh() = default;
 
 void Mesh::prepare() {
+    CappedLog skippedLines(LOG_DEBUG);
+    prepare(skippedLines);
+}
+
+void Mesh::prepare(CappedLog& skippedLines) {
     TexturedTriangles t = buildTexturedTriangles(faceIndices, faceCorners, faceTextures);
     // One index buffer for both parts: the textured runs, then the coloured part.
     std::vector<unsigned short> indices;
@@ -103,7 +108,7 @@ void Mesh::prepare() {
         gpuIndices->bufferData(std::move(indices));
 
     if (skipped > 0)
-        Log::get(LOG_DEBUG) << "Mesh: " << skipped
+        skippedLines.line() << "Mesh: " << skipped
                             << " polygons with an unknown texture tile or colour, or past the "
                             << MAX_PREPARED_VERTICES << " vertex limit, skipped\n";
 

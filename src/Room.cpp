@@ -79,6 +79,10 @@ void Room::prepare() {
     roomMesh->prepare();
 }
 
+void Room::prepare(CappedLog& skippedLines) {
+    roomMesh->prepare(skippedLines);
+}
+
 void Room::display(glm::mat4 VP) {
     if (showRoomGeometry)
         roomMesh->display(VP * modelMatrix);

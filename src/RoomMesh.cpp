@@ -157,9 +157,14 @@ RoomMesh::RoomMesh(const std::vector<RoomVertexTR2>& vertices,
 RoomMesh::~RoomMesh() = default;
 
 void RoomMesh::prepare() {
+    CappedLog skippedLines(LOG_DEBUG);
+    prepare(skippedLines);
+}
+
+void RoomMesh::prepare(CappedLog& skippedLines) {
     TexturedTriangles t = buildTexturedTriangles(faceIndices, faceCorners, faceTextures);
     if (t.skipped > 0)
-        Log::get(LOG_DEBUG) << "RoomMesh: " << t.skipped
+        skippedLines.line() << "RoomMesh: " << t.skipped
                             << " polygons with an unknown texture tile or past the "
                             << MAX_PREPARED_VERTICES << " vertex limit skipped\n";
 

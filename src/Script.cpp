@@ -1,6 +1,7 @@
 #include "Script.h"
 
 #include <cstring>
+#include <new>
 
 #include "Log.h"
 #include "global/global.h"
@@ -17,6 +18,7 @@ const int errGameStrings = 12;
 const int errPCStrings = 13;
 const int errItemPackage = 14; // ten item packages, 14 to 23
 const int errTooMuchText = 24; // past textMemory, whichever package it was
+const int errOutOfMemory = 40; // no memory left for what the file holds
 
 // What a package reader returns when its strings or lists are past textMemory.
 const int tooMuchText = 7;
@@ -88,7 +90,13 @@ int Script::load(std::string filename) {
         *this = std::move(fresh);
     };
     empty();
-    int result = readFile(filename);
+    int result = errOutOfMemory;
+    try {
+        result = readFile(filename);
+    } catch (std::bad_alloc&) {
+        empty();
+        Log::get(LOG_ERROR) << "Script: Out of memory reading \"" << filename << "\"!" << '\n';
+    }
     if (result != 0)
         empty();
     return result;

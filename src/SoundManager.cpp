@@ -49,14 +49,19 @@ std::vector<SoundDetail> SoundManager::soundDetails;
 std::vector<int> SoundManager::sampleIndices;
 
 void SoundSource::prepare() {
+    CappedLog failures(LOG_ERROR);
+    prepare(failures);
+}
+
+void SoundSource::prepare(CappedLog& failures) {
     if (source != -1)
         return;
 
     float volume = 0.0f;
     const int buffer = SoundManager::getIndex(id, &volume, nullptr);
     if ((buffer < 0) || (buffer >= Sound::numBuffers())) {
-        Log::get(LOG_ERROR) << "Invalid SoundSource ID (" << buffer << ", " << Sound::numBuffers()
-                            << ")!\n";
+        failures.line() << "Invalid SoundSource ID (" << buffer << ", " << Sound::numBuffers()
+                        << ")!\n";
         source = -2;
         return;
     }
@@ -67,7 +72,7 @@ void SoundSource::prepare() {
         return;
     }
     if (Sound::sourceAt(source, pos) < 0)
-        Log::get(LOG_ERROR) << "Error positioning SoundSource " << id << "\n";
+        failures.line() << "Error positioning SoundSource " << id << "\n";
 }
 
 void SoundSource::play() {
@@ -127,6 +132,7 @@ int SoundManager::getIndex(int id, float* volume, SoundDetail** detail) {
 }
 
 int SoundManager::prepareSources() {
+    CappedLog addFailures(LOG_ERROR);
     for (unsigned long i = 0; i < soundMap.size(); i++) {
         float volume = 0.0f;
         SoundDetail* detail = nullptr;
@@ -135,14 +141,18 @@ int SoundManager::prepareSources() {
             continue;
         const int source = Sound::addSource(buffer, volume, true, false);
         if (source < 0)
-            Log::get(LOG_ERROR) << "Error adding SoundSource " << buffer << "\n";
+            addFailures.line() << "Error adding SoundSource " << buffer << "\n";
         detail->setSource(source);
     }
+    addFailures.more("Error adding SoundSources: ") << " more!\n";
 
+    CappedLog failures(LOG_ERROR);
     for (SoundSource& s : soundSources) {
-        s.prepare();
+        s.prepare(failures);
         s.play();
     }
+    failures.more("SoundSources: ") << " more could not play!\n";
+    Sound::closeRepeatedErrors();
     return 0;
 }
 

@@ -22,10 +22,11 @@ void World::destroy() {
     destroyBackToFront(mMeshes);
 }
 
-// The same three members for each of the seven lists.
+// The same three members for each of the seven lists. An item is owned
+// before the list grows, so a list that cannot grow does not lose it.
 #define QUILLMOOR_WORLD_LIST(Type, list)                                                           \
     void World::add##Type(Type* item) {                                                            \
-        list.emplace_back(item);                                                                   \
+        list.push_back(std::unique_ptr<Type>(item));                                               \
     }                                                                                              \
     unsigned long World::size##Type() {                                                            \
         return list.size();                                                                        \

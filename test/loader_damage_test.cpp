@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -234,6 +236,150 @@ TEST_P(Damaged, SparseFilesPastWhatALevelMayHoldAreRefused) {
         unlink(path.c_str());
     }
     EXPECT_LT(peakResidentBytes(), uint64_t(1) << 30);
+}
+
+// Bytes this process has read from files so far: what the readers really
+// fetched, whatever they were asked to pass over.
+uint64_t bytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:")
+            return value;
+    }
+    return 0;
+}
+
+// Records that make nothing are passed over with one seek: a sparse file
+// claiming gigabytes of them loads without their bytes being read. The
+// overlap entries ending a list are counted where the file holds bytes.
+TEST_P(Damaged, RecordsPassedOverInASparseFileAreNotRead) {
+    LevelGame game = GetParam();
+    std::string prefix = (game == LevelGame::TR1) ? "LoaderTR1: " : "LoaderTR2: ";
+    struct Case {
+        const char* where;
+        uint32_t count;
+        uint64_t recordBytes;
+        // Words the file holds in the hole, by offset from its start.
+        std::vector<std::pair<uint64_t, uint16_t>> words;
+        std::string line;
+    };
+    const uint64_t gb = uint64_t(1) << 30;
+    const Case cases[] = {
+        {"cameras",
+         0x10000000,
+         LevelRecords::camera,
+         {{0, 0x8000}, {3 * gb, 0xFFFF}},
+         "LoaderTR2: Found 268435456 Cameras, unimplemented!"},
+        {"overlaps",
+         0x80000000,
+         LevelRecords::overlap,
+         {{0, 0x8001}, {3 * gb, 0x8000}, {3 * gb + 2, 0x7FFF}, {4 * gb - 2, 0x8002}},
+         prefix + "Found NPC NavigationHints (1, 2147483648, 3), unimplemented!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        LevelDescription d = smallLevel(game);
+        d.cameras = 0;
+        d.overlaps.clear();
+        WrittenLevel w = writeLevel(d);
+        size_t at = w.sections.at(c.where);
+        patchU32(w.bytes, at, c.count);
+        std::string path = writeTestBytesWithHole(w.bytes, at + 4, c.count * c.recordBytes,
+                                                  "sparse" + levelEnding(game), c.words);
+
+        LogCapture log;
+        uint64_t before = bytesReadSoFar();
+        ASSERT_EQ(Game::loadLevel(path), 0) << log.text();
+        EXPECT_LT(bytesReadSoFar() - before, uint64_t(64) << 20);
+        EXPECT_TRUE(log.containsExact(c.line)) << log.text();
+        Game::destroy();
+        unlink(path.c_str());
+    }
+}
+
+// A line that a load writes per record is written for the first 100
+// records; one line counts the rest.
+TEST_P(Damaged, LinesPerRecordStopAtAHundredAndCountTheRest) {
+    LevelGame game = GetParam();
+    struct Case {
+        const char* name;
+        std::function<void(LevelDescription&)> damage;
+        const char* line;
+        const char* closing;
+    };
+    std::vector<Case> cases = {
+        {"sound sources of no sound",
+         [](LevelDescription& d) {
+             d.soundSources.assign(250, LevelSoundSource{0, 0, 0, 9999, 0});
+         },
+         "Invalid SoundSource ID (", "SoundSources: 150 more could not play!"},
+        {"meshes with faces of no tile",
+         [](LevelDescription& d) {
+             LevelMesh mesh = d.meshes[0];
+             for (auto& face : mesh.texturedFaces)
+                 face.texture = 999;
+             d.meshes.insert(d.meshes.end(), 250, mesh);
+         },
+         " polygons with an unknown texture tile or colour",
+         "Mesh: 150 more meshes skipped polygons"},
+        {"empty rooms", [](LevelDescription& d) { d.rooms.resize(d.rooms.size() + 250); },
+         " seems invalid: ", "LoaderTR2: 150 more Rooms seem invalid!"},
+    };
+    if (game == LevelGame::TR1)
+        cases.push_back({"samples the audio layer refuses",
+                         [](LevelDescription& d) {
+                             d.samples = {{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}};
+                             d.sampleOffsets.assign(250, 0);
+                         },
+                         "SoundAL Error: ", "SoundAL Error: 150 more errors like these!"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LevelDescription d = smallLevel(game);
+        c.damage(d);
+        std::string path = writeTestLevel(d);
+
+        LogCapture log;
+        ASSERT_EQ(Game::loadLevel(path), 0) << log.text();
+        auto entries = log.entries();
+        long shown = std::count_if(entries.begin(), entries.end(), [&](const LogEntry& e) {
+            return (e.text.find(c.line) != std::string::npos) && (e.text != c.closing);
+        });
+        EXPECT_EQ(shown, 100) << log.text();
+        EXPECT_TRUE(log.containsExact(c.closing)) << log.text();
+        Game::destroy();
+    }
+}
+
+// Rooms full of vertices in a sparse file: the vertices are claimed as they
+// are read, so the rooms run out of what a level may hold long before the
+// reader has gone through the file's apparent size.
+TEST_P(Damaged, SparseRoomsFullOfVerticesAreRefusedByTheBudget) {
+    LevelGame game = GetParam();
+    const LevelRecords& records = (game == LevelGame::TR1) ? recordsTR1 : recordsTR2;
+    const size_t rooms = 400;
+    LevelDescription d = smallLevel(game);
+    d.rooms.assign(rooms, LevelRoom{});
+    WrittenLevel w = writeLevel(d);
+    size_t first = w.sections.at("rooms") + 2;
+    size_t roomBytes = (w.sections.at("floordata") - first) / rooms;
+    std::vector<std::pair<size_t, uint64_t>> holes;
+    for (size_t i = 0; i < rooms; i++) {
+        size_t count = first + i * roomBytes + LevelRecords::roomHeader;
+        patchU16(w.bytes, count, 0xFFFF);
+        holes.push_back({count + 2, 0xFFFF * records.roomVertex});
+    }
+    std::string path = writeTestBytesWithHoles(w.bytes, holes, "vertices" + levelEnding(game));
+
+    LogCapture log;
+    uint64_t before = bytesReadSoFar();
+    EXPECT_EQ(Game::loadLevel(path), -2) << log.text();
+    EXPECT_LT(bytesReadSoFar() - before, uint64_t(levelLimits::decodedBytes) * 2);
+    EXPECT_TRUE(log.contains("The Rooms of \"" + path + "\" would take ", LOG_ERROR)) << log.text();
+    EXPECT_TRUE(log.contains("Error loading level (5)...", LOG_ERROR)) << log.text();
+    expectEmpty("rooms");
+    unlink(path.c_str());
 }
 
 // Records of a modest count each still add up: many rooms full of faces

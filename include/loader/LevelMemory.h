@@ -65,6 +65,8 @@ constexpr uint64_t none = 0;
 // vertices are dropped once the room is made).
 constexpr uint64_t room = object<Room>() + sizeof(BoundingBox) + allocation + sizeof(RoomMesh) +
                           allocation + 2 * glBuffer(0);
+// A vertex while its room is read.
+constexpr uint64_t roomVertex = sizeof(RoomVertexTR2);
 constexpr uint64_t roomSprite = object<RoomSprite>();
 constexpr uint64_t portal = object<Portal>();
 constexpr uint64_t roomStatic = object<StaticModel>();

@@ -123,6 +123,8 @@ public:
     virtual ~LoaderTR2();
 
     static constexpr int samplesWithoutAudio = -2;
+    // What loadExternalSoundFile makes of a sample reader that found no memory.
+    static constexpr int samplesOutOfMemory = -3;
 
 protected:
     // Thrown by a section reader when the file cannot hold what it is about to
@@ -221,6 +223,19 @@ protected:
         claim(uint64_t(n) * heldBytes);
         return n;
     }
+
+    // A checked count of records that make nothing, passed over with one
+    // seek (its records are not read).
+    template <typename Count> uint32_t skipRecords(uint64_t recordBytes) {
+        uint32_t n = readCount<Count>(recordBytes, 0); // nothing to claim
+        skip(uint64_t(n) * recordBytes);
+        return n;
+    }
+
+    // The number of `count` checked 16-bit words at the read position with
+    // bit 15 set (the overlap entries that end a list); the read position
+    // ends after the words. Takes time by the bytes the file really holds.
+    uint32_t countListEnds(uint32_t count);
 
     // A checked and claimed count, then `read(i)` for each record in file order.
     template <typename Count, typename Read>
@@ -337,7 +352,7 @@ private:
     void readRoomPortals(RoomParts& room, unsigned int numRooms, RoomDrops& drops);
     // Sectors, lights, static objects and the closing fields.
     void readRoomContents(RoomParts& room);
-    void addRoom(RoomParts& room);
+    void addRoom(RoomParts& room, RoomDrops& drops);
 
     // Bytes between the read position and the end of the file.
     uint64_t bytesLeft();

@@ -11,6 +11,8 @@
 // Coordinates are window pixels, origin top left, y downward.
 class Font {
 public:
+    // 0, the backend's code, -1 an unknown format, -4 no memory was left
+    // for the font.
     static int initialize(std::string font);
     static void shutdown();
 

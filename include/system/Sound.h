@@ -18,6 +18,12 @@ public:
     static int addSource(int buffer, float volume, bool atListener, bool loop);
 
     static int sourceAt(int source, glm::vec3 pos);
+
+    // The errors that a load can repeat once per sample or source (a refused
+    // sample, no source left) are written the first 100 times: this writes
+    // the line counting the rest and starts counting afresh. clear() does
+    // it too.
+    static void closeRepeatedErrors();
     static void listenAt(glm::vec3 pos, glm::vec3 at, glm::vec3 up);
 
     static void play(int source, bool atListener);

@@ -5,6 +5,8 @@
 
 #include <glm/vec3.hpp>
 
+#include "Log.h"
+
 // The OpenAL/ALUT backend of Sound. World sources and listener sources are two
 // separate index spaces; buffers are addressed by their load order.
 class SoundAL {
@@ -20,6 +22,7 @@ public:
     static int addSource(int buffer, float volume, bool atListener, bool loop);
 
     static int sourceAt(int source, glm::vec3 pos);
+    static void closeRepeatedErrors();
     static void listenAt(glm::vec3 pos, glm::vec3 at, glm::vec3 up);
 
     static void play(int source, bool atListener);
@@ -43,6 +46,8 @@ private:
 
     // No audio device could be opened: sound stays off, refused quietly.
     static bool unavailable;
+    // The errors of loadBuffer and addSource a load may repeat, capped.
+    static CappedLog repeatedErrors;
 };
 
 #endif

@@ -31,6 +31,9 @@ public:
     // when nothing is open.
     std::istream& stream();
     const std::string& reason() const;
+    // The open file's descriptor (for queries the stream cannot make), -1
+    // when nothing is open. Reads go through stream().
+    int descriptor() const { return fd; }
 
 private:
     int openChecked(const std::string& path);
@@ -38,6 +41,7 @@ private:
     std::unique_ptr<std::streambuf> buffer;
     std::istream input;
     std::string why;
+    int fd = -1;
 };
 
 #endif

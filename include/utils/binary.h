@@ -38,6 +38,13 @@ public:
     // Copies c bytes; bytes past the end of the data are zero.
     virtual void read(char* d, int c) = 0;
 
+    // The holes of a sparse file read as zeros and take no disk space: where
+    // the next stretch that may hold other bytes starts at or after `pos`,
+    // and where it ends. Where that cannot be told, everything from `pos` on
+    // is such a stretch (pos, and no end: a very large value).
+    virtual long long dataFrom(long long pos) { return pos; }
+    virtual long long holeFrom(long long) { return INT64_MAX; }
+
     // Where the first read that got fewer bytes than it asked for started,
     // -1 while every read got all of its bytes. A file that shrinks while it
     // is read shows here.
@@ -73,6 +80,8 @@ public:
     virtual void seek(long long pos = 0);
     virtual bool eof();
     virtual void read(char* d, int c);
+    virtual long long dataFrom(long long pos);
+    virtual long long holeFrom(long long pos);
 
 private:
     bool fill(long long pos);

@@ -434,32 +434,23 @@ void LoaderTR2::loadAnimatedTextures() {
 // Sections passed over
 
 void LoaderTR2::loadFloorData() {
-    uint32_t n = readCount<uint32_t>(LevelRecords::word, recordMemory::none);
-    skip(uint64_t(n) * LevelRecords::word);
+    uint32_t n = skipRecords<uint32_t>(LevelRecords::word);
     logSummary(n, " words FloorData, unimplemented!", "No FloorData in this level?!");
 }
 
+// Passed over with one checked seek each: a sparse file can claim gigabytes
+// of these records without holding them.
 void LoaderTR2::loadCameras() {
-    uint32_t n = readRecords<uint32_t>(LevelRecords::camera, recordMemory::none, [this](uint32_t) {
-        readPoint32();
-        file.read16();
-        file.seek(file.tell() + 2);
-    });
-    logSummary(n, " Cameras, unimplemented!", nullptr);
+    logSummary(skipRecords<uint32_t>(LevelRecords::camera), " Cameras, unimplemented!", nullptr);
 }
 
 void LoaderTR2::loadCinematicFrames() {
-    uint32_t n =
-        readRecords<uint16_t>(LevelRecords::cinematicFrame, recordMemory::none, [this](uint32_t) {
-            for (int k = 0; k < 8; k++)
-                file.read16();
-        });
-    logSummary(n, " CinematicFrames, unimplemented!", nullptr);
+    logSummary(skipRecords<uint16_t>(LevelRecords::cinematicFrame),
+               " CinematicFrames, unimplemented!", nullptr);
 }
 
 void LoaderTR2::loadDemoData() {
-    uint32_t n = readRecords<uint16_t>(1, recordMemory::none, [this](uint32_t) { file.readU8(); });
-    logSummary(n, " bytes DemoData, unimplemented!", nullptr);
+    logSummary(skipRecords<uint16_t>(1), " bytes DemoData, unimplemented!", nullptr);
 }
 
 void LoaderTR2::loadBoxesOverlapsZones() {
@@ -467,16 +458,9 @@ void LoaderTR2::loadBoxesOverlapsZones() {
 }
 
 void LoaderTR2::skipBoxesOverlapsZones(const LevelRecords& records) {
-    uint32_t numBoxes = readCount<uint32_t>(records.box, recordMemory::none);
-    skip(uint64_t(numBoxes) * records.box);
-
-    uint32_t lists = 0;
-    uint32_t numOverlaps =
-        readRecords<uint32_t>(LevelRecords::overlap, recordMemory::none, [&](uint32_t) {
-            if ((file.readU16() & 0x8000) != 0)
-                lists++;
-        });
-
+    uint32_t numBoxes = skipRecords<uint32_t>(records.box);
+    uint32_t numOverlaps = readCount<uint32_t>(LevelRecords::overlap, recordMemory::none);
+    uint32_t lists = countListEnds(numOverlaps);
     skip(uint64_t(numBoxes) * records.zonesPerBox);
 
     if ((numBoxes > 0) || (numOverlaps > 0))
@@ -484,6 +468,37 @@ void LoaderTR2::skipBoxesOverlapsZones(const LevelRecords& records) {
                            << numOverlaps << ", " << lists << "), unimplemented!\n";
     else
         Log::get(LOG_INFO) << logPrefix << "No NPC NavigationHints in this level?!\n";
+}
+
+uint32_t LoaderTR2::countListEnds(uint32_t count) {
+    // Only the stretches the file really holds are read: a hole reads as
+    // zeros, which end no list.
+    const long long start = file.tell();
+    const long long end = start + 2 * static_cast<long long>(count);
+    auto toWord = [start](long long at) { return start + ((at - start) & ~1LL); };
+    std::vector<char> block(std::min<long long>(end - start, 1 << 16));
+    uint32_t ends = 0;
+    for (long long pos = start; pos < end;) {
+        long long data = toWord(std::max(pos, file.dataFrom(pos)));
+        if (data >= end)
+            break;
+        long long hole = std::min(end, file.holeFrom(data));
+        long long stop = std::max(std::min(end, toWord(hole + 1)), data + 2);
+        file.seek(data);
+        for (long long at = data; at < stop;) {
+            int n = static_cast<int>(
+                std::min<long long>(stop - at, static_cast<long long>(block.size())));
+            file.read(block.data(), n);
+            for (int i = 1; i < n; i += 2) {
+                if ((uint8_t(block[size_t(i)]) & 0x80) != 0)
+                    ends++;
+            }
+            at += n;
+        }
+        pos = stop;
+    }
+    file.seek(end);
+    return ends;
 }
 
 // ---------------------------------------------------------------------------

@@ -99,6 +99,8 @@ struct LoaderTR2::RoomParts {
 // What the rooms of a level drop for bad references, named a few times each.
 struct LoaderTR2::RoomDrops {
     DropLog polygons, sprites, portals;
+    // Rooms with nothing in them: noted, not dropped.
+    CappedLog empty{LOG_DEBUG};
 };
 
 void LoaderTR2::loadRooms() {
@@ -114,12 +116,13 @@ void LoaderTR2::loadRooms() {
         readRoomSprites(room, drops);
         readRoomPortals(room, numRooms, drops);
         readRoomContents(room);
-        addRoom(room);
+        addRoom(room, drops);
     }
 
     drops.polygons.more("LoaderTR2: ") << " more Rooms dropped polygons naming missing vertices!\n";
     drops.sprites.more("LoaderTR2: ") << " more room sprites on missing vertices dropped!\n";
     drops.portals.more("LoaderTR2: ") << " more portals into missing rooms dropped!\n";
+    drops.empty.more("LoaderTR2: ") << " more Rooms seem invalid!\n";
 
     logSummary(numRooms, " Rooms!", "No Rooms in this Level?!");
 }
@@ -134,10 +137,11 @@ void LoaderTR2::readRoomVertices(RoomParts& room) {
     room.pos = glm::vec3(xOffset, 0.0f, zOffset);
 
     // The smallest room vertex of any game; each vertex reader checks its own.
-    // The vertices are not kept once the room is made, and their count is
-    // 16 bits: they are not claimed.
+    // The vertices are not kept once the room is made, but they are claimed:
+    // a sparse file of many rooms full of them would otherwise take its
+    // time by its apparent size.
     uint16_t numVertices =
-        static_cast<uint16_t>(readCount<uint16_t>(recordsTR1.roomVertex, recordMemory::none));
+        static_cast<uint16_t>(readCount<uint16_t>(recordsTR1.roomVertex, recordMemory::roomVertex));
     room.vertices.reserve(numVertices);
     for (unsigned int v = 0; v < numVertices; v++) {
         RoomVertexTR2 vert{};
@@ -215,7 +219,7 @@ void LoaderTR2::readRoomContents(RoomParts& room) {
     loadRoomDataEnd(room.alternateRoom, room.flags);
 }
 
-void LoaderTR2::addRoom(RoomParts& room) {
+void LoaderTR2::addRoom(RoomParts& room, RoomDrops& drops) {
     auto box = new BoundingBox(room.bbox[0], room.bbox[1]);
     auto mesh = new RoomMesh(room.vertices, room.rectangles, room.triangles);
     auto r = new Room(room.pos, box, mesh, room.flags, room.alternateRoom, room.numXSectors,
@@ -229,7 +233,7 @@ void LoaderTR2::addRoom(RoomParts& room) {
 
     if ((room.numPortals == 0) && room.vertices.empty() && (room.numRectangles == 0) &&
         (room.numTriangles == 0))
-        Log::get(LOG_DEBUG) << "LoaderTR2: Room " << room.index
-                            << " seems invalid: " << room.numPortals << "p " << room.numRectangles
-                            << "r " << room.numTriangles << "t " << room.vertices.size() << "v\n";
+        drops.empty.line() << "LoaderTR2: Room " << room.index
+                           << " seems invalid: " << room.numPortals << "p " << room.numRectangles
+                           << "r " << room.numTriangles << "t " << room.vertices.size() << "v\n";
 }

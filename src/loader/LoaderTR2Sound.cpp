@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <system_error>
 
 #include "Log.h"
@@ -69,8 +70,15 @@ void LoaderTR2::loadExternalSoundFile(std::string f) {
     }
 
     Log::get(LOG_INFO) << "LoaderTR2: Loading \"" << path << "\"\n";
-    int n = loadSoundFiles(sfx, 0);
-    if (n == samplesWithoutAudio)
+    int n = samplesOutOfMemory;
+    try {
+        n = loadSoundFiles(sfx, 0);
+    } catch (std::bad_alloc&) {
+        // The samples loaded before stay: each is whole.
+    }
+    if (n == samplesOutOfMemory)
+        Log::get(LOG_ERROR) << "LoaderTR2: Out of memory loading \"" << path << "\"!\n";
+    else if (n == samplesWithoutAudio)
         Log::get(LOG_INFO) << "LoaderTR2: No audio device, SoundSamples not loaded!\n";
     else if (n > 0)
         Log::get(LOG_INFO) << "LoaderTR2: Loaded " << n << " SoundSamples\n";

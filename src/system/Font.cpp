@@ -1,5 +1,6 @@
 #include "system/Font.h"
 
+#include <new>
 #include <vector>
 
 #include <epoxy/gl.h>
@@ -27,10 +28,21 @@ Font::Backend Font::backend() {
 
 int Font::initialize(std::string font) {
     fontName = font;
-    if (stringEndsWith(fontName, ".pc"))
-        return FontTRLE::initialize(fontName);
-    if (stringEndsWith(fontName, ".ttf"))
-        return FontTTF::initialize(fontName);
+    // Under a memory limit a font within its bounds can still find no memory:
+    // it is not loaded, and text falls back to the GUI font.
+    try {
+        if (stringEndsWith(fontName, ".pc"))
+            return FontTRLE::initialize(fontName);
+        if (stringEndsWith(fontName, ".ttf"))
+            return FontTTF::initialize(fontName);
+    } catch (std::bad_alloc&) {
+        // A TrueType font drops the one before it first; what it had made goes.
+        // A bitmap font takes the place of the one before only once complete.
+        if (stringEndsWith(fontName, ".ttf"))
+            FontTTF::shutdown();
+        Log::get(LOG_ERROR) << "Out of memory loading font \"" << font << "\"!" << '\n';
+        return -4;
+    }
     if (!font.empty()) {
         Log::get(LOG_ERROR) << "Unknown font file format: " << font << '\n';
         return -1;

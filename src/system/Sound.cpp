@@ -30,6 +30,10 @@ int Sound::addSource(int buffer, float volume, bool atListener, bool loop) {
     return SoundAL::addSource(buffer, volume, atListener, loop);
 }
 
+void Sound::closeRepeatedErrors() {
+    SoundAL::closeRepeatedErrors();
+}
+
 int Sound::sourceAt(int source, glm::vec3 pos) {
     return SoundAL::sourceAt(source, pos);
 }

@@ -16,6 +16,7 @@ std::vector<unsigned int> SoundAL::sources;
 std::vector<unsigned int> SoundAL::listenerSources;
 glm::vec3 SoundAL::lastPosition(0.0f, 0.0f, 0.0f);
 bool SoundAL::unavailable = false;
+CappedLog SoundAL::repeatedErrors(LOG_ERROR);
 
 namespace {
 
@@ -126,7 +127,13 @@ void SoundAL::shutdown() {
         Log::get(LOG_ERROR) << "SoundAL Error: " << alutGetErrorString(alutGetError()) << '\n';
 }
 
+void SoundAL::closeRepeatedErrors() {
+    repeatedErrors.more("SoundAL Error: ") << " more errors like these!" << '\n';
+    repeatedErrors = CappedLog(LOG_ERROR);
+}
+
 void SoundAL::clear() {
+    closeRepeatedErrors();
     if (!init) {
         if (!unavailable)
             Log::get(LOG_ERROR) << "SoundAL Error: Clear but not initialized!" << '\n';
@@ -175,13 +182,13 @@ int SoundAL::loadBuffer(unsigned char* buffer, unsigned int length) {
     ALenum check = (length > 0x7FFFFFFFu) ? ALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA
                                           : checkSampleImage(buffer, length);
     if (check != ALUT_ERROR_NO_ERROR) {
-        Log::get(LOG_ERROR) << "SoundAL Error: " << alutGetErrorString(check) << '\n';
+        repeatedErrors.line() << "SoundAL Error: " << alutGetErrorString(check) << '\n';
         return -2;
     }
 
     ALuint id = alutCreateBufferFromFileImage(buffer, static_cast<ALsizei>(length));
     if (id == AL_NONE) {
-        Log::get(LOG_ERROR) << "SoundAL Error: " << alutGetErrorString(alutGetError()) << '\n';
+        repeatedErrors.line() << "SoundAL Error: " << alutGetErrorString(alutGetError()) << '\n';
         return -2;
     }
 
@@ -210,7 +217,7 @@ int SoundAL::addSource(int buffer, float vol, bool atListener, bool loop) {
     alGetError();
     alGenSources(1, &id);
     if (alGetError() != AL_NO_ERROR) {
-        Log::get(LOG_ERROR) << "SoundAL Error: Could not create source!" << '\n';
+        repeatedErrors.line() << "SoundAL Error: Could not create source!" << '\n';
         return -3;
     }
 

@@ -1,5 +1,7 @@
 #include "TextureManager.h"
 
+#include <memory>
+#include <new>
 #include <vector>
 
 #include <epoxy/gl.h>
@@ -71,9 +73,19 @@ int refusedPCX(const std::string& filename, int code) {
 } // namespace
 
 int TextureManager::loadImage(std::string filename, TextureStorage s, int slot) {
-    if (stringEndsWith(filename, ".pcx"))
-        return loadPCX(filename, s, slot);
+    // Under a memory limit a picture within its budget can still find no
+    // memory: that picture is not loaded.
+    try {
+        if (stringEndsWith(filename, ".pcx"))
+            return loadPCX(filename, s, slot);
+        return loadPicture(filename, s, slot);
+    } catch (std::bad_alloc&) {
+        Log::get(LOG_ERROR) << "Out of memory loading picture \"" << filename << "\"!" << '\n';
+        return -6;
+    }
+}
 
+int TextureManager::loadPicture(const std::string& filename, TextureStorage s, int slot) {
     ReadableFile file;
     std::istream& in = file.stream();
     int width = 0, height = 0, channels = 0;
@@ -82,12 +94,13 @@ int TextureManager::loadImage(std::string filename, TextureStorage s, int slot) 
         !fitsUpload(filename, "Image", width, height, width, height, 4))
         return -1;
 
-    unsigned char* data = nullptr;
+    std::unique_ptr<unsigned char, void (*)(void*)> owned(nullptr, stbi_image_free);
     if (file.is_open()) {
         in.clear();
         in.seekg(0);
-        data = stbi_load_from_callbacks(&pictureReader, &in, &width, &height, &channels, 0);
+        owned.reset(stbi_load_from_callbacks(&pictureReader, &in, &width, &height, &channels, 0));
     }
+    unsigned char* data = owned.get();
     if (data == nullptr) {
         Log::get(LOG_ERROR) << "Can't load image \"" << filename << "\"!" << '\n';
         return -1;
@@ -96,16 +109,13 @@ int TextureManager::loadImage(std::string filename, TextureStorage s, int slot) 
     if ((channels != 3) && (channels != 4)) {
         Log::get(LOG_ERROR) << "Image \"" << filename << "\" has unsupported format (" << channels
                             << ")!" << '\n';
-        stbi_image_free(data);
         return -2;
     }
 
     ColorMode mode = (channels == 3) ? ColorMode::RGB : ColorMode::RGBA;
     unsigned int bpp = (channels == 3) ? 24 : 32;
-    int id = loadBufferSlot(data, static_cast<unsigned int>(width),
-                            static_cast<unsigned int>(height), mode, bpp, s, slot, true);
-    stbi_image_free(data);
-    return id;
+    return loadBufferSlot(data, static_cast<unsigned int>(width), static_cast<unsigned int>(height),
+                          mode, bpp, s, slot, true);
 }
 
 int TextureManager::loadPCX(std::string filename, TextureStorage s, int slot) {
@@ -120,24 +130,19 @@ int TextureManager::loadPCX(std::string filename, TextureStorage s, int slot) {
                     4))
         return -5;
 
-    unsigned char* image = nullptr;
+    unsigned char* decoded = nullptr;
     unsigned int bpp = 0;
     ColorMode mode = ColorMode::RGBA;
-    if ((pcxLoad(filename.c_str(), &image, &width, &height, &mode, &bpp) != 0) ||
-        (image == nullptr)) {
-        delete[] image;
+    int result = pcxLoad(filename.c_str(), &decoded, &width, &height, &mode, &bpp);
+    std::unique_ptr<unsigned char[]> image(decoded);
+    if ((result != 0) || (image == nullptr))
         return refusedPCX(filename, -5);
-    }
 
-    unsigned char* scaled = scaleBuffer(image, &width, &height, bpp);
-    if (scaled != nullptr) {
-        delete[] image;
-        image = scaled;
-    }
+    unsigned char* scaled = scaleBuffer(image.get(), &width, &height, bpp);
+    if (scaled != nullptr)
+        image.reset(scaled);
 
-    int id = loadBufferSlot(image, width, height, mode, bpp, s, slot, true);
-    delete[] image;
-    return id;
+    return loadBufferSlot(image.get(), width, height, mode, bpp, s, slot, true);
 }
 
 int TextureManager::initializeSplash() {

@@ -38,18 +38,19 @@ int ReadableFile::open(const std::string& path, bool logRefusal) {
     if (is_open())
         return 1;
 
-    int fd = openChecked(path);
-    if (fd >= 0) {
-        auto file = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(fd, std::ios_base::in |
-                                                                             std::ios_base::binary);
+    int opened = openChecked(path);
+    if (opened >= 0) {
+        auto file = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(
+            opened, std::ios_base::in | std::ios_base::binary);
         if (file->is_open()) {
             buffer = std::move(file);
+            fd = opened;
             input.rdbuf(buffer.get());
             input.clear();
             return 0;
         }
         why = std::strerror(errno);
-        ::close(fd);
+        ::close(opened);
     }
     if (logRefusal && (why != "not found"))
         Log::get(LOG_ERROR) << "Refusing to read \"" << path << "\": " << why << '\n';

@@ -1,0 +1,218 @@
+// Loads under a memory limit: a file within every budget of its reader can
+// still need more memory than the machine has left. That load fails with its
+// own code and line, and the program goes on. Each case runs in a child
+// process with little address space to spare; the parent opens no window, so
+// the child may open its own.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Game.h"
+#include "Script.h"
+#include "TextureManager.h"
+#include "system/Font.h"
+#include "system/FontTTF.h"
+#include "support/AddressSpaceLimit.h"
+#include "support/GLTestContext.h"
+#include "support/LevelWriter.h"
+#include "support/LevelWriterFiles.h"
+#include "support/LogCapture.h"
+#include "support/ScriptWriter.h"
+
+namespace {
+
+// What a child reports: 0 when the load failed as it should and the program
+// went on, else the first thing that did not hold.
+enum Outcome { Held = 0, WrongResult = 1, NoLine = 2, NotAfterwards = 3 };
+
+// The load's result and its line, then a load that must still work.
+int outcome(bool resultHolds, const LogCapture& log, const std::string& line,
+            const std::function<bool()>& afterwards) {
+    int result = !resultHolds               ? WrongResult
+                 : !log.containsExact(line) ? NoLine
+                 : !afterwards()            ? NotAfterwards
+                                            : Held;
+    if (result != Held)
+        std::cerr << "expected \"" << line << "\", outcome " << result << ":\n" << log.text();
+    return result;
+}
+
+// A TR2 level of 130 million animation commands in a sparse file: within
+// what a level may hold, far more than the child may map.
+std::string levelOfManyCommands() {
+    LevelDescription d;
+    WrittenLevel w = writeLevel(d);
+    size_t at = w.sections.at("commands");
+    const uint32_t commands = 130000000;
+    patchU32(w.bytes, at, commands);
+    return writeTestBytesWithHole(w.bytes, at + 4, uint64_t(commands) * 2, "commands.tr2");
+}
+
+// A script of 1200 levels whose names and item names are too long to be
+// kept inside their string objects: a few megabytes once read.
+std::string scriptOfManyLevels() {
+    std::vector<std::pair<std::string, std::string>> levels;
+    for (int i = 0; i < 1200; i++)
+        levels.push_back({"A level with a name too long to be kept inside " + std::to_string(i),
+                          "data/level" + std::to_string(i) + ".tr2"});
+    ScriptWriter w = ScriptWriter::withLevels(levels);
+    auto lengthen = [](std::vector<std::string>& names) {
+        for (auto& name : names)
+            name = "An item with a name too long to be kept inside " + name;
+    };
+    for (auto& names : w.puzzles)
+        lengthen(names);
+    for (auto& names : w.pickups)
+        lengthen(names);
+    for (auto& names : w.keys)
+        lengthen(names);
+    std::string path = testLevelDir() + "/TOMBPC.DAT";
+    EXPECT_TRUE(w.writeFile(path));
+    return path;
+}
+
+// MAIN.SFX beside the test's levels: one sample whose RIFF image is 200 MB,
+// a hole.
+std::string samplesBesideTheLevels() {
+    const uint32_t sample = 200 << 20;
+    std::vector<uint8_t> header = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    patchU32(header, 4, sample - 8);
+    return writeTestBytesWithHole(header, header.size(), sample - header.size(), "MAIN.SFX");
+}
+
+// An 8-bit PCX picture of side x side pixels, one colour in runs of 63.
+std::string pcxPicture(unsigned int side, const std::string& name) {
+    std::vector<uint8_t> bytes(128, 0);
+    bytes[0] = 0x0A;
+    bytes[1] = 5;
+    bytes[2] = 1;
+    bytes[3] = 8;
+    auto put16 = [&](size_t at, unsigned int v) {
+        bytes[at] = uint8_t(v & 0xFF);
+        bytes[at + 1] = uint8_t(v >> 8);
+    };
+    put16(8, side - 1);
+    put16(10, side - 1);
+    bytes[65] = 1;
+    put16(66, side);
+    for (uint64_t left = uint64_t(side) * side; left > 0;) {
+        unsigned int run = unsigned(std::min<uint64_t>(left, 63));
+        bytes.push_back(uint8_t(0xC0 | run));
+        bytes.push_back(7);
+        left -= run;
+    }
+    bytes.push_back(12);
+    bytes.resize(bytes.size() + 768, 0x80);
+    return writeTestBytes(bytes, name);
+}
+
+// A real TrueType font with 40 MB of zeros after its tables (a hole).
+std::string largeFont() {
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    std::vector<uint8_t> font((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+    if (font.empty())
+        return "";
+    return writeTestBytesWithHole(font, font.size(), 40 << 20, "large.ttf");
+}
+
+struct LimitedLoad {
+    const char* name;
+    // Headroom of the child's address space, past what it has mapped.
+    uint64_t headroom;
+    bool needsGL;
+    std::function<int()> run;
+};
+
+TEST(MemoryLimit, ALoadThatFindsNoMemoryFailsAndTheProgramGoesOn) {
+    std::string unavailable = addressSpaceLimitsUnavailable();
+    if (!unavailable.empty())
+        GTEST_SKIP() << unavailable;
+
+    // The fixtures are made in a child: what making them frees would be
+    // free heap in every child below, handed out past its limit.
+    std::string dir = testLevelDir() + "/";
+    std::string level = dir + "commands.tr2", emptyLevel = dir + "empty.tr2";
+    std::string script = dir + "TOMBPC.DAT", smallScript = dir + "small.DAT";
+    std::string sfx = dir + "MAIN.SFX";
+    std::string picture = dir + "large.pcx", smallPicture = dir + "small.pcx";
+    std::string font = dir + "large.ttf";
+    ASSERT_EQ(inChildProcess([] {
+                  levelOfManyCommands();
+                  writeTestLevel(LevelDescription{}, "empty.tr2");
+                  scriptOfManyLevels();
+                  ScriptWriter::withLevels({{"The Wall", "data/wall.tr2"}})
+                      .writeFile(testLevelDir() + "/small.DAT");
+                  samplesBesideTheLevels();
+                  pcxPicture(4096, "large.pcx");
+                  pcxPicture(16, "small.pcx");
+                  bool fontMade = !largeFont().empty();
+                  return (fontMade && !::testing::Test::HasFailure()) ? 0 : 1;
+              }),
+              0)
+        << "fixtures not made (no DejaVu font?)";
+
+    const LimitedLoad loads[] = {
+        {"a level", 150 << 20, false,
+         [&] {
+             LogCapture log;
+             int result = Game::loadLevel(level);
+             return outcome(result == -3, log, "Out of memory loading level \"" + level + "\"!",
+                            [&] { return Game::loadLevel(emptyLevel) == 0; });
+         }},
+        {"a script", 1 << 20, false,
+         [&] {
+             LogCapture log;
+             Script s;
+             int result = s.load(script);
+             return outcome((result == 40) && (s.levelCount() == 0), log,
+                            "Script: Out of memory reading \"" + script + "\"!",
+                            [&] { return (s.load(smallScript) == 0) && (s.levelCount() == 1); });
+         }},
+        {"the samples beside a level", 64 << 20, false,
+         [&] {
+             LogCapture log;
+             int result = Game::loadLevel(emptyLevel);
+             return outcome(result == 0, log, "LoaderTR2: Out of memory loading \"" + sfx + "\"!",
+                            [] { return Game::isLoaded(); });
+         }},
+        {"a picture", 32 << 20, true,
+         [&] {
+             LogCapture log;
+             int result = TextureManager::loadImage(picture, TextureStorage::SYSTEM, -1);
+             return outcome(result == -6, log, "Out of memory loading picture \"" + picture + "\"!",
+                            [&] {
+                                return TextureManager::loadImage(smallPicture,
+                                                                 TextureStorage::SYSTEM, -1) >= 0;
+                            });
+         }},
+        {"a font", 16 << 20, false,
+         [&] {
+             LogCapture log;
+             int result = Font::initialize(font);
+             return outcome((result == -4) && !FontTTF::isLoaded(), log,
+                            "Out of memory loading font \"" + font + "\"!",
+                            [] { return Font::initialize("") == 0; });
+         }},
+    };
+    for (const LimitedLoad& load : loads) {
+        auto setUp = [&load] {
+            if (load.needsGL && !GLTestContext::open())
+                _exit(254);
+        };
+        EXPECT_EQ(runWithAddressSpaceHeadroom(load.headroom, setUp, load.run), Held) << load.name;
+    }
+    // The sparse files are large to look at.
+    for (const std::string& sparse : {level, sfx, font})
+        unlink(sparse.c_str());
+}
+
+} // namespace
