@@ -1,6 +1,7 @@
 // Audio buffers, sources and listener on a real OpenAL device: the wave file
 // writer, so what was played can be read back.
 #include <AL/al.h>
+#include <AL/alc.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -428,6 +429,7 @@ TEST_F(SoundOpen, ShutdownLeavesTheLibrary) {
     ASSERT_GT(loadWave(wave(100)), 0);
     Sound::shutdown();
     EXPECT_EQ(Sound::numBuffers(), 0);
+    EXPECT_EQ(alcGetCurrentContext(), nullptr) << "the device is left open at exit";
     LogCapture log;
     EXPECT_EQ(loadWave(wave(100)), -1);
     EXPECT_TRUE(log.containsExact("SoundAL Error: Buffer load, but not initialized!"));

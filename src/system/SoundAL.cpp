@@ -125,6 +125,15 @@ void SoundAL::shutdown() {
     init = false;
     if (alutExit() != AL_TRUE)
         Log::get(LOG_ERROR) << "SoundAL Error: " << alutGetErrorString(alutGetError()) << '\n';
+
+    // The context and device were made here, not by ALUT: they are ours to close.
+    ALCcontext* context = alcGetCurrentContext();
+    ALCdevice* device = (context != nullptr) ? alcGetContextsDevice(context) : nullptr;
+    alcMakeContextCurrent(nullptr);
+    if (context != nullptr)
+        alcDestroyContext(context);
+    if (device != nullptr)
+        alcCloseDevice(device);
 }
 
 void SoundAL::closeRepeatedErrors() {
