@@ -101,8 +101,7 @@ glm::ivec2 sdlWindowSize() {
 // window may match (xdotool's search takes any one criterion by default, and
 // other test programs may have windows on the same display).
 std::string ownXWindow() {
-    return firstOutputLine("xdotool search --all --pid " + std::to_string(getpid()) +
-                           " --name '' | head -n1");
+    return searchXWindow("--all --pid " + std::to_string(getpid()) + " --name ''");
 }
 
 // The window's size as the X server has it ("Geometry: 640x480"); (0, 0)

@@ -1,10 +1,12 @@
 #include "support/TestHelpers.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 #include <sys/resource.h>
@@ -95,7 +97,21 @@ std::string firstOutputLine(const std::string& command) {
     return text;
 }
 
+// The search walks every window of the display and gives up with an X error
+// when one of them closes meanwhile, as other test programs' windows do: a
+// failed search is asked again.
+std::string searchXWindow(const std::string& criteria) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::string window;
+    while (window.empty() && (std::chrono::steady_clock::now() < deadline)) {
+        window =
+            firstOutputLine("timeout 10 xdotool search " + criteria + " 2>/dev/null | head -n1");
+        if (window.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return window;
+}
+
 std::string xWindowOf(pid_t pid) {
-    return firstOutputLine("timeout 30 xdotool search --sync --onlyvisible --pid " +
-                           std::to_string(pid) + " --name Quillmoor 2>/dev/null | head -n1");
+    return searchXWindow("--onlyvisible --pid " + std::to_string(pid) + " --name Quillmoor");
 }

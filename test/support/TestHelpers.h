@@ -39,8 +39,11 @@ std::string shortTempDir(const std::string& name);
 // it prints nothing or cannot be run.
 std::string firstOutputLine(const std::string& command);
 
-// The X window id of the process's visible window titled Quillmoor, found
-// with xdotool within 30 s; empty when there is none.
+// The first X window xdotool's search finds for `criteria`, asked until one
+// is found or 30 s have passed; empty when there is none.
+std::string searchXWindow(const std::string& criteria);
+
+// The X window id of the process's visible window titled Quillmoor.
 std::string xWindowOf(pid_t pid);
 
 // The whole file as bytes; empty when it cannot be read.
