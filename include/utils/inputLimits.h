@@ -1,0 +1,51 @@
+#ifndef QUILLMOOR_UTILS_INPUTLIMITS_H
+#define QUILLMOOR_UTILS_INPUTLIMITS_H
+
+#include <cstdint>
+#include <string>
+
+// The most that any file from outside may hold or make the program hold, each
+// an absolute figure far above what the real files of the three games need
+// (the largest real level is about 4 MB, a script a few KB, a MAIN.SFX a few
+// MB with a few hundred samples). A budget sized by a file is the smaller of
+// its figure here and a small multiple of the bytes the file really holds
+// (heldBytes), never of its apparent size: holes cost nothing on disk, so
+// they must buy neither memory nor time. The README lists this table.
+namespace inputLimits {
+
+// The files themselves, by their apparent size.
+constexpr uint64_t levelFileBytes = uint64_t(64) << 20;
+constexpr uint64_t scriptFileBytes = uint64_t(1) << 20;
+constexpr uint64_t soundFileBytes = uint64_t(128) << 20; // a MAIN.SFX
+constexpr uint64_t pictureFileBytes = uint64_t(64) << 20;
+constexpr uint64_t fontFileBytes = uint64_t(64) << 20;
+constexpr uint64_t guiSettingsFileBytes = uint64_t(4) << 20; // imgui.ini
+constexpr uint64_t configFileBytes = uint64_t(1) << 20;
+constexpr uint64_t configLineBytes = uint64_t(64) << 10; // a configuration or console line
+
+// What their contents may make.
+constexpr uint64_t levelDecodedBytes = uint64_t(256) << 20;
+constexpr uint32_t samples = 4096;                           // in one MAIN.SFX or level
+constexpr uint64_t sampleDecodedBytes = uint64_t(256) << 20; // as the audio layer holds them
+constexpr uint64_t glyphPoints = uint64_t(1) << 20;          // one glyph, its components included
+constexpr uint64_t fontPoints = uint64_t(16) << 20;          // every glyph of a font together
+constexpr uint32_t jpegScans = 256;
+constexpr uint32_t guiSettingsWindows = 4096;
+
+} // namespace inputLimits
+
+// The bytes the open file at fd really holds: its allocated blocks where the
+// file system counts them (st_blocks), never more than its size. A file system
+// that reports no blocks for a non-empty file is taken at its size.
+uint64_t heldBytes(int fd);
+
+// What a budget sized by a file may be: `multiple` times the bytes it holds
+// plus `slack`, but never more than `absolute`.
+uint64_t budgetFor(uint64_t held, uint64_t multiple, uint64_t slack, uint64_t absolute);
+
+// The file-size check every reader makes first: true when `size` is within
+// `limit`; otherwise logs at LOG_ERROR "<what> "<path>" is <size> bytes long,
+// past the <limit> bytes it may have!" and returns false.
+bool withinFileLimit(const char* what, const std::string& path, uint64_t size, uint64_t limit);
+
+#endif
