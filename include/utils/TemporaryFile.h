@@ -10,9 +10,12 @@
 // never takes it: where the file system allows it is made without a name
 // (O_TMPFILE) and linked in only when whole; elsewhere it is made under a
 // name of temporaryPattern, locked, and made again should that name have been
-// taken away before the lock. One that never gets its final name is removed
-// when the object goes. Codes are those of utils/safeWrite.h; `reason` holds
-// the system's words.
+// taken away before the lock. Where the file system gives no locks it goes
+// on unlocked: the clean-up cannot lock it either and so leaves it. Its data
+// reach the disk before it takes the final name, and the folder's entry
+// after, so that a crash or lost power leaves the old file or the new one,
+// whole. One that never gets its final name is removed when the object goes.
+// Codes are those of utils/safeWrite.h; `reason` holds the system's words.
 class TemporaryFile {
 public:
     TemporaryFile() = default;
@@ -27,8 +30,8 @@ public:
     // Makes it under a name of temporaryPattern(path) in every case.
     int openNamed(const std::string& path, mode_t mode, std::string& reason);
 
-    // Writes all of bytes and closes the file for writing (a full disk may
-    // only show there); the lock stays.
+    // Writes all of bytes, syncs them to the disk and closes the file for
+    // writing (a full disk may only show there); the lock stays.
     int fill(const std::string& bytes, std::string& reason);
 
     // Gives the filled file the name `target` unless something stands there
@@ -41,6 +44,10 @@ public:
     // Its name while it has one of temporaryPattern's, else empty.
     const std::string& temporaryName() const { return name; }
 
+    // True when a name could not be given because the file system would not
+    // link the unnamed file in: made again by openNamed, it can take one.
+    bool linkRefused() const { return unlinkable; }
+
 private:
     int linkAt(const std::string& target) const;
     int nameUnnamed(const std::string& path, std::string& reason);
@@ -48,10 +55,25 @@ private:
     int writer = -1; // written through, closed by fill
     int lock = -1;   // the same open file, holding the lock to the end
     std::string name;
+    bool unlinkable = false;
 };
 
 // True while `name` is the file open at fd: not taken away, nor given to
 // another file, since fd was opened.
 bool stillNamed(int fd, const std::string& name);
+
+// Takes fd's exclusive lock, waiting while another process holds it. 0 when
+// locked and where the file system gives no locks (NFSv3 without its lock
+// daemon, Lustre mounted noflock); -1 with errno for any other failure.
+int lockWherePossible(int fd);
+
+// Brings fd's data to the disk (fsync); 0 also where the file system has
+// nothing to sync. -1 with errno on failure.
+int syncToDisk(int fd);
+
+// Brings the folder entries of path's folder to the disk, so that a name
+// just given survives a crash: writeNameNotSynced when that fails. A folder
+// that cannot be opened for reading (write and search rights only) is left.
+int syncFolderOf(const std::string& path, std::string& reason);
 
 #endif

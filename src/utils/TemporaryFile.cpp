@@ -38,11 +38,15 @@ void fillRandomly(std::string& pattern) {
     }
 }
 
-int lockExclusive(int fd) {
-    int result = 0;
-    while (((result = flock(fd, LOCK_EX)) != 0) && (errno == EINTR)) {
-    }
-    return result;
+// The answers of a file system that gives no locks at all, as against one
+// that could not take this lock.
+bool noLocksHere(int error) {
+    return (error == ENOLCK) || (error == ENOSYS) || (error == EOPNOTSUPP) || (error == EINVAL);
+}
+
+// The answers of a file or folder that has nothing to sync.
+bool nothingToSync(int error) {
+    return (error == EINVAL) || (error == ENOSYS) || (error == EOPNOTSUPP);
 }
 
 void closeIfOpen(int& fd) {
@@ -52,6 +56,33 @@ void closeIfOpen(int& fd) {
 }
 
 } // namespace
+
+int lockWherePossible(int fd) {
+    int result = 0;
+    while (((result = flock(fd, LOCK_EX)) != 0) && (errno == EINTR)) {
+    }
+    return ((result != 0) && noLocksHere(errno)) ? 0 : result;
+}
+
+int syncToDisk(int fd) {
+    int result = 0;
+    while (((result = fsync(fd)) != 0) && (errno == EINTR)) {
+    }
+    return ((result != 0) && nothingToSync(errno)) ? 0 : result;
+}
+
+int syncFolderOf(const std::string& path, std::string& reason) {
+    int folder = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return 0;
+    int error = 0;
+    if (syncToDisk(folder) != 0) {
+        reason = std::strerror(errno);
+        error = writeNameNotSynced;
+    }
+    ::close(folder);
+    return error;
+}
 
 bool stillNamed(int fd, const std::string& name) {
     struct stat opened, named;
@@ -73,7 +104,7 @@ int TemporaryFile::open(const std::string& path, mode_t mode, std::string& reaso
         writer = ::open(folderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (writer >= 0)
         lock = fcntl(writer, F_DUPFD_CLOEXEC, 0);
-    if ((lock >= 0) && (lockExclusive(lock) == 0)) {
+    if ((lock >= 0) && (lockWherePossible(lock) == 0)) {
         fchmod(writer, mode);
         return 0;
     }
@@ -92,7 +123,7 @@ int TemporaryFile::openNamed(const std::string& path, mode_t mode, std::string& 
             return writeNotCreated;
         }
         lock = fcntl(writer, F_DUPFD_CLOEXEC, 0);
-        if ((lock < 0) || (lockExclusive(lock) != 0)) {
+        if ((lock < 0) || (lockWherePossible(lock) != 0)) {
             reason = std::strerror(errno);
             return writeNotCreated; // the destructor removes it
         }
@@ -129,8 +160,10 @@ int TemporaryFile::nameUnnamed(const std::string& path, std::string& reason) {
             name = fresh;
             return 0;
         }
-        if (errno != EEXIST)
+        if (errno != EEXIST) {
+            unlinkable = true;
             break;
+        }
     }
     reason = std::strerror(errno);
     return writeNotReplaced;
@@ -140,6 +173,7 @@ int TemporaryFile::takeFreeName(const std::string& target, std::string& reason) 
     int result = 0;
     if (name.empty()) {
         result = linkAt(target);
+        unlinkable = (result != 0) && (errno != EEXIST);
     } else {
         // Where the file system cannot rename without replacing, a second
         // link does the same.
@@ -152,7 +186,7 @@ int TemporaryFile::takeFreeName(const std::string& target, std::string& reason) 
     }
     if (result == 0) {
         name.clear();
-        return 0;
+        return syncFolderOf(target, reason);
     }
     reason = std::strerror(errno);
     return (errno == EEXIST) ? writeTaken : writeNotReplaced;
@@ -169,5 +203,5 @@ int TemporaryFile::replace(const std::string& target, std::string& reason) {
         return writeNotReplaced;
     }
     name.clear();
-    return 0;
+    return syncFolderOf(target, reason);
 }
