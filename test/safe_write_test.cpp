@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -208,6 +210,100 @@ TEST(SafeWrite, AnAppendIsWholeOrUndone) {
     EXPECT_EQ("old\nadded", readFileBytes(dir + "/log"));
     EXPECT_FALSE(fs::exists(dir + "/target")) << "made where the link points";
     EXPECT_TRUE(fs::is_fifo(dir + "/pipe"));
+}
+
+// Appends by a child process, started once `go` closes: `make(i)` gives the
+// i-th line, added until `more(i)` says no. The child sends back the numbers
+// of the appends it was told succeeded.
+template <typename Make, typename More>
+pid_t startAppender(const std::string& path, int go, rlim_t sizeLimit, Make make, More more,
+                    int report) {
+    pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    alarm(240); // should this process be left behind
+    char nothing = 0;
+    if (read(go, &nothing, 1) != 0)
+        _exit(1);
+    std::vector<int> added;
+    {
+        FileSizeLimit limit(sizeLimit);
+        std::string reason;
+        for (int i = 0; more(i); i++)
+            if (appendToFile(path, make(i), reason) == 0)
+                added.push_back(i);
+    }
+    const size_t bytes = added.size() * sizeof(int);
+    _exit((write(report, added.data(), bytes) == static_cast<ssize_t>(bytes)) ? 0 : 1);
+}
+
+std::vector<int> reportOf(int report) {
+    std::vector<int> added;
+    int number = 0;
+    while (read(report, &number, sizeof(number)) == static_cast<ssize_t>(sizeof(number)))
+        added.push_back(number);
+    return added;
+}
+
+// Two runs add to one log at once, one of them under a file-size limit that
+// it soon reaches: its failed appends take back only their own bytes, so
+// every line either reported as added is there, whole, once and in order.
+TEST(SafeWrite, AFailedAppendNeverCutsAnotherWritersLines) {
+    const std::string dir = scratch("two-appenders");
+    const std::string path = dir + "/imgui_log.txt", finished = dir + "/finished";
+    const int linesOfFree = 500;
+    int go[2], freeReport[2], limitedReport[2];
+    ASSERT_EQ(0, pipe2(go, O_CLOEXEC));
+    ASSERT_EQ(0, pipe2(freeReport, O_CLOEXEC));
+    ASSERT_EQ(0, pipe2(limitedReport, O_CLOEXEC));
+    close(go[1]); // the children start at once, together
+    auto freeLine = [](int i) { return "free " + std::to_string(i) + "\n"; };
+    auto limitedLine = [](int i) {
+        return "limited " + std::to_string(i) + std::string(30, '.') + "\n";
+    };
+    pid_t free = startAppender(
+        path, go[0], RLIM_INFINITY, freeLine,
+        [&](int i) {
+            if (i < linesOfFree)
+                return true;
+            writeText(finished, "");
+            return false;
+        },
+        freeReport[1]);
+    pid_t limited = startAppender(
+        path, go[0], 4096, limitedLine, [&](int) { return !fs::exists(finished); },
+        limitedReport[1]);
+    close(go[0]);
+    close(freeReport[1]);
+    close(limitedReport[1]);
+    const std::vector<int> freeAdded = reportOf(freeReport[0]);
+    const std::vector<int> limitedAdded = reportOf(limitedReport[0]);
+    close(freeReport[0]);
+    close(limitedReport[0]);
+    for (pid_t pid : {free, limited}) {
+        int status = 0;
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status) && (WEXITSTATUS(status) == 0)) << status;
+    }
+
+    EXPECT_EQ(static_cast<size_t>(linesOfFree), freeAdded.size());
+    EXPECT_FALSE(limitedAdded.empty());
+    std::vector<int> freeFound, limitedFound;
+    std::istringstream lines(readFileBytes(path));
+    int stray = 0;
+    for (std::string line; std::getline(lines, line);) {
+        int number = -1;
+        if (std::sscanf(line.c_str(), "free %d", &number) == 1 && (line + "\n" == freeLine(number)))
+            freeFound.push_back(number);
+        else if (std::sscanf(line.c_str(), "limited %d", &number) == 1 &&
+                 (line + "\n" == limitedLine(number)))
+            limitedFound.push_back(number);
+        else
+            stray++;
+    }
+    EXPECT_EQ(freeAdded, freeFound) << freeFound.size() << " of " << freeAdded.size() << " left";
+    EXPECT_EQ(limitedAdded, limitedFound);
+    EXPECT_EQ(0, stray) << "cut or foreign lines";
 }
 
 // A process ended mid-write (here by a size limit it does not ignore) leaves
