@@ -19,7 +19,12 @@
 
 #include <gtest/gtest.h>
 
+#include "GuiSettingsFile.h"
+#include "Render.h"
+#include "imgui.h"
 #include "support/FileSizeLimit.h"
+#include "support/GLTestContext.h"
+#include "support/GuiContext.h"
 #include "support/LogCapture.h"
 #include "support/TestHelpers.h"
 #include "utils/safeWrite.h"
@@ -297,4 +302,28 @@ TEST_F(ShimmedFileSystem, TheCleanUpLeavesALeftoverItCannotLock) {
     removeUnfinishedWrites(dir + "/imgui.ini");
     removeUnfinishedNumberedWrites(dir + "/shot", ".png");
     EXPECT_TRUE(namesIn(dir).empty());
+}
+
+// What the program itself writes there: its GUI settings and a screenshot.
+TEST_F(ShimmedFileSystem, SettingsAndScreenshotsAreSavedWithoutLocks) {
+    QUILLMOOR_REQUIRE_GL(glm::ivec2(64, 48));
+    const std::string dir = shortTempDir("program-files");
+    Play play(ENOLCK, false);
+    LogCapture log;
+    createGuiContext(ImVec2(800, 600));
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(120, 80));
+    ImGui::Begin("Saved");
+    ImGui::End();
+    ImGui::Render();
+    GuiSettingsFile::save(dir + "/imgui.ini");
+    ImGui::DestroyContext();
+    ASSERT_EQ(0, Render::screenShot((dir + "/shot").c_str()));
+
+    EXPECT_TRUE(log.entries(LOG_ERROR).empty()) << log.text();
+    EXPECT_NE(std::string::npos, readFileBytes(dir + "/imgui.ini").find("[Window][Saved]"));
+    std::vector<std::string> names = namesIn(dir);
+    ASSERT_EQ(2u, names.size());
+    EXPECT_EQ("imgui.ini", names[0]);
+    EXPECT_EQ(0u, readFileBytes(dir + "/" + names[1]).find("\x89PNG")) << names[1];
 }
