@@ -59,8 +59,10 @@ std::string targetOf(const std::string& entry) {
 }
 
 // Removes the regular file at path unless a running writer holds its lock.
-// The name is looked at again under the lock: a file removed and made anew
-// under it meanwhile is another writer's, which may not have locked it yet.
+// One that cannot be locked at all (a file system without locks) stays: a
+// running writer may hold it all the same. The name is looked at again under
+// the lock: a file removed and made anew under it meanwhile is another
+// writer's, which may not have locked it yet.
 void removeLeftover(const std::string& path) {
     struct stat info;
     if ((lstat(path.c_str(), &info) != 0) || !S_ISREG(info.st_mode))
