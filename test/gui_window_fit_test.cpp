@@ -167,8 +167,8 @@ TEST_F(GuiWindowFitTest, ShownWindowsFitSmallDisplays) {
 }
 
 // Places that fit are kept, set by the user or saved; a window shrunk for a
-// small display gets its size back as the display grows again, unless the
-// user resized it meanwhile.
+// small display gets its size and place back as the display grows again,
+// unless the user resized it meanwhile.
 TEST_F(GuiWindowFitTest, PlacesThatFitAreKept) {
     start(ImVec2(1280, 720));
     Console::setVisible(true);
@@ -196,6 +196,7 @@ TEST_F(GuiWindowFitTest, PlacesThatFitAreKept) {
     resize(ImVec2(1280, 720));
     frames(2);
     EXPECT_EQ("(300, 200)", describe(console->SizeFull)) << "not given back";
+    EXPECT_EQ("(15, 25)", describe(console->Pos)) << "not given back";
 
     // Resized by the user while shrunk: that size stays.
     resize(ImVec2(200, 150));
