@@ -3,6 +3,8 @@
 
 #include <string>
 
+class GuiWindowFit;
+
 // The GUI's window-settings file, read and written here rather than by the
 // GUI library: its own writer checks no write (a full disk left the file
 // empty without a word) and follows a link at the name, and its own reader
@@ -15,12 +17,13 @@ public:
     static void load(const std::string& path);
 
     // Writes the settings when the GUI has asked for it since the last save.
-    static void saveIfWanted(const std::string& path);
+    static void saveIfWanted(const std::string& path, const GuiWindowFit* fit = nullptr);
 
     // Replaces the file at path with the current settings, never leaving it
     // half written. A failure is logged once, until a save works again. An
-    // empty path (a GUI without a settings file) saves nothing.
-    static void save(const std::string& path);
+    // empty path (a GUI without a settings file) saves nothing. The windows
+    // `fit` shrank or moved for a small display are saved as they were before.
+    static void save(const std::string& path, const GuiWindowFit* fit = nullptr);
 
     // The most a settings file may hold; larger ones are not read.
     static constexpr unsigned long maxBytes = 4UL << 20;

@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include "GuiWindowFit.h"
 #include "Log.h"
 #include "utils/safeWrite.h"
 #include "utils/wholeFile.h"
@@ -14,20 +15,28 @@ void GuiSettingsFile::load(const std::string& path) {
         ImGui::LoadIniSettingsFromMemory(text.data(), text.size());
 }
 
-void GuiSettingsFile::saveIfWanted(const std::string& path) {
+void GuiSettingsFile::saveIfWanted(const std::string& path, const GuiWindowFit* fit) {
     if (ImGui::GetIO().WantSaveIniSettings)
-        save(path);
+        save(path, fit);
 }
 
-void GuiSettingsFile::save(const std::string& path) {
+void GuiSettingsFile::save(const std::string& path, const GuiWindowFit* fit) {
     if (path.empty())
         return;
-    size_t size = 0;
-    const char* text = ImGui::SaveIniSettingsToMemory(&size);
+    std::string text;
+    auto write = [&text] {
+        size_t size = 0;
+        const char* written = ImGui::SaveIniSettingsToMemory(&size);
+        text.assign(written, size);
+    };
+    if (fit != nullptr)
+        fit->withPlacesAsGiven(write);
+    else
+        write();
     ImGui::GetIO().WantSaveIniSettings = false;
 
     std::string reason;
-    if (replaceFile(path, std::string(text, size), reason) == 0) {
+    if (replaceFile(path, text, reason) == 0) {
         lastSaveFailed = false;
         return;
     }

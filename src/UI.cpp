@@ -239,6 +239,8 @@ void applyStyle() {
     c[ImGuiCol_TextSelectedBg] = ImVec4(0.0f, 0.0f, 1.0f, 0.35f);
 }
 
+GuiWindowFit windowFit;
+
 } // namespace
 
 int UI::initialize() {
@@ -286,7 +288,7 @@ int UI::initialize() {
 void UI::shutdown() {
     // Writes the window-settings file a last time and releases the GUI.
     if (ImGui::GetCurrentContext() != nullptr) {
-        GuiSettingsFile::save(iniFilename);
+        GuiSettingsFile::save(iniFilename, &windowFit);
         ImGui::DestroyContext();
     }
 }
@@ -643,8 +645,6 @@ void displayEngineWindow(bool* open) {
     }
 }
 
-GuiWindowFit windowFit;
-
 } // namespace
 
 void UI::display() {
@@ -660,7 +660,7 @@ void UI::display() {
         displayEngineWindow(&visible);
 
     ImGui::Render();
-    GuiSettingsFile::saveIfWanted(iniFilename);
+    GuiSettingsFile::saveIfWanted(iniFilename, &windowFit);
     ImDrawData* data = ImGui::GetDrawData();
     if (data != nullptr)
         renderImGui(data->CmdLists, data->CmdListsCount);

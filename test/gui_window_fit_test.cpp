@@ -1,12 +1,15 @@
 // GUI windows kept inside small displays, drawn through a real GUI context
-// without a window: the console, the file dialog and the GUI library's own
-// demonstration window, each in a fresh context so that first use is first.
+// without a window: the console, the file dialog, the style editor and the GUI
+// library's own demonstration window, each in a fresh context so that first
+// use is first. The user's moves and resizes are the GUI's own, driven by the
+// mouse state it reads.
 
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "Console.h"
+#include "GuiSettingsFile.h"
 #include "GuiWindowFit.h"
 #include "RunTime.h"
 #include "imgui.h"
@@ -57,6 +60,12 @@ protected:
         }
         if (withDemo)
             ImGui::ShowDemoWindow();
+        if (withStyleEditor) {
+            // As the Engine window opens it: sized by its contents.
+            ImGui::Begin("Style Editor");
+            ImGui::ShowStyleEditor();
+            ImGui::End();
+        }
         ImGui::Render();
     }
 
@@ -65,17 +74,61 @@ protected:
             frame();
     }
 
+    // The left mouse button pressed at `from`, moved to `to` and let go.
+    void drag(ImVec2 from, ImVec2 to) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = from;
+        frame();
+        io.MouseDown[0] = true;
+        frame();
+        const int steps = 4;
+        for (int i = 1; i <= steps; i++) {
+            float t = static_cast<float>(i) / steps;
+            io.MousePos = ImVec2(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t);
+            frame();
+        }
+        io.MouseDown[0] = false;
+        frames(2);
+    }
+
     GuiWindowFit fit;
     ImGuiFs::Dialog dialog;
     bool withDialog = false;
     bool dialogOpened = false;
     bool withDemo = false;
+    bool withStyleEditor = false;
 };
 
 ImGuiWindow* window(const char* name) {
     ImGuiWindow* w = ImGui::FindWindowByName(name);
     EXPECT_NE(nullptr, w) << name;
     return w;
+}
+
+// The whole of the window `name` lies inside `display`.
+::testing::AssertionResult wholeWindowInside(const char* name, ImVec2 display) {
+    ImGuiWindow* w = ImGui::FindWindowByName(name);
+    if (w == nullptr)
+        return ::testing::AssertionFailure() << "no window " << name;
+    if ((w->Pos.x >= 0.0f) && (w->Pos.y >= 0.0f) && (w->Pos.x + w->SizeFull.x <= display.x) &&
+        (w->Pos.y + w->SizeFull.y <= display.y))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << name << " at " << describe(w->Pos) << ", "
+                                         << describe(w->SizeFull) << " in " << describe(display);
+}
+
+// A point on the title bar of `w`, clear of its collapse and close buttons.
+ImVec2 onTitleBar(const ImGuiWindow* w) {
+    return ImVec2(w->Pos.x + w->SizeFull.x / 2.0f, w->Pos.y + w->TitleBarHeight() / 2.0f);
+}
+
+// A point on the resize grip in the lower right corner of `w`.
+ImVec2 onResizeGrip(const ImGuiWindow* w) {
+    return ImVec2(w->Pos.x + w->SizeFull.x - 3.0f, w->Pos.y + w->SizeFull.y - 3.0f);
+}
+
+ImVec2 offset(ImVec2 p, ImVec2 by) {
+    return ImVec2(p.x + by.x, p.y + by.y);
 }
 
 } // namespace
@@ -114,8 +167,8 @@ TEST_F(GuiWindowFitTest, ShownWindowsFitSmallDisplays) {
 }
 
 // Places that fit are kept, set by the user or saved; a window shrunk for a
-// small display gets its size back as the display grows again, unless the
-// user resized it meanwhile.
+// small display gets its size and place back as the display grows again,
+// unless the user resized it meanwhile.
 TEST_F(GuiWindowFitTest, PlacesThatFitAreKept) {
     start(ImVec2(1280, 720));
     Console::setVisible(true);
@@ -143,6 +196,7 @@ TEST_F(GuiWindowFitTest, PlacesThatFitAreKept) {
     resize(ImVec2(1280, 720));
     frames(2);
     EXPECT_EQ("(300, 200)", describe(console->SizeFull)) << "not given back";
+    EXPECT_EQ("(15, 25)", describe(console->Pos)) << "not given back";
 
     // Resized by the user while shrunk: that size stays.
     resize(ImVec2(200, 150));
@@ -176,6 +230,121 @@ TEST_F(GuiWindowFitTest, PlacesThatFitAreKept) {
         EXPECT_EQ(c.size, describe(console->SizeFull));
         frame();
         EXPECT_TRUE(consoleLineInside(ImVec2(320, 240)));
+        finish();
+    }
+}
+
+// Windows that size themselves to their contents do so in the frames after
+// they appear: they are fitted then too, and drawn wholly inside.
+TEST_F(GuiWindowFitTest, SelfSizedWindowsFit) {
+    struct Case {
+        const char* name;
+        const char* saved; // the console's saved place, if it is the one shown
+    };
+    const Case cases[] = {
+        {"Style Editor", nullptr},
+        {"Console", "[Window][Console]\nPos=10,700\nSize=0,0\n"},
+    };
+    for (ImVec2 display : {ImVec2(320, 240), ImVec2(1280, 720)}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << " in " << describe(display));
+            start(display, c.saved == nullptr ? "" : c.saved);
+            withStyleEditor = (c.saved == nullptr);
+            Console::setVisible(c.saved != nullptr);
+            frames(4);
+            EXPECT_TRUE(wholeWindowInside(c.name, display));
+            int shown = 0;
+            EXPECT_TRUE(titleBarsInside(display, shown));
+            EXPECT_EQ(1, shown);
+            if (c.saved != nullptr) {
+                EXPECT_TRUE(consoleLineInside(display));
+            }
+            withStyleEditor = false;
+            finish();
+        }
+    }
+}
+
+// The user's move is kept while the window's whole title bar, with its close
+// box, stays on the display; past that the window is held back.
+TEST_F(GuiWindowFitTest, UserMovesKeepTheTitleBarInside) {
+    const ImVec2 display(1280, 720);
+    struct Case {
+        ImVec2 by;
+        const char* pos; // where the console ends, from (60, 60); "" for "at the bottom"
+    };
+    const Case cases[] = {
+        {ImVec2(100, 50), "(160, 110)"},
+        {ImVec2(0, 500), "(60, 560)"}, // its lower part below the display
+        {ImVec2(700, 0), "(680, 60)"}, // the close box would leave the display
+        {ImVec2(0, 650), ""},          // the title bar would leave it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(describe(c.by));
+        start(display);
+        Console::setVisible(true);
+        frames(2);
+        ImGuiWindow* console = window("Console");
+        ASSERT_NE(nullptr, console);
+        ASSERT_EQ("(60, 60)", describe(console->Pos));
+        drag(onTitleBar(console), offset(onTitleBar(console), c.by));
+        if (*c.pos != '\0')
+            EXPECT_EQ(c.pos, describe(console->Pos));
+        else
+            EXPECT_EQ(describe(ImVec2(60, display.y - console->TitleBarHeight())),
+                      describe(console->Pos));
+        EXPECT_EQ("(600, 400)", describe(console->SizeFull));
+        finish();
+    }
+}
+
+// A start in a small display shrinks the windows, not the places the settings
+// file keeps: the next start in a large display has them as the user left
+// them, whether the console was shown in the small start or not.
+TEST_F(GuiWindowFitTest, SavedPlacesKeepTheUsersSize) {
+    const std::string path = tempDir("test-ui", "fit-saved") + "/imgui.ini";
+    const char* userPlace = "[Window][Console]\nPos=60,60\nSize=600,500\n";
+    for (bool shownWhenSmall : {true, false}) {
+        SCOPED_TRACE(shownWhenSmall ? "shown in the small start" : "not shown there");
+
+        // Sized 600 x 500 by the user, from its first-use 600 x 400.
+        start(ImVec2(1280, 720));
+        Console::setVisible(true);
+        frames(2);
+        ImGuiWindow* console = window("Console");
+        ASSERT_NE(nullptr, console);
+        drag(onResizeGrip(console), offset(onResizeGrip(console), ImVec2(0, 100)));
+        ASSERT_EQ("(600, 500)", describe(console->SizeFull));
+        GuiSettingsFile::save(path, &fit);
+        ASSERT_NE(std::string::npos, readFileBytes(path).find(userPlace));
+        finish();
+
+        start(ImVec2(640, 400));
+        GuiSettingsFile::load(path);
+        Console::setVisible(shownWhenSmall);
+        frames(3);
+        if (shownWhenSmall) {
+            EXPECT_TRUE(wholeWindowInside("Console", ImVec2(640, 400)));
+            EXPECT_TRUE(consoleLineInside(ImVec2(640, 400)));
+        }
+        GuiSettingsFile::save(path, &fit); // as the program ends
+        std::string saved = readFileBytes(path);
+        EXPECT_NE(std::string::npos, saved.find(userPlace)) << saved;
+        if (shownWhenSmall) {
+            console = window("Console");
+            ASSERT_NE(nullptr, console);
+            EXPECT_EQ("(600, 400)", describe(console->SizeFull)) << "fitted again after the save";
+        }
+        finish();
+
+        start(ImVec2(1280, 720));
+        GuiSettingsFile::load(path);
+        Console::setVisible(true);
+        frames(2);
+        console = window("Console");
+        ASSERT_NE(nullptr, console);
+        EXPECT_EQ("(60, 60)", describe(console->Pos));
+        EXPECT_EQ("(600, 500)", describe(console->SizeFull));
         finish();
     }
 }
