@@ -11,6 +11,7 @@
 #include "system/GlyphQuad.h"
 #include "system/Shader.h"
 #include "utils/ReadableFile.h"
+#include "utils/inputLimits.h"
 #include "utils/pixel.h"
 
 unsigned char* FontTTF::fontData = nullptr;
@@ -22,9 +23,11 @@ namespace {
 
 const float glyphPixelHeight = 33.0f;
 
-// Fonts with large glyph sets run to some tens of megabytes; a file far
-// beyond that is not worth reading into memory.
-const std::streamoff maxFontFileBytes = 64LL << 20;
+// The whole file is read into memory: at most inputLimits::fontFileBytes
+// and a small multiple of what it really holds, so holes buy no memory.
+uint64_t fontFileLimit(int fd) {
+    return budgetFor(heldBytes(fd), 4, uint64_t(1) << 20, inputLimits::fontFileBytes);
+}
 
 bool isTextCode(int c) {
     return (c >= 32) && (c <= 126);
@@ -61,6 +64,16 @@ int FontMapTTF::pack(const unsigned char* fontData, int begin, unsigned char* pi
                                 << info.numGlyphs << "!" << '\n';
             return -2;
         }
+    }
+
+    // Drawing time follows the points drawn, and a few bytes can name one
+    // large glyph again and again.
+    uint64_t points = FontTTF::drawnPoints(fontData, begin, charCount);
+    if (points > inputLimits::fontPoints) {
+        Log::get(LOG_ERROR) << "Font map from " << begin << " to " << (begin + charCount - 1)
+                            << " would draw " << points << " points, past the "
+                            << inputLimits::fontPoints << " a font may draw!" << '\n';
+        return -4;
     }
 
     stbtt_pack_context context;
@@ -141,7 +154,7 @@ int FontTTF::initialize(std::string f) {
         Log::get(LOG_ERROR) << "Couldn't read data in \"" << f << "\" (empty file)" << '\n';
         return -2;
     }
-    if (size > maxFontFileBytes) {
+    if (uint64_t(size) > fontFileLimit(opened.descriptor())) {
         Log::get(LOG_ERROR) << "Couldn't read data in \"" << f << "\" (" << size
                             << " bytes is too large for a font)" << '\n';
         return -2;
@@ -164,11 +177,12 @@ int FontTTF::initialize(std::string f) {
     }
 
     maps.emplace_back();
-    if (maps.back().initialize(fontData, 32) < 0) {
+    int first = maps.back().initialize(fontData, 32);
+    if (first < 0) {
         maps.clear();
         delete[] fontData;
         fontData = nullptr;
-        return -3;
+        return (first == -4) ? -4 : -3;
     }
 
     return 0;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "utils/inputLimits.h"
+
 namespace {
 
 uint32_t readU16(const unsigned char* p) {
@@ -30,9 +32,9 @@ struct TableRange {
 };
 
 // Composite glyphs are drawn by recursion, one level per nesting, and every
-// component's points are kept at once: both are bounded.
+// component's points are kept at once: both are bounded (the points by
+// inputLimits::glyphPoints).
 const unsigned int maxCompositeDepth = 16;
-const uint64_t maxGlyphPoints = 1 << 20;
 
 class GlyphCheck {
 public:
@@ -45,6 +47,12 @@ public:
             if (!visit(g, 0))
                 return false;
         return true;
+    }
+
+    // The points glyph g holds while it is drawn, its components counted as
+    // often as they are drawn; 0 for a glyph that does not pass.
+    uint64_t pointsOf(uint32_t g) {
+        return ((g < glyphs.size()) && visit(g, 0)) ? glyphs[g].points : 0;
     }
 
 private:
@@ -137,7 +145,7 @@ private:
             return false;
         glyphs[g].depth = 0;
         glyphs[g].points = points + 2 * contours;
-        return glyphs[g].points <= maxGlyphPoints;
+        return glyphs[g].points <= inputLimits::glyphPoints;
     }
 
     bool checkComposite(uint32_t g, unsigned int level, const unsigned char* p, uint64_t length) {
@@ -168,7 +176,7 @@ private:
                 return false;
             depth = std::max(depth, glyphs[component].depth + 1);
             points += glyphs[component].points;
-            if ((depth > maxCompositeDepth) || (points > maxGlyphPoints))
+            if ((depth > maxCompositeDepth) || (points > inputLimits::glyphPoints))
                 return false;
         }
         glyphs[g].depth = depth;
@@ -347,4 +355,16 @@ bool FontTTF::validFontData(const unsigned char* data, unsigned long size) {
            requiredTablesPresent(tables) && validMetrics(data, tables) &&
            validEncodings(data, tables.cmap) && validGlyphs(data, tables) &&
            validChosenCharacterMap(data, static_cast<int>(start));
+}
+
+uint64_t FontTTF::drawnPoints(const unsigned char* data, int begin, int count) {
+    stbtt_fontinfo info;
+    if (stbtt_InitFont(&info, data, stbtt_GetFontOffsetForIndex(data, 0)) == 0)
+        return 0;
+    GlyphCheck glyphs(data + info.glyf, data + info.loca, info.indexToLocFormat != 0,
+                      static_cast<uint32_t>(info.numGlyphs));
+    uint64_t points = 0;
+    for (int c = begin; c < begin + count; c++)
+        points += glyphs.pointsOf(static_cast<uint32_t>(stbtt_FindGlyphIndex(&info, c)));
+    return points;
 }
