@@ -256,6 +256,7 @@ TEST_F(DejaVu, UnusableFilesFailCleanly) {
 TEST(FontTTFLimits, PointsAndSizePastTheirFiguresAreRefused) {
     using inputLimits::fontPoints;
     using inputLimits::glyphPoints;
+    const float scale = 0.066f; // 33 pixels over an ascent of 1000, drawn at twice the size
     // A glyph holds its points plus two per contour (one contour here).
     struct Shape {
         const char* what;
@@ -270,7 +271,7 @@ TEST(FontTTFLimits, PointsAndSizePastTheirFiguresAreRefused) {
         std::vector<unsigned char> d = trueTypeFont(shape.font);
         EXPECT_EQ(FontTTF::validFontData(d.data(), d.size()), shape.valid) << shape.what;
         if (shape.valid) {
-            EXPECT_EQ(FontTTF::drawnPoints(d.data(), 32, 1), shape.points) << shape.what;
+            EXPECT_EQ(FontTTF::drawnPoints(d.data(), 32, 1, scale), shape.points) << shape.what;
         }
     }
 
@@ -286,11 +287,14 @@ TEST(FontTTFLimits, PointsAndSizePastTheirFiguresAreRefused) {
         // One large composite named by every character: a small file that
         // took minutes to draw.
         {"one composite for every character", {65534, 15, 2, 100}, 100 * 15 * 65536ull},
+        // Few points, but curves 32000 units tall: each is flattened into 64
+        // segments (1056 pixels tall, within 0.35 pixels after 6 halvings).
+        {"curves far apart", {1000, 0, 1, 100, true, 32000}, 100 * (1002 + 1000 * 63ull)},
     };
     for (const Map& map : maps) {
         std::vector<unsigned char> d = trueTypeFont(map.font);
         ASSERT_TRUE(FontTTF::validFontData(d.data(), d.size())) << map.what;
-        EXPECT_EQ(FontTTF::drawnPoints(d.data(), 32, FontMapTTF::charCount), map.points)
+        EXPECT_EQ(FontTTF::drawnPoints(d.data(), 32, FontMapTTF::charCount, scale), map.points)
             << map.what;
         if (map.points <= fontPoints)
             continue; // drawing it takes seconds under the sanitizers

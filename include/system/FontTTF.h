@@ -86,10 +86,12 @@ public:
     // rasteriser can look up in (src/system/FontTTFCheck.cpp).
     static bool validFontData(const unsigned char* data, unsigned long size);
 
-    // The points the rasteriser draws for characters begin to begin + count - 1:
-    // each character's glyph with its components as often as they are drawn.
-    // The data must have passed validFontData.
-    static uint64_t drawnPoints(const unsigned char* data, int begin, int count);
+    // The points the rasteriser draws for characters begin to begin + count - 1
+    // at `scale` pixels a font unit: each character's glyph with its
+    // components as often as they are drawn, and each curve as the most
+    // segments it can be flattened into within its glyph's box. The data
+    // must have passed validFontData.
+    static uint64_t drawnPoints(const unsigned char* data, int begin, int count, float scale);
 
 private:
     static void drawBatch(glm::vec4 color, int texture, std::vector<glm::vec2>& vertices,

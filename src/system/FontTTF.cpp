@@ -68,7 +68,9 @@ int FontMapTTF::pack(const unsigned char* fontData, int begin, unsigned char* pi
 
     // Drawing time follows the points drawn, and a few bytes can name one
     // large glyph again and again.
-    uint64_t points = FontTTF::drawnPoints(fontData, begin, charCount);
+    const int oversampling = 2;
+    float scale = stbtt_ScaleForPixelHeight(&info, glyphPixelHeight) * oversampling;
+    uint64_t points = FontTTF::drawnPoints(fontData, begin, charCount, scale);
     if (points > inputLimits::fontPoints) {
         Log::get(LOG_ERROR) << "Font map from " << begin << " to " << (begin + charCount - 1)
                             << " would draw " << points << " points, past the "
@@ -81,7 +83,7 @@ int FontMapTTF::pack(const unsigned char* fontData, int begin, unsigned char* pi
         Log::get(LOG_ERROR) << "Error initializing font map in stbtt_PackBegin!" << '\n';
         return -1;
     }
-    stbtt_PackSetOversampling(&context, 2, 2);
+    stbtt_PackSetOversampling(&context, oversampling, oversampling);
     int packed =
         stbtt_PackFontRange(&context, fontData, 0, glyphPixelHeight, begin, charCount, chars);
     stbtt_PackEnd(&context);

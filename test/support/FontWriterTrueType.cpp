@@ -30,22 +30,22 @@ void box(Bytes& d, int contours) {
         u16(d, uint32_t(v));
 }
 
-// Points alternately at the bottom and the top of the box, all at x 0:
-// flags "on curve, x the same, y two bytes", repeated.
-Bytes outline(unsigned int points) {
+// Points alternately at the bottom and the top, all at x 0: flags "on curve
+// (or not), x the same, y two bytes", repeated.
+Bytes outline(unsigned int points, bool curved, int reach) {
     Bytes d;
     box(d, 1);
     u16(d, points - 1); // the contour's last point
     u16(d, 0);          // no instructions
     for (unsigned int left = points; left > 0;) {
         unsigned int run = std::min(left, 256u);
-        d.push_back(0x11 | ((run > 1) ? 0x08 : 0));
+        d.push_back((curved ? 0x10 : 0x11) | ((run > 1) ? 0x08 : 0));
         if (run > 1)
             d.push_back(static_cast<unsigned char>(run - 1));
         left -= run;
     }
     for (unsigned int i = 0; i < points; i++)
-        u16(d, (i == 0) ? 0 : uint32_t((i % 2 == 1) ? em / 2 : -em / 2) & 0xffff);
+        u16(d, (i == 0) ? 0 : uint32_t((i % 2 == 1) ? reach : -reach) & 0xffff);
     return d;
 }
 
@@ -128,7 +128,7 @@ void pad(Bytes& d) {
 } // namespace
 
 std::vector<unsigned char> trueTypeFont(const TrueTypeDescription& font) {
-    std::vector<Bytes> glyphs = {Bytes(), outline(font.outlinePoints)};
+    std::vector<Bytes> glyphs = {Bytes(), outline(font.outlinePoints, font.curved, font.reach)};
     if (font.copies > 0)
         glyphs.push_back(composite(font.copies));
     unsigned int count = static_cast<unsigned int>(glyphs.size());
