@@ -19,6 +19,7 @@
 #include "UserFolders.h"
 #include "support/GLTestContext.h"
 #include "support/LogCapture.h"
+#include "support/PictureWriter.h"
 #include "system/Shader.h"
 #include "system/Window.h"
 #include "utils/inputLimits.h"
@@ -123,37 +124,6 @@ std::vector<unsigned char> pcxRuns(int side) {
     }
     b.push_back(12);
     b.insert(b.end(), 768, 0);
-    return b;
-}
-
-// A progressive JPEG of 8 x 8 grey pixels in `scans` scans, written marker by
-// marker: one interleaved DC scan, then AC scans of one component each, every
-// coefficient zero (one-code Huffman tables).
-std::vector<unsigned char> progressiveJpeg(unsigned int scans) {
-    std::vector<unsigned char> b = {0xFF, 0xD8};
-    auto segment = [&b](unsigned char marker, std::vector<unsigned char> body) {
-        size_t length = body.size() + 2;
-        b.insert(b.end(), {0xFF, marker, static_cast<unsigned char>(length >> 8),
-                           static_cast<unsigned char>(length & 0xFF)});
-        b.insert(b.end(), body.begin(), body.end());
-    };
-    std::vector<unsigned char> quantisation(65, 1);
-    quantisation[0] = 0;
-    segment(0xDB, quantisation);
-    segment(0xC2, {8, 0, 8, 0, 8, 3, 1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0});
-    for (unsigned char table : {0x00, 0x10}) {
-        std::vector<unsigned char> huffman(18, 0);
-        huffman[0] = table;
-        huffman[1] = 1; // one code of one bit, for symbol 0
-        segment(0xC4, huffman);
-    }
-    segment(0xDA, {3, 1, 0, 2, 0, 3, 0, 0, 0, 0});
-    b.push_back(0x00);
-    for (unsigned int s = 1; s < scans; s++) {
-        segment(0xDA, {1, static_cast<unsigned char>(1 + s % 3), 0, 1, 63, 0});
-        b.push_back(0x00);
-    }
-    b.insert(b.end(), {0xFF, 0xD9});
     return b;
 }
 
