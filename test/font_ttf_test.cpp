@@ -310,7 +310,7 @@ TEST(FontTTFLimits, PointsAndSizePastTheirFiguresAreRefused) {
     std::string drawn = dir.file("drawn.ttf");
     ASSERT_TRUE(writeFontFile(drawn, trueTypeFont({65534, 15, 2, 100})));
     LogCapture log;
-    EXPECT_EQ(FontTTF::initialize(drawn), -4);
+    EXPECT_EQ(FontTTF::initialize(drawn), -5);
     EXPECT_TRUE(log.contains(" a font may draw!", LOG_ERROR)) << log.text();
     EXPECT_FALSE(FontTTF::isLoaded());
 

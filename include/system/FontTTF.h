@@ -52,7 +52,7 @@ public:
     static const int lineHeight = 33;
 
     // 0; -1 cannot open; -2 cannot read (or empty, or not a usable font);
-    // -3 the first glyph map failed; -4 its glyphs have more points than a
+    // -3 the first glyph map failed; -5 its glyphs have more points than a
     // font may draw. A file past inputLimits::fontFileBytes (or holding far
     // fewer bytes than its size) is refused before it is read (-2).
     static int initialize(std::string f);

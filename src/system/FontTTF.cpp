@@ -184,7 +184,7 @@ int FontTTF::initialize(std::string f) {
         maps.clear();
         delete[] fontData;
         fontData = nullptr;
-        return (first == -4) ? -4 : -3;
+        return (first == -4) ? -5 : -3; // -4 is the facade's: no memory
     }
 
     return 0;

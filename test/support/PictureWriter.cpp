@@ -1,5 +1,7 @@
 #include "support/PictureWriter.h"
 
+#include <cstddef>
+
 namespace {
 
 void segment(std::vector<unsigned char>& b, unsigned char marker,
