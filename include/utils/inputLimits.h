@@ -32,9 +32,10 @@ constexpr uint64_t glyphPoints = uint64_t(1) << 20;          // one glyph, its c
 // busy machine, so 2 M points stay within a few seconds; a real font's map
 // draws some thousands.
 constexpr uint64_t fontPoints = uint64_t(2) << 20;
-// A refinement scan costs up to ~25 ms on a 4096 x 4096 picture; real
+// A refinement scan costs up to ~25 ms on a 4096 x 4096 picture (twice that
+// on a busy machine), on top of some seconds for decoding it at all; real
 // encoders write about ten (libjpeg's progression: 10 for colour).
-constexpr uint32_t jpegScans = 64;
+constexpr uint32_t jpegScans = 32;
 // One picture as uploaded (4096 x 4096 RGBA); decoding takes a small multiple.
 constexpr uint64_t pictureUploadBytes = uint64_t(64) << 20;
 constexpr uint32_t guiSettingsWindows = 4096;
