@@ -13,7 +13,9 @@ class GuiWindowFit;
 class GuiSettingsFile {
 public:
     // Reads the settings at path into the GUI. A missing file is a first start;
-    // anything but a readable regular file is refused (and logged).
+    // anything but a readable regular file, a file past
+    // inputLimits::guiSettingsFileBytes or one of more than
+    // inputLimits::guiSettingsWindows windows is refused (and logged).
     static void load(const std::string& path);
 
     // Writes the settings when the GUI has asked for it since the last save.
@@ -24,9 +26,6 @@ public:
     // empty path (a GUI without a settings file) saves nothing. The windows
     // `fit` shrank or moved for a small display are saved as they were before.
     static void save(const std::string& path, const GuiWindowFit* fit = nullptr);
-
-    // The most a settings file may hold; larger ones are not read.
-    static constexpr unsigned long maxBytes = 4UL << 20;
 
 private:
     static bool lastSaveFailed;

@@ -101,7 +101,9 @@ public:
     static glm::vec4 getPalette(int index);
 
     // Image files: PCX by its name ending, everything else through stb_image.
-    // The slot used, or a negative code (-6: no memory was left for it).
+    // The slot used, or a negative code (-6: no memory was left for it; -7 the
+    // file is past inputLimits::pictureFileBytes; -8 a JPEG of more than
+    // inputLimits::jpegScans scans; both refused before decoding).
     static int loadImage(std::string filename, TextureStorage s, int slot);
     static int loadPCX(std::string filename, TextureStorage s, int slot);
 

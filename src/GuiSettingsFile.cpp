@@ -4,15 +4,54 @@
 
 #include "GuiWindowFit.h"
 #include "Log.h"
+#include "utils/inputLimits.h"
 #include "utils/safeWrite.h"
 #include "utils/wholeFile.h"
 
 bool GuiSettingsFile::lastSaveFailed = false;
 
+namespace {
+
+// A "[Type][Name]" line as the GUI reads one, of a type it looks each entry
+// of up among those read before: windows and tables.
+bool searchedSection(const std::string& text, size_t begin, size_t end) {
+    if ((end - begin < 2) || (text[begin] != '[') || (text[end - 1] != ']'))
+        return false;
+    size_t typeEnd = text.find(']', begin + 1);
+    if ((typeEnd >= end - 1) || (text.find('[', typeEnd + 1) >= end - 1))
+        return false;
+    std::string type = text.substr(begin + 1, typeEnd - begin - 1);
+    return (type == "Window") || (type == "Table");
+}
+
+size_t searchedSections(const std::string& text) {
+    size_t sections = 0;
+    for (size_t begin = 0; begin < text.size();) {
+        size_t end = text.find_first_of("\r\n", begin);
+        if (end == std::string::npos)
+            end = text.size();
+        if (searchedSection(text, begin, end))
+            sections++;
+        begin = end + 1;
+    }
+    return sections;
+}
+
+} // namespace
+
 void GuiSettingsFile::load(const std::string& path) {
     std::string text;
-    if (readWholeFile(path, maxBytes, text) == 0)
-        ImGui::LoadIniSettingsFromMemory(text.data(), text.size());
+    if (readWholeFile(path, inputLimits::guiSettingsFileBytes, text) != 0)
+        return;
+    // The GUI looks each window up among all read before it: past the limit
+    // that takes minutes, so the windows keep their default places.
+    if (searchedSections(text) > inputLimits::guiSettingsWindows) {
+        Log::get(LOG_ERROR) << "GUI settings \"" << path << "\" hold more than "
+                            << inputLimits::guiSettingsWindows
+                            << " windows; the windows start at their default places" << '\n';
+        return;
+    }
+    ImGui::LoadIniSettingsFromMemory(text.data(), text.size());
 }
 
 void GuiSettingsFile::saveIfWanted(const std::string& path, const GuiWindowFit* fit) {

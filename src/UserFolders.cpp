@@ -10,6 +10,7 @@
 #include "TextureManager.h"
 #include "config.h"
 #include "utils/filesystem.h"
+#include "utils/inputLimits.h"
 #include "utils/pixel.h"
 #include "utils/safeWrite.h"
 #include "utils/wholeFile.h"
@@ -17,9 +18,6 @@
 namespace {
 
 const char* splashName = "splash.tga";
-
-// The most a shipped picture may hold; a larger one is not copied.
-const unsigned long maxSplashBytes = 16UL << 20;
 
 std::string screenshotFolder() {
     return RunTime::getBaseDir() + "/sshots";
@@ -41,7 +39,7 @@ bool hasSplash(const std::string& path) {
 // so the next start copies again.
 void copySplash(const std::string& shipped, const std::string& splash) {
     std::string bytes, reason = "cannot be read";
-    if ((readWholeFile(shipped, maxSplashBytes, bytes) == 0) &&
+    if ((readWholeFile(shipped, inputLimits::pictureFileBytes, bytes) == 0) &&
         (replaceFile(splash, bytes, reason) == 0)) {
         Log::get(LOG_INFO) << "Splash picture \"" << shipped << "\" copied to \"" << splash << "\""
                            << '\n';

@@ -15,6 +15,7 @@
 #include "system/FontImGui.h"
 #include "system/FontTTF.h"
 #include "system/Window.h"
+#include "utils/inputLimits.h"
 #include "support/FontWriter.h"
 #include "support/GLTestContext.h"
 #include "support/LogCapture.h"
@@ -247,6 +248,105 @@ TEST_F(DejaVu, UnusableFilesFailCleanly) {
         EXPECT_EQ(FontTTF::charIsMapped('A'), -1);
         EXPECT_EQ(FontTTF::numMaps(), 0u);
         EXPECT_EQ(FontTTF::widthText(1.0f, "Hello"), 0u);
+    }
+}
+
+// The limits of inputLimits.h at their figure and one past, each refused
+// before anything is drawn (no GL is reached).
+TEST(FontTTFLimits, PointsAndSizePastTheirFiguresAreRefused) {
+    using inputLimits::fontPoints;
+    using inputLimits::glyphPoints;
+    const float scale = 0.066f; // 33 pixels over an ascent of 1000, drawn at twice the size
+    // A glyph holds its points plus two per contour (one contour here).
+    struct Shape {
+        const char* what;
+        TrueTypeDescription font;
+        uint64_t points; // one glyph's
+        bool valid;
+    } glyphs[] = {
+        {"at the glyph figure", {65534, 16, 2, 1}, glyphPoints, true},
+        {"one past the glyph figure", {61679, 17, 2, 1}, glyphPoints + 1, false},
+    };
+    for (const Shape& shape : glyphs) {
+        std::vector<unsigned char> d = trueTypeFont(shape.font);
+        EXPECT_EQ(FontTTF::validFontData(d.data(), d.size()), shape.valid) << shape.what;
+        if (shape.valid) {
+            EXPECT_EQ(FontTTF::drawnPoints(d.data(), 32, 1, scale), shape.points) << shape.what;
+        }
+    }
+
+    std::vector<unsigned char> pixels(FontMapTTF::mapSize * FontMapTTF::mapSize);
+    std::vector<stbtt_packedchar> chars(FontMapTTF::charCount);
+    struct Map {
+        const char* what;
+        TrueTypeDescription font;
+        uint64_t points; // the first map's
+    } maps[] = {
+        {"at the font figure", {32766, 0, 1, 64}, fontPoints},
+        {"past the font figure", {32767, 0, 1, 64}, fontPoints + 64},
+        // One large composite named by every character: a small file that
+        // took minutes to draw.
+        {"one composite for every character", {65534, 15, 2, 100}, 100 * 15 * 65536ull},
+        // Few points, but curves 32000 units tall: each is flattened into 64
+        // segments (1056 pixels tall, within 0.35 pixels after 6 halvings).
+        {"curves far apart", {1000, 0, 1, 100, true, 32000}, 100 * (1002 + 1000 * 63ull)},
+    };
+    for (const Map& map : maps) {
+        std::vector<unsigned char> d = trueTypeFont(map.font);
+        ASSERT_TRUE(FontTTF::validFontData(d.data(), d.size())) << map.what;
+        EXPECT_EQ(FontTTF::drawnPoints(d.data(), 32, FontMapTTF::charCount, scale), map.points)
+            << map.what;
+        if (map.points <= fontPoints)
+            continue; // drawing it takes seconds under the sanitizers
+        LogCapture log;
+        EXPECT_EQ(FontMapTTF::pack(d.data(), 32, pixels.data(), chars.data()), -4) << map.what;
+        EXPECT_TRUE(log.containsExact("Font map from 32 to 131 would draw " +
+                                      std::to_string(map.points) + " points, past the " +
+                                      std::to_string(fontPoints) + " a font may draw!"))
+            << log.text();
+    }
+
+    FontTempDir dir;
+    std::string drawn = dir.file("drawn.ttf");
+    ASSERT_TRUE(writeFontFile(drawn, trueTypeFont({65534, 15, 2, 100})));
+    LogCapture log;
+    EXPECT_EQ(FontTTF::initialize(drawn), -5);
+    EXPECT_TRUE(log.contains(" a font may draw!", LOG_ERROR)) << log.text();
+    EXPECT_FALSE(FontTTF::isLoaded());
+
+    // The file's size: at the figure it is read (and is no font), one byte
+    // more is refused before reading, and so is a sparse file far past it
+    // or one of holes that hold far less than its size.
+    const uint64_t limit = inputLimits::fontFileBytes;
+    std::string path = dir.file("large.ttf");
+    ASSERT_TRUE(writeFontFile(path, std::vector<unsigned char>(limit, 'x')));
+    std::string sparse = dir.file("sparse.ttf"), holes = dir.file("holes.ttf");
+    ASSERT_TRUE(writeFontFile(sparse, std::string("x")));
+    ASSERT_TRUE(writeFontFile(holes, std::string("x")));
+    std::filesystem::resize_file(sparse, uint64_t(1) << 40);
+    std::filesystem::resize_file(holes, limit / 2);
+    struct Size {
+        std::string file;
+        uint64_t size;
+        std::string message;
+    } sizes[] = {
+        {path, limit, " (not a TrueType font)"},
+        {path, limit + 1, " (" + std::to_string(limit + 1) + " bytes is too large for a font)"},
+        {sparse, uint64_t(1) << 40, " (1099511627776 bytes is too large for a font)"},
+        {holes, limit / 2, " (" + std::to_string(limit / 2) + " bytes is too large for a font)"},
+    };
+    for (const Size& size : sizes) {
+        std::filesystem::resize_file(size.file, size.size);
+        struct stat held;
+        if ((size.file == holes) && (stat(holes.c_str(), &held) == 0) &&
+            (uint64_t(held.st_blocks) * 512 >= size.size))
+            continue; // this file system keeps no holes
+
+        LogCapture sizeLog;
+        EXPECT_EQ(FontTTF::initialize(size.file), -2) << size.size;
+        EXPECT_TRUE(
+            sizeLog.containsExact("Couldn't read data in \"" + size.file + "\"" + size.message))
+            << sizeLog.text();
     }
 }
 

@@ -114,14 +114,16 @@ std::string pcxPicture(unsigned int side, const std::string& name) {
     return writeTestBytes(bytes, name);
 }
 
-// A real TrueType font with 40 MB of zeros after its tables (a hole).
+// A real TrueType font with 40 MB of zeros after its tables, written out: a
+// font is read only up to a few times the bytes it really holds.
 std::string largeFont() {
     std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
     std::vector<uint8_t> font((std::istreambuf_iterator<char>(in)),
                               std::istreambuf_iterator<char>());
     if (font.empty())
         return "";
-    return writeTestBytesWithHole(font, font.size(), 40 << 20, "large.ttf");
+    font.resize(font.size() + (40 << 20), 0);
+    return writeTestBytes(font, "large.ttf");
 }
 
 struct LimitedLoad {
@@ -210,7 +212,7 @@ TEST(MemoryLimit, ALoadThatFindsNoMemoryFailsAndTheProgramGoesOn) {
         };
         EXPECT_EQ(runWithAddressSpaceHeadroom(load.headroom, setUp, load.run), Held) << load.name;
     }
-    // The sparse files are large to look at.
+    // The sparse files are large to look at (and the font is large).
     for (const std::string& sparse : {level, sfx, font})
         unlink(sparse.c_str());
 }

@@ -27,6 +27,7 @@
 #include "support/LogCapture.h"
 #include "support/TestHelpers.h"
 #include "utils/TemporaryFile.h"
+#include "utils/inputLimits.h"
 #include "utils/safeWrite.h"
 
 namespace {
@@ -489,6 +490,57 @@ TEST_F(GuiSettings, SavedSettingsAreReadBack) {
     ImGui::Render();
     EXPECT_EQ(120.0f, pos.x);
     EXPECT_EQ(80.0f, pos.y);
+}
+
+// The limits of inputLimits.h at their figure and one past: past them the
+// file is not handed to the GUI, and the windows take their default places.
+TEST_F(GuiSettings, SettingsPastTheirLimitsAreNotRead) {
+    const uint32_t windows = inputLimits::guiSettingsWindows;
+    const uint64_t bytes = inputLimits::guiSettingsFileBytes;
+    auto settings = [](uint32_t count) {
+        std::string text = "[Window][Saved]\nPos=120,80\nSize=50,50\n";
+        for (uint32_t i = 1; i < count; i++)
+            text += "[Window][Other " + std::to_string(i) + "]\nPos=1,1\n";
+        return text;
+    };
+    const struct {
+        const char* what;
+        std::string text;
+        uint64_t size; // holes up to this size; 0: none
+        std::string message;
+    } cases[] = {
+        {"at the window figure", settings(windows), 0, ""},
+        {"a window past it", settings(windows + 1), 0,
+         "GUI settings \"" + path + "\" hold more than " + std::to_string(windows) +
+             " windows; the windows start at their default places"},
+        {"at the size figure", settings(1), bytes, ""},
+        {"a byte past it", settings(1), bytes + 1,
+         "File \"" + path + "\" is larger than " + std::to_string(bytes) + " bytes!"},
+        {"sparse, far past it", settings(1), uint64_t(1) << 40,
+         "File \"" + path + "\" is larger than " + std::to_string(bytes) + " bytes!"},
+    };
+    for (const auto& c : cases) {
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out << c.text;
+        }
+        if (c.size > 0)
+            std::filesystem::resize_file(path, c.size);
+        ImGui::DestroyContext();
+        createGuiContext(ImVec2(800, 600));
+        LogCapture log;
+        GuiSettingsFile::load(path);
+        ImGui::NewFrame();
+        ImGui::Begin("Saved");
+        ImVec2 pos = ImGui::GetWindowPos();
+        ImGui::End();
+        ImGui::Render();
+        bool read = c.message.empty();
+        EXPECT_EQ(read, (pos.x == 120.0f) && (pos.y == 80.0f)) << c.what;
+        if (!read) {
+            EXPECT_TRUE(log.containsExact(c.message)) << c.what << "\n" << log.text();
+        }
+    }
 }
 
 // A pipe put in the file's place while the program runs is passed over at

@@ -19,8 +19,10 @@
 #include "UserFolders.h"
 #include "support/GLTestContext.h"
 #include "support/LogCapture.h"
+#include "support/PictureWriter.h"
 #include "system/Shader.h"
 #include "system/Window.h"
+#include "utils/inputLimits.h"
 
 namespace fs = std::filesystem;
 
@@ -514,6 +516,57 @@ TEST_F(Textures, ImageFilesLoadOrFailWithTheirCode) {
     std::vector<unsigned char> px = texels(slot, TextureStorage::GAME);
     EXPECT_EQ(std::vector<unsigned char>(px.begin(), px.begin() + 3),
               (std::vector<unsigned char>{10, 20, 30}));
+}
+
+// The limits of inputLimits.h at their figure and one past, checked by
+// content before anything is decoded, whatever the file's name.
+TEST_F(Textures, PicturesPastTheirLimitsAreRefusedBeforeDecoding) {
+    const uint64_t limit = inputLimits::pictureFileBytes;
+    const uint32_t scans = inputLimits::jpegScans;
+    TempDir dir;
+    writeBytes(dir.file("scans.png"), progressiveJpeg(scans));
+    writeBytes(dir.file("more-scans.png"), progressiveJpeg(scans + 1));
+    // A small picture and then holes up to the size given.
+    writePNG(dir.file("at.png"), 5, 3, 3);
+    fs::copy_file(dir.file("at.png"), dir.file("past.png"));
+    fs::copy_file(dir.file("at.png"), dir.file("far.png"));
+    writeBytes(dir.file("past.pcx"), pcxBytes(3, 2));
+    fs::resize_file(dir.file("at.png"), limit);
+    fs::resize_file(dir.file("past.png"), limit + 1);
+    fs::resize_file(dir.file("past.pcx"), limit + 1);
+    fs::resize_file(dir.file("far.png"), uint64_t(1) << 40);
+
+    auto tooLarge = [&dir](const char* file, uint64_t size) {
+        return "Picture \"" + dir.file(file) + "\" is " + std::to_string(size) +
+               " bytes long, past the " + std::to_string(inputLimits::pictureFileBytes) +
+               " bytes it may have!";
+    };
+    const struct {
+        const char* file;
+        int result; // 1: a new slot
+        std::string message;
+    } table[] = {
+        {"scans.png", 1, ""},
+        {"more-scans.png", -8,
+         "JPEG picture \"" + dir.file("more-scans.png") + "\" has more than " +
+             std::to_string(scans) + " scans!"},
+        {"at.png", 1, ""},
+        {"past.png", -7, tooLarge("past.png", limit + 1)},
+        {"past.pcx", -7, tooLarge("past.pcx", limit + 1)},
+        {"far.png", -7, tooLarge("far.png", uint64_t(1) << 40)},
+    };
+    for (const auto& row : table) {
+        LogCapture log;
+        int before = TextureManager::numTextures(TextureStorage::SYSTEM);
+        int slot = TextureManager::loadImage(dir.file(row.file), TextureStorage::SYSTEM, -1);
+        if (row.result == 1) {
+            EXPECT_EQ(slot, before) << row.file << "\n" << log.text();
+        } else {
+            EXPECT_EQ(slot, row.result) << row.file << "\n" << log.text();
+            EXPECT_TRUE(log.containsExact(row.message)) << row.file << "\n" << log.text();
+            EXPECT_EQ(TextureManager::numTextures(TextureStorage::SYSTEM), before) << row.file;
+        }
+    }
 }
 
 TEST_F(Textures, FailedLoadLeavesTheSlotAlone) {

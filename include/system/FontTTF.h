@@ -1,6 +1,7 @@
 #ifndef QUILLMOOR_SYSTEM_FONTTTF_H
 #define QUILLMOOR_SYSTEM_FONTTTF_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,8 @@ public:
     ~FontMapTTF();
 
     // 0; -1 packing could not start; -2 the glyphs could not be packed;
-    // -3 no texture slot.
+    // -3 no texture slot; -4 its glyphs have more points than a font may draw
+    // (inputLimits::fontPoints), refused before any is drawn.
     int initialize(unsigned char* fontData, int begin);
     // Renders the map's glyphs into mapSize x mapSize grey pixels, no GL
     // needed; codes as initialize. The data must have passed validFontData.
@@ -50,7 +52,9 @@ public:
     static const int lineHeight = 33;
 
     // 0; -1 cannot open; -2 cannot read (or empty, or not a usable font);
-    // -3 the first glyph map failed.
+    // -3 the first glyph map failed; -5 its glyphs have more points than a
+    // font may draw. A file past inputLimits::fontFileBytes (or holding far
+    // fewer bytes than its size) is refused before it is read (-2).
     static int initialize(std::string f);
     static void shutdown();
 
@@ -81,6 +85,13 @@ public:
     // every glyph record stays within its own bounds, and a character map the
     // rasteriser can look up in (src/system/FontTTFCheck.cpp).
     static bool validFontData(const unsigned char* data, unsigned long size);
+
+    // The points the rasteriser draws for characters begin to begin + count - 1
+    // at `scale` pixels a font unit: each character's glyph with its
+    // components as often as they are drawn, and each curve as the most
+    // segments it can be flattened into within its glyph's box. The data
+    // must have passed validFontData.
+    static uint64_t drawnPoints(const unsigned char* data, int begin, int count, float scale);
 
 private:
     static void drawBatch(glm::vec4 color, int texture, std::vector<glm::vec2>& vertices,

@@ -28,8 +28,16 @@ constexpr uint64_t levelDecodedBytes = uint64_t(256) << 20;
 constexpr uint32_t samples = 4096;                           // in one MAIN.SFX or level
 constexpr uint64_t sampleDecodedBytes = uint64_t(256) << 20; // as the audio layer holds them
 constexpr uint64_t glyphPoints = uint64_t(1) << 20;          // one glyph, its components included
-constexpr uint64_t fontPoints = uint64_t(16) << 20;          // every glyph of a font together
-constexpr uint32_t jpegScans = 256;
+// Every glyph a font map draws together: drawing takes about 1 us a point on a
+// busy machine, so 2 M points stay within a few seconds; a real font's map
+// draws some thousands.
+constexpr uint64_t fontPoints = uint64_t(2) << 20;
+// A refinement scan costs up to ~25 ms on a 4096 x 4096 picture (twice that
+// on a busy machine), on top of some seconds for decoding it at all; real
+// encoders write about ten (libjpeg's progression: 10 for colour).
+constexpr uint32_t jpegScans = 32;
+// One picture as uploaded (4096 x 4096 RGBA); decoding takes a small multiple.
+constexpr uint64_t pictureUploadBytes = uint64_t(64) << 20;
 constexpr uint32_t guiSettingsWindows = 4096;
 
 } // namespace inputLimits

@@ -11,6 +11,7 @@
 #include "system/GlyphQuad.h"
 #include "system/Shader.h"
 #include "utils/ReadableFile.h"
+#include "utils/inputLimits.h"
 #include "utils/pixel.h"
 
 unsigned char* FontTTF::fontData = nullptr;
@@ -22,9 +23,11 @@ namespace {
 
 const float glyphPixelHeight = 33.0f;
 
-// Fonts with large glyph sets run to some tens of megabytes; a file far
-// beyond that is not worth reading into memory.
-const std::streamoff maxFontFileBytes = 64LL << 20;
+// The whole file is read into memory: at most inputLimits::fontFileBytes
+// and a small multiple of what it really holds, so holes buy no memory.
+uint64_t fontFileLimit(int fd) {
+    return budgetFor(heldBytes(fd), 4, uint64_t(1) << 20, inputLimits::fontFileBytes);
+}
 
 bool isTextCode(int c) {
     return (c >= 32) && (c <= 126);
@@ -63,12 +66,24 @@ int FontMapTTF::pack(const unsigned char* fontData, int begin, unsigned char* pi
         }
     }
 
+    // Drawing time follows the points drawn, and a few bytes can name one
+    // large glyph again and again.
+    const int oversampling = 2;
+    float scale = stbtt_ScaleForPixelHeight(&info, glyphPixelHeight) * oversampling;
+    uint64_t points = FontTTF::drawnPoints(fontData, begin, charCount, scale);
+    if (points > inputLimits::fontPoints) {
+        Log::get(LOG_ERROR) << "Font map from " << begin << " to " << (begin + charCount - 1)
+                            << " would draw " << points << " points, past the "
+                            << inputLimits::fontPoints << " a font may draw!" << '\n';
+        return -4;
+    }
+
     stbtt_pack_context context;
     if (!stbtt_PackBegin(&context, pixels, mapSize, mapSize, 0, 1, nullptr)) {
         Log::get(LOG_ERROR) << "Error initializing font map in stbtt_PackBegin!" << '\n';
         return -1;
     }
-    stbtt_PackSetOversampling(&context, 2, 2);
+    stbtt_PackSetOversampling(&context, oversampling, oversampling);
     int packed =
         stbtt_PackFontRange(&context, fontData, 0, glyphPixelHeight, begin, charCount, chars);
     stbtt_PackEnd(&context);
@@ -141,7 +156,7 @@ int FontTTF::initialize(std::string f) {
         Log::get(LOG_ERROR) << "Couldn't read data in \"" << f << "\" (empty file)" << '\n';
         return -2;
     }
-    if (size > maxFontFileBytes) {
+    if (uint64_t(size) > fontFileLimit(opened.descriptor())) {
         Log::get(LOG_ERROR) << "Couldn't read data in \"" << f << "\" (" << size
                             << " bytes is too large for a font)" << '\n';
         return -2;
@@ -164,11 +179,12 @@ int FontTTF::initialize(std::string f) {
     }
 
     maps.emplace_back();
-    if (maps.back().initialize(fontData, 32) < 0) {
+    int first = maps.back().initialize(fontData, 32);
+    if (first < 0) {
         maps.clear();
         delete[] fontData;
         fontData = nullptr;
-        return -3;
+        return (first == -4) ? -5 : -3; // -4 is the facade's: no memory
     }
 
     return 0;

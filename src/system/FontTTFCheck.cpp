@@ -5,8 +5,12 @@
 
 #include <cstdint>
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <vector>
+
+#include "utils/inputLimits.h"
 
 namespace {
 
@@ -23,6 +27,74 @@ uint64_t glyphLocation(const unsigned char* loca, bool longOffsets, uint64_t g) 
     return longOffsets ? readU32(loca + g * 4) : uint64_t(readU16(loca + g * 2)) * 2;
 }
 
+// The box of a glyph's points as the rasteriser holds them (16-bit
+// coordinates): how far apart a curve's points can be.
+struct PointBox {
+    int32_t minX = INT16_MAX, minY = INT16_MAX, maxX = INT16_MIN, maxY = INT16_MIN;
+
+    static PointBox whole() { return PointBox{INT16_MIN, INT16_MIN, INT16_MAX, INT16_MAX}; }
+
+    void include(int32_t x, int32_t y) {
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
+    void include(const PointBox& b) {
+        if (b.minX <= b.maxX) {
+            include(b.minX, b.minY);
+            include(b.maxX, b.maxY);
+        }
+    }
+    // Moved by a component's offset; the rasteriser wraps coordinates that
+    // leave 16 bits, which can put a point anywhere.
+    PointBox moved(int32_t dx, int32_t dy) const {
+        if (minX > maxX)
+            return *this;
+        PointBox b{minX + dx, minY + dy, maxX + dx, maxY + dy};
+        bool inside = (b.minX >= INT16_MIN) && (b.maxX <= INT16_MAX) && (b.minY >= INT16_MIN) &&
+                      (b.maxY <= INT16_MAX);
+        return inside ? b : whole();
+    }
+    // The most a curve's middle can stray from its chord: a quarter of
+    // p0 + p2 - 2 p1 on each axis.
+    double curveBend() const {
+        if (minX > maxX)
+            return 0.0;
+        double w = double(maxX) - minX, h = double(maxY) - minY;
+        return std::sqrt(w * w + h * h) / 2.0;
+    }
+};
+
+// One coordinate of an outline: a byte with its sign in the flags, the same
+// as the last point, or a 16-bit step. `shortBit`, `sameBit`: the flag bits.
+int32_t stepCoordinate(unsigned char flags, unsigned char shortBit, unsigned char sameBit,
+                       const unsigned char*& at, int32_t value) {
+    if (flags & shortBit) {
+        int32_t step = *at++;
+        return value + ((flags & sameBit) ? step : -step);
+    }
+    if (flags & sameBit)
+        return value;
+    value += int16_t(readU16(at));
+    at += 2;
+    return value;
+}
+
+int32_t as16(int32_t v) {
+    return int16_t(uint16_t(uint32_t(v) & 0xffff));
+}
+
+// The segments the rasteriser flattens one curve into at `scale` pixels a
+// unit: it halves a curve until it strays at most 0.35 pixels from a line, and
+// gives up past 16 halvings.
+uint64_t segmentsPerCurve(double bend, double scale) {
+    unsigned int halvings = 0;
+    for (double d = bend * scale; (d > 0.35) && (halvings < 17); d /= 4.0)
+        halvings++;
+    return uint64_t(1) << halvings;
+}
+
 struct TableRange {
     uint64_t offset = 0;
     uint64_t length = 0;
@@ -30,9 +102,9 @@ struct TableRange {
 };
 
 // Composite glyphs are drawn by recursion, one level per nesting, and every
-// component's points are kept at once: both are bounded.
+// component's points are kept at once: both are bounded (the points by
+// inputLimits::glyphPoints).
 const unsigned int maxCompositeDepth = 16;
-const uint64_t maxGlyphPoints = 1 << 20;
 
 class GlyphCheck {
 public:
@@ -47,12 +119,31 @@ public:
         return true;
     }
 
+    // The points glyph g holds while it is drawn, its components counted as
+    // often as they are drawn; 0 for a glyph that does not pass.
+    uint64_t pointsOf(uint32_t g) {
+        return ((g < glyphs.size()) && visit(g, 0)) ? glyphs[g].points : 0;
+    }
+
+    // The points glyph g gives the rasteriser at `scale` pixels a unit once
+    // its curves are flattened, each curve as the most segments any curve
+    // within the glyph's box can take.
+    uint64_t flattenedPointsOf(uint32_t g, double scale) {
+        if ((g >= glyphs.size()) || !visit(g, 0))
+            return 0;
+        const Glyph& glyph = glyphs[g];
+        uint64_t segments = segmentsPerCurve(glyph.box.curveBend(), scale);
+        return glyph.points + glyph.curves * (segments - 1);
+    }
+
 private:
     enum class State : unsigned char { Unknown, Visiting, Valid };
     struct Glyph {
         State state = State::Unknown;
         unsigned int depth = 0; // composite levels below and including this glyph
         uint64_t points = 0;    // points held while it is drawn
+        uint64_t curves = 0;    // of them, off-curve points: each one a curve
+        PointBox box;
     };
 
     uint64_t location(uint32_t g) const { return glyphLocation(loca, longOffsets, g); }
@@ -110,6 +201,7 @@ private:
             return false;
 
         // Flags (with repeats) say how many bytes each coordinate takes.
+        const uint64_t flagsAt = pos;
         uint64_t xBytes = 0, yBytes = 0;
         bool lastStartOffCurve = false;
         for (uint64_t i = 0; i < points;) {
@@ -137,13 +229,34 @@ private:
             return false;
         glyphs[g].depth = 0;
         glyphs[g].points = points + 2 * contours;
-        return glyphs[g].points <= maxGlyphPoints;
+        measureOutline(glyphs[g], p + flagsAt, p + pos, p + pos + xBytes, points);
+        return glyphs[g].points <= inputLimits::glyphPoints;
+    }
+
+    // The off-curve points and the box of an outline whose flags and
+    // coordinates were found to fit its record, read as the rasteriser does.
+    static void measureOutline(Glyph& glyph, const unsigned char* flagsAt, const unsigned char* xs,
+                               const unsigned char* ys, uint64_t points) {
+        int32_t x = 0, y = 0;
+        glyph.curves = 0;
+        glyph.box = PointBox();
+        for (uint64_t i = 0; i < points;) {
+            unsigned char flags = *flagsAt++;
+            uint64_t count = (flags & 8) ? uint64_t(*flagsAt++) + 1 : 1;
+            for (; (count > 0) && (i < points); count--, i++) {
+                x = stepCoordinate(flags, 2, 16, xs, x);
+                y = stepCoordinate(flags, 4, 32, ys, y);
+                glyph.curves += (flags & 1) ? 0 : 1;
+                glyph.box.include(as16(x), as16(y));
+            }
+        }
     }
 
     bool checkComposite(uint32_t g, unsigned int level, const unsigned char* p, uint64_t length) {
         uint64_t pos = 10;
         unsigned int depth = 1;
-        uint64_t points = 0;
+        uint64_t points = 0, curves = 0;
+        PointBox box;
         for (bool more = true; more;) {
             if (pos + 4 > length)
                 return false;
@@ -152,6 +265,11 @@ private:
             pos += 4;
             if (!(flags & 2))
                 return false; // components placed by matching points are not drawn
+            if (pos + ((flags & 1) ? 4 : 2) > length)
+                return false;
+            int32_t dx = (flags & 1) ? int16_t(readU16(p + pos)) : int8_t(p[pos]);
+            int32_t dy = (flags & 1) ? int16_t(readU16(p + pos + 2)) : int8_t(p[pos + 1]);
+            bool scaled = (flags & (8 | 64 | 128)) != 0;
             pos += (flags & 1) ? 4 : 2;
             if (flags & 8)
                 pos += 2;
@@ -168,11 +286,16 @@ private:
                 return false;
             depth = std::max(depth, glyphs[component].depth + 1);
             points += glyphs[component].points;
-            if ((depth > maxCompositeDepth) || (points > maxGlyphPoints))
+            curves += glyphs[component].curves;
+            // A scaled component's points may go anywhere the rasteriser can hold.
+            box.include(scaled ? PointBox::whole() : glyphs[component].box.moved(dx, dy));
+            if ((depth > maxCompositeDepth) || (points > inputLimits::glyphPoints))
                 return false;
         }
         glyphs[g].depth = depth;
         glyphs[g].points = points;
+        glyphs[g].curves = curves;
+        glyphs[g].box = box;
         return true;
     }
 
@@ -347,4 +470,17 @@ bool FontTTF::validFontData(const unsigned char* data, unsigned long size) {
            requiredTablesPresent(tables) && validMetrics(data, tables) &&
            validEncodings(data, tables.cmap) && validGlyphs(data, tables) &&
            validChosenCharacterMap(data, static_cast<int>(start));
+}
+
+uint64_t FontTTF::drawnPoints(const unsigned char* data, int begin, int count, float scale) {
+    stbtt_fontinfo info;
+    if (stbtt_InitFont(&info, data, stbtt_GetFontOffsetForIndex(data, 0)) == 0)
+        return 0;
+    GlyphCheck glyphs(data + info.glyf, data + info.loca, info.indexToLocFormat != 0,
+                      static_cast<uint32_t>(info.numGlyphs));
+    uint64_t points = 0;
+    for (int c = begin; c < begin + count; c++)
+        points +=
+            glyphs.flattenedPointsOf(static_cast<uint32_t>(stbtt_FindGlyphIndex(&info, c)), scale);
+    return points;
 }

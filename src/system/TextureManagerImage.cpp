@@ -11,16 +11,14 @@
 #include "RunTime.h"
 #include "utils/Folder.h"
 #include "utils/ReadableFile.h"
+#include "utils/inputLimits.h"
+#include "utils/jpegScans.h"
 #include "utils/pcx.h"
 #include "utils/pixel.h"
 #include "utils/random.h"
 #include "utils/strings.h"
 
 namespace {
-
-// The most one picture may take once uploaded (4096 x 4096 RGBA). Pictures are
-// decoded and enlarged in memory a small multiple of this.
-const unsigned long long maxPictureBytes = 64ULL << 20;
 
 unsigned long nextPowerOfTwo(unsigned long n) {
     unsigned long p = 1;
@@ -39,7 +37,8 @@ bool fitsUpload(const std::string& filename, const char* kind, unsigned long wid
     unsigned long long bytes =
         static_cast<unsigned long long>(uploadWidth) * uploadHeight * bytesPerPixel;
     if ((width > 0) && (height > 0) && (uploadWidth <= static_cast<unsigned long>(maxSize)) &&
-        (uploadHeight <= static_cast<unsigned long>(maxSize)) && (bytes <= maxPictureBytes))
+        (uploadHeight <= static_cast<unsigned long>(maxSize)) &&
+        (bytes <= inputLimits::pictureUploadBytes))
         return true;
     Log::get(LOG_ERROR) << kind << " \"" << filename << "\" is too large (" << width << "x"
                         << height << ")!" << '\n';
@@ -54,7 +53,8 @@ int readPicture(void* user, char* data, int size) {
 }
 
 void skipPicture(void* user, int n) {
-    static_cast<std::istream*>(user)->seekg(n, std::ios_base::cur);
+    if (n > 0)
+        passOver(*static_cast<std::istream*>(user), static_cast<uint64_t>(n));
 }
 
 int pictureEnded(void* user) {
@@ -68,6 +68,28 @@ const stbi_io_callbacks pictureReader = {readPicture, skipPicture, pictureEnded}
 int refusedPCX(const std::string& filename, int code) {
     Log::get(LOG_ERROR) << "Can't load PCX picture \"" << filename << "\"!" << '\n';
     return code;
+}
+
+// Checked before anything is decoded, whatever the file is named (the decoder
+// reads by content): its size, and the scans of a JPEG, each of which makes
+// the decoder pass over the whole picture again. 0, -7 too large, -8 too many
+// scans; the stream is back at the start.
+int refusedContent(const std::string& filename, std::istream& in) {
+    std::streamoff size = in.seekg(0, std::ios_base::end).tellg();
+    in.clear();
+    in.seekg(0);
+    if ((size >= 0) &&
+        !withinFileLimit("Picture", filename, uint64_t(size), inputLimits::pictureFileBytes))
+        return -7;
+    uint32_t scans = countJpegScans(in, inputLimits::jpegScans);
+    in.clear();
+    in.seekg(0);
+    if (scans > inputLimits::jpegScans) {
+        Log::get(LOG_ERROR) << "JPEG picture \"" << filename << "\" has more than "
+                            << inputLimits::jpegScans << " scans!" << '\n';
+        return -8;
+    }
+    return 0;
 }
 
 } // namespace
@@ -88,8 +110,13 @@ int TextureManager::loadImage(std::string filename, TextureStorage s, int slot) 
 int TextureManager::loadPicture(const std::string& filename, TextureStorage s, int slot) {
     ReadableFile file;
     std::istream& in = file.stream();
+    if (file.open(filename) == 0) {
+        int refused = refusedContent(filename, in);
+        if (refused < 0)
+            return refused;
+    }
     int width = 0, height = 0, channels = 0;
-    if ((file.open(filename) == 0) &&
+    if (file.is_open() &&
         stbi_info_from_callbacks(&pictureReader, &in, &width, &height, &channels) &&
         !fitsUpload(filename, "Image", width, height, width, height, 4))
         return -1;
@@ -119,6 +146,12 @@ int TextureManager::loadPicture(const std::string& filename, TextureStorage s, i
 }
 
 int TextureManager::loadPCX(std::string filename, TextureStorage s, int slot) {
+    ReadableFile file;
+    if (file.open(filename, false) == 0) {
+        int refused = refusedContent(filename, file.stream());
+        if (refused < 0)
+            return refused;
+    }
     if (pcxCheck(filename.c_str()) != 0)
         return refusedPCX(filename, -4);
 

@@ -1,15 +1,23 @@
-// PCX pictures: header check, size check and full decode.
+// PCX pictures: header check, size check and full decode; and the JPEG scan
+// count every other picture passes first.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "FuzzSupport.h"
+#include "utils/ReadableFile.h"
+#include "utils/inputLimits.h"
+#include "utils/jpegScans.h"
 #include "utils/pcx.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string path = fuzzWrite("picture.pcx", data, size);
     if (path.empty())
         return 0;
+
+    ReadableFile file;
+    if (file.open(path) == 0)
+        countJpegScans(file.stream(), inputLimits::jpegScans);
 
     pcxCheck(path.c_str());
     unsigned int claimedWidth = 0, claimedHeight = 0;

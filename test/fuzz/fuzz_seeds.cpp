@@ -14,8 +14,10 @@
 
 #include "support/FontWriter.h"
 #include "support/LevelWriter.h"
+#include "support/PictureWriter.h"
 #include "support/ScriptWriter.h"
 #include "support/TestData.h"
+#include "utils/inputLimits.h"
 
 namespace {
 
@@ -266,6 +268,21 @@ void pcxSeeds() {
     seed("fuzz_pcx", "rgb", pcx(4, 3, 3, false));
     seed("fuzz_pcx", "rgb-runs", pcx(5, 4, 3, true));
     seedReal("fuzz_pcx", "real-title", "pcx/TITLEH.PCX");
+    // Many tiny records: runs of one pixel each.
+    std::vector<uint8_t> plain = pcx(64, 64, 1, false);
+    std::vector<uint8_t> single(plain.begin(), plain.begin() + 128);
+    for (int i = 0; i < 64 * 64; i++)
+        single.insert(single.end(), {0xC1, static_cast<uint8_t>(i)});
+    single.insert(single.end(), plain.end() - 769, plain.end()); // the palette
+    seed("fuzz_pcx", "single-runs", single);
+    // The JPEG scan count the picture loader makes first: at and past its
+    // limit, and many tiny segments.
+    auto bytes = [](const std::vector<unsigned char>& b) {
+        return std::vector<uint8_t>(b.begin(), b.end());
+    };
+    seed("fuzz_pcx", "jpeg-scans", bytes(progressiveJpeg(inputLimits::jpegScans)));
+    seed("fuzz_pcx", "jpeg-more-scans", bytes(progressiveJpeg(inputLimits::jpegScans + 1)));
+    seed("fuzz_pcx", "jpeg-comments", bytes(progressiveJpeg(3, 2000)));
 }
 
 // The system's DejaVu fonts: TrueType outlines, simple and composite glyphs.
@@ -273,6 +290,11 @@ void fontSeeds() {
     const std::string dir = "/usr/share/fonts/truetype/dejavu/";
     for (const char* name : {"DejaVuSans.ttf", "DejaVuSansMono.ttf", "DejaVuSerif.ttf"})
         seedCopy("fuzz_ttf", name, dir + name);
+    // One composite named by every character, drawn or refused by its points,
+    // and curves that flatten into many segments.
+    seed("fuzz_ttf", "composite-repeated", trueTypeFont({64, 8, 2, 100}));
+    seed("fuzz_ttf", "composite-past-limit", trueTypeFont({65534, 15, 2, 100}));
+    seed("fuzz_ttf", "curves-far-apart", trueTypeFont({16, 0, 1, 100, true, 32000}));
 }
 
 void lpsSeeds() {

@@ -28,6 +28,22 @@ private:
 // One glyph table line "index=x,y,w,h,yOffset" with a line feed.
 std::string lpsLine(int index, int x, int y, int w, int h, int yOffset);
 
+// A TrueType font (test/support/FontWriterTrueType.cpp) of ascent 1000 whose
+// glyph 1 is one closed contour of `outlinePoints` points running up and down
+// by `reach` units (on-curve ones: every edge crosses every line of the
+// bitmap; off-curve ones when `curved`), glyph 2 a composite drawing
+// glyph 1 `copies` times (none when 0), and whose `characters` characters
+// from 32 on all name glyph `drawn` (0 is the empty glyph).
+struct TrueTypeDescription {
+    unsigned int outlinePoints = 4;
+    unsigned int copies = 0;
+    unsigned int drawn = 1;
+    unsigned int characters = 100;
+    bool curved = false;
+    int reach = 500;
+};
+std::vector<unsigned char> trueTypeFont(const TrueTypeDescription& font);
+
 // Writes the bytes or text to path; false when that fails.
 bool writeFontFile(const std::string& path, const std::vector<unsigned char>& data);
 bool writeFontFile(const std::string& path, const std::string& text);
