@@ -75,6 +75,8 @@ public:
     // size in bytes.
     const std::string& reason() const { return file.reason(); }
     virtual long long length() const { return size; }
+    // The open file's descriptor (see heldBytes), -1 when nothing is open.
+    int descriptor() const { return file.descriptor(); }
 
     virtual long long tell();
     virtual void seek(long long pos = 0);
