@@ -189,7 +189,7 @@ void LoaderTR1::loadSoundSamples() {
     readBlock(block, readCount<uint32_t>(1, recordMemory::none)); // claimed whole
     uint32_t blockSize = static_cast<uint32_t>(block.size());
 
-    bool audio = true;
+    bool audio = true, counted = true; // samples are tried while both hold
     uint32_t n = readRecords<uint32_t>(
         LevelRecords::sampleIndex, recordMemory::sampleIndex, [&](uint32_t i) {
             uint32_t offset = file.readU32();
@@ -199,7 +199,7 @@ void LoaderTR1::loadSoundSamples() {
             if (offset >= blockSize) {
                 sampleDrops.drop() << "LoaderTR1: SoundSample " << i << " at " << offset
                                    << " lies past the " << blockSize << " bytes of samples!\n";
-            } else if (audio) {
+            } else if (audio && counted) {
                 // Without an audio device every sample would be refused alike: the
                 // first one tells, the others are not tried.
                 BinaryMemory sample(block.data() + offset,
@@ -213,6 +213,8 @@ void LoaderTR1::loadSoundSamples() {
                     buffer = Sound::numBuffers() - 1;
                 else if (loaded == samplesWithoutAudio)
                     audio = false;
+                else if (loaded == samplesTooMany) // said once by loadSoundFiles
+                    counted = false;
                 else
                     (sampleDrops.size() > named ? sampleDrops.again() : sampleDrops.drop())
                         << "LoaderTR1: SoundSample " << i << " did not load!\n";
