@@ -2,6 +2,7 @@
 #define QUILLMOOR_LOADER_LOADERTR2_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -298,10 +299,11 @@ protected:
     void readBlock(std::vector<char>& block, uint64_t bytes);
 
     // The sample image at the read position of `sfx` (numbered `index` in
-    // messages) into `buffer`: 0, or -1 no "RIFF" tag, -2 no valid size, -3
+    // messages) into `image`, `size` bytes: 0, or -1 no "RIFF" tag, -2 no valid size, -3
     // the image runs past the data, -4 it is past what the samples may still
     // hold (sampleMemory), -5 so is what the audio layer decodes it to.
-    int readSample(BinaryReader& sfx, unsigned long index, std::vector<unsigned char>& buffer);
+    int readSample(BinaryReader& sfx, unsigned long index, std::unique_ptr<unsigned char[]>& image,
+                   unsigned int& size);
 
     // A u16 from a record in memory; throws RecordEnded when its data ended.
     static uint16_t recordWord(BinaryReader& r);

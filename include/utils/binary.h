@@ -87,6 +87,7 @@ public:
 
 private:
     bool fill(long long pos);
+    long long readAt(long long pos, char* d, long long most);
     void readSlow(char* d, int c);
     void readWindow(char* d, int c);
 

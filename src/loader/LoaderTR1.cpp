@@ -204,11 +204,14 @@ void LoaderTR1::loadSoundSamples() {
                 // first one tells, the others are not tried.
                 BinaryMemory sample(block.data() + offset,
                                     static_cast<long long>(blockSize - offset));
-                claim(sampleBytes(block.data() + offset, blockSize - offset));
+                uint64_t image = sampleBytes(block.data() + offset, blockSize - offset);
+                claim(image);
                 // loadSoundFiles names the reason as a dropped sample.
                 unsigned long named = sampleDrops.size();
                 int loaded = loadSoundFiles(sample, 1, i);
-                spend(uint64_t(sample.tell()));
+                // Each name costs its image, loaded or refused by the samples'
+                // own budget: names over and over cannot multiply the file.
+                spend(std::max(image, uint64_t(sample.tell())));
                 if (loaded == 1)
                     buffer = Sound::numBuffers() - 1;
                 else if (loaded == samplesWithoutAudio)

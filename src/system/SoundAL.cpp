@@ -5,7 +5,7 @@
 #include <AL/alut.h>
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "Log.h"
 #include "system/SoundImage.h"
@@ -32,12 +32,12 @@ ALuint waveBuffer(const unsigned char* data, const SoundImage& image, ALenum& er
         return AL_NONE;
     }
     const void* samples = data + image.dataOffset;
-    std::vector<int16_t> widened;
+    std::unique_ptr<int16_t[]> widened; // every element written below
     if (image.muLaw) {
-        widened.resize(image.dataBytes);
+        widened.reset(new int16_t[image.dataBytes]);
         for (unsigned long i = 0; i < image.dataBytes; i++)
             widened[i] = muLawSample(data[image.dataOffset + i]);
-        samples = widened.data();
+        samples = widened.get();
     }
     ALenum format = (image.channels == 1)
                         ? ((image.bits == 8) ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16)
