@@ -6,6 +6,7 @@
 #include "Log.h"
 #include "global/global.h"
 #include "utils/binary.h"
+#include "utils/inputLimits.h"
 
 namespace {
 // Result codes of a damaged file, in the order the checks are made.
@@ -16,9 +17,10 @@ const int errScriptPackage = 10; // after the six file-name packages
 const int errGameStringCount = 11;
 const int errGameStrings = 12;
 const int errPCStrings = 13;
-const int errItemPackage = 14; // ten item packages, 14 to 23
-const int errTooMuchText = 24; // past textMemory, whichever package it was
-const int errOutOfMemory = 40; // no memory left for what the file holds
+const int errItemPackage = 14;  // ten item packages, 14 to 23
+const int errTooMuchText = 24;  // past textMemory, whichever package it was
+const int errFileTooLarge = 25; // past inputLimits::scriptFileBytes, nothing read
+const int errOutOfMemory = 40;  // no memory left for what the file holds
 
 // What a package reader returns when its strings or lists are past textMemory.
 const int tooMuchText = 7;
@@ -27,16 +29,17 @@ const long long headerSize = 390;
 const unsigned int descriptionSize = 256;
 const unsigned short xorFlag = 0x100;
 
-// What the text and opcode lists of a script may take in memory, for a file of
-// `fileSize` bytes. The real scripts (5,340 and 5,550 bytes) decode to 3,619
-// and 3,783 bytes, each string and list stored about once. Several offsets may
-// name one string, but a script that names its text many times over is
-// hostile: four times the file plus 64 KB keeps it to a few megabytes and
-// leaves the real ones five times the room they take. The entries themselves
-// (a string or list object each) need two bytes of the file apiece, and their
-// counts are 16 bits: they are bounded by the file as it is read.
-uint64_t textLimit(long long fileSize) {
-    return 4 * uint64_t(fileSize) + (64 << 10);
+// What the text and opcode lists of a script may take in memory, for a file
+// holding `held` bytes (its holes cost nothing on disk and buy nothing). The
+// real scripts (5,340 and 5,550 bytes) decode to 3,619 and 3,783 bytes, each
+// string and list stored about once. Several offsets may name one string, but
+// a script that names its text many times over is hostile: four times the file
+// plus 64 KB keeps it to a few megabytes and leaves the real ones five times
+// the room they take. The entries themselves (a string or list object each)
+// need two bytes of the file apiece, and their counts are 16 bits: they are
+// bounded by the file as it is read.
+uint64_t textLimit(uint64_t held) {
+    return budgetFor(held, 4, 64 << 10, inputLimits::scriptTextBytes);
 }
 
 // Entry i, or an empty text where the list is shorter than its count allows:
@@ -107,9 +110,12 @@ int Script::readFile(std::string filename) {
     BinaryFile file("");
     if (filename.empty() || (file.open(filename) != 0))
         return 1;
+    if (!withinFileLimit("Script:", filename, uint64_t(file.length()),
+                         inputLimits::scriptFileBytes))
+        return errFileTooLarge;
     fileSize = file.length();
     path = filename;
-    textMemory.reset(textLimit(fileSize));
+    textMemory.reset(textLimit(heldBytes(file.descriptor())));
 
     if (fileSize < headerSize) {
         Log::get(LOG_ERROR) << "Script: \"" << filename << "\" is too short (" << fileSize

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "support/LogCapture.h"
 #include "support/TestHelpers.h"
 #include "system/Sound.h"
+#include "utils/inputLimits.h"
 
 namespace {
 
@@ -139,14 +141,18 @@ TEST_F(Samples, MainSfxBesideTheLevelGivesItsBuffersInOrder) {
     }
 }
 
-// A MAIN.SFX beside the level of one sample of `dataBytes` PCM bytes each,
-// written as their headers alone: the samples themselves are holes of a
-// sparse file, as large as they say without taking disk space.
-std::string writeSparseMainSfx(const std::vector<uint32_t>& dataBytes) {
-    std::string path = writeTestBytes({}, "MAIN.SFX");
+// A MAIN.SFX beside the level: the `written` sample images in full, then one
+// sample of `dataBytes` PCM bytes each, written as their headers alone (the
+// samples themselves are holes of a sparse file, as large as they say
+// without taking disk space), then the `after` images in full.
+std::string writeSparseMainSfx(const std::vector<uint32_t>& dataBytes,
+                               const std::vector<std::vector<uint8_t>>& written = {},
+                               const std::vector<std::vector<uint8_t>>& after = {}) {
+    std::vector<uint8_t> full = makeMainSfx(written);
+    std::string path = writeTestBytes(full, "MAIN.SFX");
     int fd = open(path.c_str(), O_WRONLY);
     EXPECT_GE(fd, 0) << path;
-    off_t at = 0;
+    off_t at = off_t(full.size());
     for (uint32_t n : dataBytes) {
         std::vector<uint8_t> header = makeWave(11025, 0);
         patchU32(header, 4, 36 + n);
@@ -154,58 +160,189 @@ std::string writeSparseMainSfx(const std::vector<uint32_t>& dataBytes) {
         EXPECT_EQ(pwrite(fd, header.data(), header.size(), at), ssize_t(header.size()));
         at += off_t(header.size()) + off_t(n);
     }
+    std::vector<uint8_t> last = makeMainSfx(after);
+    EXPECT_EQ(pwrite(fd, last.data(), last.size(), at), ssize_t(last.size()));
+    at += off_t(last.size());
     EXPECT_EQ(ftruncate(fd, at), 0);
     close(fd);
     return path;
 }
 
-// Size words that fit a large file still ask for gigabytes: each sample is
-// claimed from what the samples of a level may hold before it is read, and
-// the first one past it ends the file's samples; the level still loads.
-TEST_F(Samples, SparseMainSfxPastWhatSamplesMayHoldIsRefused) {
-    const uint32_t big = 1536u << 20, most = 90u << 20;
-    const std::string limit = std::to_string(sampleLimits::decodedBytes);
+// What the samples of the file at `path` may make the audio layer hold.
+uint64_t sampleBudgetOf(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY);
+    uint64_t held = heldBytes(fd);
+    close(fd);
+    return budgetFor(held, 2, 65536, inputLimits::sampleDecodedBytes);
+}
+
+// An 8-bit mu-law sample of `bytes` codes: it decodes to twice its bytes.
+std::vector<uint8_t> makeMuLawWave(uint32_t bytes) {
+    std::vector<uint8_t> wave = makeWave(11025, bytes);
+    patchU16(wave, 20, 7);
+    return wave;
+}
+
+// A MAIN.SFX longer than inputLimits::soundFileBytes is refused before a
+// sample is read, holes or not. Within it, the samples may make what twice
+// the bytes the file holds make (holes buy nothing), each charged what the
+// audio layer holds of it: a mu-law sample twice its bytes. The first sample
+// past that ends the file's samples; those before it stay, the level loads.
+TEST_F(Samples, MainSfxLengthAndBudgetFollowTheBytesItHolds) {
+    const uint64_t limit = inputLimits::soundFileBytes;
+    const uint32_t toLimit = uint32_t(limit - makeWave().size() - 44);
     struct Case {
         const char* name;
-        std::vector<uint32_t> dataBytes;
+        std::vector<std::vector<uint8_t>> written;
+        std::vector<uint32_t> holes; // data bytes of the sparse samples after them
+        std::vector<std::vector<uint8_t>> after;
         int buffers;
-        std::string refusal; // after "LoaderTR2: SoundSample "
+        std::string refusal; // % the file, @ its budget, # the budget less `charged`
+        uint64_t charged;
     };
     const Case cases[] = {
-        {"one sample of 4 GB",
+        {"holes up to the figure",
+         {makeWave()},
+         {toLimit},
+         {},
+         1,
+         "LoaderTR2: SoundSample 1 of \"%\" would take " + std::to_string(toLimit + 44) +
+             " bytes, past the @ bytes the samples of a level may hold!",
+         0},
+        {"holes one byte past the figure",
+         {makeWave()},
+         {toLimit + 1},
+         {},
+         0,
+         "LoaderTR2: Sound file \"%\" is " + std::to_string(limit + 1) + " bytes long, past the " +
+             std::to_string(limit) + " bytes it may have!",
+         0},
+        {"holes of 4 GB",
+         {},
          {0xFFFFFFF0u - 36},
+         {},
          0,
-         "0 of \"%\" would take 4294967288 bytes, past the " + limit +
-             " bytes the samples of a level may hold!"},
-        {"two samples of 1.5 GB",
-         {big, big},
-         0,
-         "0 of \"%\" would take " + std::to_string(big + 44) + " bytes, past the " + limit +
-             " bytes the samples of a level may hold!"},
-        {"three samples of 90 MB",
-         {most, most, most},
-         2,
-         "2 of \"%\" would take " + std::to_string(most + 44) + " bytes, past the " +
-             std::to_string(sampleLimits::decodedBytes - 2 * (most + 44)) + " bytes left of the " +
-             limit + " bytes the samples of a level may hold!"},
+         "LoaderTR2: Sound file \"%\" is 4294967288 bytes long, past the " + std::to_string(limit) +
+             " bytes it may have!",
+         0},
+        {"a mu-law sample charged what it decodes to",
+         {makeMuLawWave(100000)},
+         {150000},
+         {},
+         1,
+         "LoaderTR2: SoundSample 1 of \"%\" would take 150044 bytes, past the # bytes left of the "
+         "@ bytes the samples of a level may hold!",
+         200000},
+        {"a mu-law sample that decodes past what is left",
+         {},
+         {120000 - 44},
+         {makeMuLawWave(100000)},
+         1,
+         "LoaderTR2: SoundSample 1 of \"%\" decodes to 200000 bytes and would take another 99956 "
+         "bytes, past the # bytes left of the @ bytes the samples of a level may hold!",
+         120000 + 100044},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Sound::clear();
         std::string level = writeTestLevel(LevelDescription());
-        std::string sfx = writeSparseMainSfx(c.dataBytes);
+        std::string sfx = writeSparseMainSfx(c.holes, c.written, c.after);
+        uint64_t budget = sampleBudgetOf(sfx);
+        std::string refusal = c.refusal;
+        for (auto field : {std::make_pair('%', sfx), std::make_pair('@', std::to_string(budget)),
+                           std::make_pair('#', std::to_string(budget - c.charged))}) {
+            size_t at = refusal.find(field.first);
+            if (at != std::string::npos)
+                refusal.replace(at, 1, field.second);
+        }
 
         LogCapture log;
         EXPECT_EQ(Game::loadLevel(level), 0) << log.text();
         EXPECT_EQ(Sound::numBuffers(), c.buffers);
-        std::string refusal = c.refusal;
-        refusal.replace(refusal.find('%'), 1, sfx);
-        EXPECT_TRUE(log.containsExact("LoaderTR2: SoundSample " + refusal)) << log.text();
-        EXPECT_TRUE(log.contains("LoaderTR2: Error loading SoundSamples!", LOG_ERROR));
+        EXPECT_TRUE(log.containsExact(refusal)) << refusal << "\n" << log.text();
         Game::destroy();
         unlink(sfx.c_str());
     }
     EXPECT_LT(peakResidentBytes(), uint64_t(1) << 30);
+}
+
+// The peak resident memory of this process since the last reset, from the
+// kernel's high-water mark (which writing 5 to clear_refs resets).
+uint64_t residentPeakSinceReset(bool reset) {
+    if (reset) {
+        std::ofstream("/proc/self/clear_refs") << "5";
+    }
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word) {
+        if (word == "VmHWM:") {
+            uint64_t kb = 0;
+            status >> kb;
+            return kb * 1024;
+        }
+    }
+    return 0;
+}
+
+// Each sample read counts, whatever it takes: past inputLimits::samples the
+// rest are refused in one line, the samples before stay, and a TR1 level
+// keeps each later sample number without a buffer. Counted per load: a
+// second load reads its samples again.
+TEST_F(Samples, ManyTinySamplesAreCountedAndThoseBeyondTheCountRefused) {
+    const unsigned int most = inputLimits::samples, given = most + 1000;
+    const std::vector<std::vector<uint8_t>> tiny(given, makeWave(11025, 2));
+    for (LevelGame game : {LevelGame::TR2, LevelGame::TR1}) {
+        SCOPED_TRACE(int(game));
+        Sound::clear();
+        LevelDescription d;
+        d.game = game;
+        std::string path;
+        if (game == LevelGame::TR1)
+            d.samples = tiny;
+        path = writeTestLevel(d);
+        std::string source = path;
+        if (game != LevelGame::TR1)
+            source = writeTestBytes(makeMainSfx(tiny), "MAIN.SFX");
+        for (int load = 0; load < 2; load++) {
+            LogCapture log;
+            ASSERT_EQ(Game::loadLevel(path), 0) << log.text();
+            EXPECT_EQ(Sound::numBuffers(), int(most));
+            std::string prefix = (game == LevelGame::TR1) ? "LoaderTR1: " : "LoaderTR2: ";
+            EXPECT_TRUE(log.containsExact(prefix + "SoundSample " + std::to_string(most) +
+                                          " of \"" + source + "\" is past the " +
+                                          std::to_string(most) + " SoundSamples a file may have!"))
+                << log.text().substr(0, 4000);
+            EXPECT_FALSE(log.contains(" did not load!")) << log.text().substr(0, 4000);
+            if (game == LevelGame::TR1) {
+                ASSERT_EQ(SoundManager::sizeSampleIndices(), size_t(given));
+                EXPECT_EQ(SoundManager::getSampleIndex(most - 1), int(most) - 1);
+                EXPECT_EQ(SoundManager::getSampleIndex(most), -1);
+            } else {
+                EXPECT_TRUE(log.contains("LoaderTR2: Error loading SoundSamples!", LOG_ERROR));
+            }
+            Game::destroy();
+        }
+    }
+}
+
+// One large sample goes from the file to OpenAL with one copy of it held by
+// the reader on the way (OpenAL keeps its own): never ALUT's copies of the
+// whole image besides.
+TEST_F(Samples, ALargeSampleTakesAboutTwiceItsSize) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers hold freed memory back";
+#endif
+    const uint32_t bytes = 64u << 20;
+    std::string level = writeTestLevel(LevelDescription());
+    std::string sfx = writeTestBytes(makeMainSfx({makeWave(11025, bytes)}), "MAIN.SFX");
+    uint64_t before = residentPeakSinceReset(true);
+    LogCapture log;
+    ASSERT_EQ(Game::loadLevel(level), 0) << log.text();
+    EXPECT_EQ(Sound::numBuffers(), 1) << log.text();
+    EXPECT_LT(residentPeakSinceReset(false) - before, uint64_t(bytes) * 5 / 2);
+    Game::destroy();
+    Sound::clear();
+    unlink(sfx.c_str());
 }
 
 TEST_F(Samples, CountLimitsHowManySamplesAreRead) {

@@ -79,13 +79,16 @@ std::string scriptOfManyLevels() {
     return path;
 }
 
-// MAIN.SFX beside the test's levels: one sample whose RIFF image is 200 MB,
-// a hole.
+// MAIN.SFX beside the test's levels: one sample whose RIFF image is 96 MB,
+// written in full (the samples of a MAIN.SFX may take what twice the bytes
+// it holds allow, within its length limit).
 std::string samplesBesideTheLevels() {
-    const uint32_t sample = 200 << 20;
-    std::vector<uint8_t> header = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
-    patchU32(header, 4, sample - 8);
-    return writeTestBytesWithHole(header, header.size(), sample - header.size(), "MAIN.SFX");
+    const uint32_t sample = 96 << 20;
+    std::vector<uint8_t> image(sample, 0);
+    const char header[] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    std::copy(header, header + sizeof(header), image.begin());
+    patchU32(image, 4, sample - 8);
+    return writeTestBytes(image, "MAIN.SFX");
 }
 
 // An 8-bit PCX picture of side x side pixels, one colour in runs of 63.
@@ -212,7 +215,7 @@ TEST(MemoryLimit, ALoadThatFindsNoMemoryFailsAndTheProgramGoesOn) {
         };
         EXPECT_EQ(runWithAddressSpaceHeadroom(load.headroom, setUp, load.run), Held) << load.name;
     }
-    // The sparse files are large to look at (and the font is large).
+    // The large files, sparse or not.
     for (const std::string& sparse : {level, sfx, font})
         unlink(sparse.c_str());
 }

@@ -110,6 +110,11 @@ TEST_F(MenuPage, ListsReadableScriptsAndSkipsBrokenOnes) {
     // Gigabytes once every name is copied: refused, not the end of the start.
     std::filesystem::create_directories(dir + "/c");
     ASSERT_TRUE(writeFile(dir + "/c/TOMBPC.DAT", ScriptWriter::sharedText(65535, 65534, 1)));
+    // Past the length a script may have: refused before it is read.
+    std::filesystem::create_directories(dir + "/d");
+    ASSERT_TRUE(
+        writeFile(dir + "/d/TOMBPC.DAT", ScriptWriter::withLevels({{"L", "L.TR2"}}).bytes()));
+    std::filesystem::resize_file(dir + "/d/TOMBPC.DAT", uint64_t(1) << 30);
     ScriptWriter w = ScriptWriter::withLevels(
         {{"First Level", "DATA\\ONE.TR2"}, {"Second Level", "DATA\\TWO.TR2"}});
     w.description = "Synthetic game";
@@ -122,6 +127,8 @@ TEST_F(MenuPage, ListsReadableScriptsAndSkipsBrokenOnes) {
     EXPECT_TRUE(cap.contains("a/TOMBPC.DAT\"!", LOG_ERROR)) << cap.text();
     EXPECT_TRUE(cap.contains("c/TOMBPC.DAT\"!", LOG_ERROR)) << cap.text();
     EXPECT_TRUE(cap.contains("c/TOMBPC.DAT\" would take ", LOG_ERROR)) << cap.text();
+    EXPECT_TRUE(cap.contains("d/TOMBPC.DAT\"!", LOG_ERROR)) << cap.text();
+    EXPECT_TRUE(cap.contains("d/TOMBPC.DAT\" is 1073741824 bytes long", LOG_ERROR)) << cap.text();
 
     std::string text = page();
     for (const char* expected :

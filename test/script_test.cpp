@@ -14,6 +14,7 @@
 #include "support/ScriptWriter.h"
 #include "support/TestData.h"
 #include "support/TestHelpers.h"
+#include "utils/inputLimits.h"
 
 namespace {
 
@@ -496,6 +497,52 @@ TEST_F(ScriptFile, TextNamedManyTimesOverIsRefused) {
             << c.what << "\n"
             << cap.text();
         EXPECT_EQ(s.levelCount(), 0U) << c.what;
+    }
+    EXPECT_LT(peakResidentBytes(), uint64_t(1) << 30);
+}
+
+// A script longer than inputLimits::scriptFileBytes is refused before anything
+// is read, holes or not; one at the figure loads. Its text budget follows the
+// bytes the file holds, not its length: holes buy no room for copies.
+TEST_F(ScriptFile, FileSizeLimitAndTextBudgetOfTheBytesHeld) {
+    const uint64_t limit = inputLimits::scriptFileBytes;
+    const std::vector<uint8_t> good = twoLevels().bytes();
+    const std::vector<uint8_t> hostile = ScriptWriter::sharedText(65535, 65534, 1);
+    struct Case {
+        const char* what;
+        const std::vector<uint8_t>& bytes;
+        uint64_t length;
+        bool sparse;
+        int result;
+    } cases[] = {
+        {"written up to the figure", good, limit, false, 0},
+        {"holes up to the figure", good, limit, true, 0},
+        {"one byte past the figure", good, limit + 1, false, 25},
+        {"holes far past the figure", good, uint64_t(1) << 30, true, 25},
+        {"one string named all over, holes up to the figure", hostile, limit, true, 24},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = c.bytes;
+        if (!c.sparse)
+            bytes.resize(c.length, 0);
+        writeBytes(bytes);
+        ASSERT_EQ(truncate(path.c_str(), off_t(c.length)), 0) << c.what;
+        Script s;
+        LogCapture cap;
+        EXPECT_EQ(s.load(path), c.result) << c.what << "\n" << cap.text();
+        EXPECT_EQ(s.levelCount(), c.result == 0 ? 2U : 0U) << c.what;
+        bool tooLong = cap.containsExact("Script: \"" + path + "\" is " + std::to_string(c.length) +
+                                         " bytes long, past the " + std::to_string(limit) +
+                                         " bytes it may have!");
+        EXPECT_EQ(tooLong, c.result == 25) << c.what << "\n" << cap.text();
+        if (c.result == 24) {
+            const std::string budget = " bytes this script may hold!";
+            size_t end = cap.text().find(budget);
+            ASSERT_NE(end, std::string::npos) << cap.text();
+            size_t begin = cap.text().rfind(' ', end - 1) + 1;
+            uint64_t figure = std::stoull(cap.text().substr(begin, end - begin));
+            EXPECT_LE(figure, 4 * (hostile.size() + 65536) + 65536) << cap.text();
+        }
     }
     EXPECT_LT(peakResidentBytes(), uint64_t(1) << 30);
 }

@@ -242,6 +242,44 @@ TEST_F(SoundOpen, BuffersDecodeFromMemory) {
     EXPECT_EQ(Sound::numBuffers(), 2);
 }
 
+// What the loaders charge for an image is what OpenAL holds of it: 8- and
+// 16-bit PCM as they are, mu-law widened to 16 bits; a kind OpenAL does not
+// take is refused and charged nothing.
+TEST_F(SoundOpen, DecodedBytesAreWhatOpenALHolds) {
+    auto withFormat = [](unsigned int tag, unsigned int channels, unsigned int bits) {
+        std::vector<unsigned char> b = wave(600);
+        b[20] = static_cast<unsigned char>(tag);
+        b[22] = static_cast<unsigned char>(channels);
+        b[34] = static_cast<unsigned char>(bits);
+        return b;
+    };
+    const struct {
+        const char* what;
+        std::vector<unsigned char> image;
+        uint64_t held; // 0: refused
+    } cases[] = {
+        {"16-bit mono", withFormat(1, 1, 16), 1200}, {"8-bit stereo", withFormat(1, 2, 8), 1200},
+        {"mu-law mono", withFormat(7, 1, 8), 2400},  {"float samples", withFormat(3, 1, 32), 0},
+        {"three channels", withFormat(1, 3, 16), 0}, {"mu-law of 16 bits", withFormat(7, 1, 16), 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<unsigned char> bytes = c.image;
+        unsigned int length = static_cast<unsigned int>(bytes.size());
+        EXPECT_EQ(Sound::decodedBytes(bytes.data(), length), c.held) << c.what;
+        LogCapture log;
+        int name = Sound::loadBuffer(bytes.data(), length);
+        if (c.held == 0) {
+            EXPECT_EQ(name, -2) << c.what;
+            EXPECT_TRUE(log.contains("SoundAL Error: ", LOG_ERROR)) << c.what;
+            continue;
+        }
+        ASSERT_GT(name, 0) << c.what << "\n" << log.text();
+        ALint size = 0;
+        alGetBufferi(static_cast<ALuint>(name), AL_SIZE, &size);
+        EXPECT_EQ(uint64_t(size), c.held) << c.what;
+    }
+}
+
 // The samples embedded in a real TR1 level, each image taken by its own RIFF
 // length, all decode.
 TEST_F(SoundOpen, RealLevelSamplesDecode) {

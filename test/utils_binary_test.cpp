@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "utils/binary.h"
@@ -251,11 +252,24 @@ TEST_F(BinaryFileTest, LargeFileReadsAcrossWindowEdges) {
     EXPECT_EQ(mismatches, 0u);
     EXPECT_TRUE(file.eof());
 
-    for (long long start : {0LL, 1000LL, 262144LL - 500, 524288LL - 1, 700 * 1024LL - 997}) {
-        std::vector<char> buffer(1000, 'x');
+    // Copies of a window or more go past the window, also from inside it and
+    // past the end.
+    const std::pair<long long, int> copies[] = {{0, 1000},
+                                                {1000, 1000},
+                                                {262144 - 500, 1000},
+                                                {524288 - 1, 1000},
+                                                {700 * 1024 - 997, 1000},
+                                                {0, 600000},
+                                                {1000, 700 * 1024},
+                                                {262144 - 500, 300000}};
+    for (auto [start, length] : copies) {
+        std::vector<char> buffer(size_t(length), 'x');
         file.seek(start);
-        file.read(buffer.data(), 1000);
-        for (long long i = 0; i < 1000; i++) {
+        if (start == 1000)
+            file.readU8(); // the window now holds the start
+        file.seek(start);
+        file.read(buffer.data(), length);
+        for (long long i = 0; i < length; i++) {
             long long at = start + i;
             char expected = (at < static_cast<long long>(bytes.size()))
                                 ? static_cast<char>(bytes[static_cast<size_t>(at)])

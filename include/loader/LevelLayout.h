@@ -105,16 +105,6 @@ constexpr uint64_t decodedBytes = uint64_t(256) << 20;
 
 } // namespace levelLimits
 
-// What the samples of one load may make the audio layer hold: those of the
-// MAIN.SFX read beside every TR2/TR3 level, outside the level's own budget,
-// or those a TR1 level holds. A game's whole sample file takes a few dozen
-// megabytes at most.
-namespace sampleLimits {
-
-constexpr uint64_t decodedBytes = uint64_t(256) << 20;
-
-} // namespace sampleLimits
-
 constexpr LevelRecords recordsTR1 = levelRecords::tr1();
 constexpr LevelRecords recordsTR2 = LevelRecords();
 constexpr LevelRecords recordsTR3 = levelRecords::tr3();

@@ -2,6 +2,7 @@
 #define QUILLMOOR_LOADER_LOADERTR2_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "loader/LevelLayout.h"
 #include "loader/Loader.h"
 #include "utils/MemoryBudget.h"
+#include "utils/inputLimits.h"
 
 class BoneFrame;
 class StaticModel;
@@ -110,7 +112,8 @@ public:
     virtual void loadExternalSoundFile(std::string f);
     // Up to `count` samples (0: all) from `sfx` into the audio layer, numbered
     // from `first` in messages: how many loaded, -1 for a damaged or refused
-    // sample, samplesWithoutAudio when no audio device takes samples.
+    // sample, samplesWithoutAudio when no audio device takes samples,
+    // samplesTooMany at the first past inputLimits::samples of this load.
     virtual int loadSoundFiles(BinaryReader& sfx, unsigned int count, unsigned int first = 0);
     virtual int getPaletteIndex(unsigned short index);
     virtual void loadAngleSet(BoneFrame* bf, BinaryReader& frame, unsigned short numMeshes,
@@ -125,6 +128,7 @@ public:
     static constexpr int samplesWithoutAudio = -2;
     // What loadExternalSoundFile makes of a sample reader that found no memory.
     static constexpr int samplesOutOfMemory = -3;
+    static constexpr int samplesTooMany = -4;
 
 protected:
     // Thrown by a section reader when the file cannot hold what it is about to
@@ -295,10 +299,11 @@ protected:
     void readBlock(std::vector<char>& block, uint64_t bytes);
 
     // The sample image at the read position of `sfx` (numbered `index` in
-    // messages) into `buffer`: 0, or -1 no "RIFF" tag, -2 no valid size, -3
+    // messages) into `image`, `size` bytes: 0, or -1 no "RIFF" tag, -2 no valid size, -3
     // the image runs past the data, -4 it is past what the samples may still
-    // hold (sampleMemory).
-    int readSample(BinaryReader& sfx, unsigned long index, std::vector<unsigned char>& buffer);
+    // hold (sampleMemory), -5 so is what the audio layer decodes it to.
+    int readSample(BinaryReader& sfx, unsigned long index, std::unique_ptr<unsigned char[]>& image,
+                   unsigned int& size);
 
     // A u16 from a record in memory; throws RecordEnded when its data ended.
     static uint16_t recordWord(BinaryReader& r);
@@ -322,8 +327,14 @@ protected:
     uint64_t decodeBudget = 0;
     MemoryBudget levelMemory;
     // What the samples of one load may make the audio layer hold, MAIN.SFX's
-    // or a TR1 level's (sampleLimits::decodedBytes), claimed by readSample.
-    MemoryBudget sampleMemory{sampleLimits::decodedBytes};
+    // or a TR1 level's, claimed by readSample, and how many it read; both
+    // start again with startSamples.
+    MemoryBudget sampleMemory{inputLimits::sampleDecodedBytes};
+    unsigned int samplesRead = 0;
+    // Starts the samples of the file open at `fd`: their budget is twice the
+    // bytes it holds (a mu-law sample decodes to twice its bytes) plus 64 KB,
+    // at most inputLimits::sampleDecodedBytes.
+    void startSamples(int fd);
     // The file the samples come from, named when one is refused.
     std::string samplePath;
     unsigned int texturePages = 0;

@@ -1,6 +1,8 @@
 #ifndef QUILLMOOR_SYSTEM_SOUND_H
 #define QUILLMOOR_SYSTEM_SOUND_H
 
+#include <cstdint>
+
 #include <glm/vec3.hpp>
 
 // Audio buffers, world and listener sources and the listener. Every call
@@ -13,6 +15,9 @@ public:
 
     static int numBuffers();
     static int loadBuffer(unsigned char* buffer, unsigned int length);
+    // What the audio layer holds of the sample image once loadBuffer decoded
+    // it (mu-law widened to 16 bits); 0 for an image it refuses.
+    static uint64_t decodedBytes(const unsigned char* image, unsigned int length);
 
     static int numSources(bool atListener);
     static int addSource(int buffer, float volume, bool atListener, bool loop);

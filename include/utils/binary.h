@@ -75,6 +75,8 @@ public:
     // size in bytes.
     const std::string& reason() const { return file.reason(); }
     virtual long long length() const { return size; }
+    // The open file's descriptor (see heldBytes), -1 when nothing is open.
+    int descriptor() const { return file.descriptor(); }
 
     virtual long long tell();
     virtual void seek(long long pos = 0);
@@ -85,6 +87,7 @@ public:
 
 private:
     bool fill(long long pos);
+    long long readAt(long long pos, char* d, long long most);
     void readSlow(char* d, int c);
     void readWindow(char* d, int c);
 

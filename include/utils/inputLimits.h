@@ -15,7 +15,9 @@ namespace inputLimits {
 
 // The files themselves, by their apparent size.
 constexpr uint64_t levelFileBytes = uint64_t(64) << 20;
-constexpr uint64_t scriptFileBytes = uint64_t(1) << 20;
+// A script's 16-bit counts and block sizes describe at most about 3.7 MB (19
+// packages of up to 192 KB): 4 MB leaves every well-formed file readable.
+constexpr uint64_t scriptFileBytes = uint64_t(4) << 20;
 constexpr uint64_t soundFileBytes = uint64_t(128) << 20; // a MAIN.SFX
 constexpr uint64_t pictureFileBytes = uint64_t(64) << 20;
 constexpr uint64_t fontFileBytes = uint64_t(64) << 20;
@@ -25,6 +27,7 @@ constexpr uint64_t configLineBytes = uint64_t(64) << 10; // a configuration or c
 
 // What their contents may make.
 constexpr uint64_t levelDecodedBytes = uint64_t(256) << 20;
+constexpr uint64_t scriptTextBytes = uint64_t(16) << 20;     // its strings and opcode lists
 constexpr uint32_t samples = 4096;                           // in one MAIN.SFX or level
 constexpr uint64_t sampleDecodedBytes = uint64_t(256) << 20; // as the audio layer holds them
 constexpr uint64_t glyphPoints = uint64_t(1) << 20;          // one glyph, its components included

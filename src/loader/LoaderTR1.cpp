@@ -189,7 +189,7 @@ void LoaderTR1::loadSoundSamples() {
     readBlock(block, readCount<uint32_t>(1, recordMemory::none)); // claimed whole
     uint32_t blockSize = static_cast<uint32_t>(block.size());
 
-    bool audio = true;
+    bool audio = true, counted = true; // samples are tried while both hold
     uint32_t n = readRecords<uint32_t>(
         LevelRecords::sampleIndex, recordMemory::sampleIndex, [&](uint32_t i) {
             uint32_t offset = file.readU32();
@@ -199,20 +199,25 @@ void LoaderTR1::loadSoundSamples() {
             if (offset >= blockSize) {
                 sampleDrops.drop() << "LoaderTR1: SoundSample " << i << " at " << offset
                                    << " lies past the " << blockSize << " bytes of samples!\n";
-            } else if (audio) {
+            } else if (audio && counted) {
                 // Without an audio device every sample would be refused alike: the
                 // first one tells, the others are not tried.
                 BinaryMemory sample(block.data() + offset,
                                     static_cast<long long>(blockSize - offset));
-                claim(sampleBytes(block.data() + offset, blockSize - offset));
+                uint64_t image = sampleBytes(block.data() + offset, blockSize - offset);
+                claim(image);
                 // loadSoundFiles names the reason as a dropped sample.
                 unsigned long named = sampleDrops.size();
                 int loaded = loadSoundFiles(sample, 1, i);
-                spend(uint64_t(sample.tell()));
+                // Each name costs its image, loaded or refused by the samples'
+                // own budget: names over and over cannot multiply the file.
+                spend(std::max(image, uint64_t(sample.tell())));
                 if (loaded == 1)
                     buffer = Sound::numBuffers() - 1;
                 else if (loaded == samplesWithoutAudio)
                     audio = false;
+                else if (loaded == samplesTooMany) // said once by loadSoundFiles
+                    counted = false;
                 else
                     (sampleDrops.size() > named ? sampleDrops.again() : sampleDrops.drop())
                         << "LoaderTR1: SoundSample " << i << " did not load!\n";

@@ -57,7 +57,7 @@ int LoaderTR2::openLevel(const std::string& f, bool (*versionOk)(uint32_t)) {
     // Real levels decode each of these records about once; allow twice the file.
     decodeBudget = 2 * uint64_t(fileSize) + (1 << 20);
     levelMemory.reset(levelLimits::decodedBytes);
-    sampleMemory.reset(sampleLimits::decodedBytes);
+    startSamples(file.descriptor());
     texturePages = 0;
     dropPendingRoomSprites();
     pendingAnimations.clear();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <system_error>
 
@@ -69,6 +70,11 @@ void LoaderTR2::loadExternalSoundFile(std::string f) {
         return;
     }
 
+    if (!withinFileLimit("LoaderTR2: Sound file", path, uint64_t(sfx.length()),
+                         inputLimits::soundFileBytes))
+        return;
+    startSamples(sfx.descriptor());
+
     Log::get(LOG_INFO) << "LoaderTR2: Loading \"" << path << "\"\n";
     int n = samplesOutOfMemory;
     try {
@@ -88,14 +94,27 @@ void LoaderTR2::loadExternalSoundFile(std::string f) {
         Log::get(LOG_ERROR) << "LoaderTR2: Error loading SoundSamples!\n";
 }
 
+void LoaderTR2::startSamples(int fd) {
+    sampleMemory.reset(budgetFor(heldBytes(fd), 2, 64 << 10, inputLimits::sampleDecodedBytes));
+    samplesRead = 0;
+}
+
 int LoaderTR2::loadSoundFiles(BinaryReader& sfx, unsigned int count, unsigned int first) {
     int i = 0;
     while (!sfx.eof() && ((count == 0) || (unsigned(i) < count))) {
         unsigned long index = first + unsigned(i);
-        std::vector<unsigned char> buffer;
-        if (readSample(sfx, index, buffer) != 0)
+        if (samplesRead >= inputLimits::samples) {
+            Log::get(LOG_ERROR) << logPrefix << "SoundSample " << index << " of \"" << samplePath
+                                << "\" is past the " << inputLimits::samples
+                                << " SoundSamples a file may have!\n";
+            return samplesTooMany;
+        }
+        samplesRead++;
+        std::unique_ptr<unsigned char[]> image;
+        unsigned int size = 0;
+        if (readSample(sfx, index, image, size) != 0)
             return -1;
-        int loaded = Sound::loadBuffer(buffer.data(), static_cast<unsigned int>(buffer.size()));
+        int loaded = Sound::loadBuffer(image.get(), size);
         // -1: the audio layer has no device; every other sample would be refused alike.
         if (loaded == -1)
             return samplesWithoutAudio;
@@ -109,9 +128,9 @@ int LoaderTR2::loadSoundFiles(BinaryReader& sfx, unsigned int count, unsigned in
 }
 
 int LoaderTR2::readSample(BinaryReader& sfx, unsigned long index,
-                          std::vector<unsigned char>& buffer) {
+                          std::unique_ptr<unsigned char[]>& image, unsigned int& size) {
     // One read of the whole image: the budget keeps it far below what a read takes.
-    static_assert(sampleLimits::decodedBytes <= 0x7FFFFFFF, "a sample is read in one go");
+    static_assert(inputLimits::sampleDecodedBytes <= 0x7FFFFFFF, "a sample is read in one go");
 
     long long start = sfx.tell();
     char tag[5] = {0, 0, 0, 0, 0};
@@ -145,9 +164,23 @@ int LoaderTR2::readSample(BinaryReader& sfx, unsigned long index,
         return -4;
     }
     sfx.seek(start);
-    buffer.resize(total);
-    sfx.read(reinterpret_cast<char*>(buffer.data()), int(total));
+    // Left uninitialised: the read fills it, or says it came up short.
+    image.reset(new unsigned char[total]);
+    sfx.read(reinterpret_cast<char*>(image.get()), int(total));
     if (uint64_t(sfx.tell() - start) != total)
         return runsPast();
+
+    // The image goes once it is loaded; what stays is its decoded samples,
+    // up to twice its bytes: the rest is claimed now.
+    uint64_t decoded = Sound::decodedBytes(image.get(), static_cast<unsigned int>(total));
+    if ((decoded > total) && !sampleMemory.claim(decoded - total)) {
+        LogLevel& log = Log::get(LOG_ERROR)
+                        << "LoaderTR2: SoundSample " << index << " of \"" << samplePath
+                        << "\" decodes to " << decoded << " bytes and would take another ";
+        sampleMemory.explainRefusal(log, decoded - total, "the samples of a level");
+        image.reset();
+        return -5;
+    }
+    size = static_cast<unsigned int>(total);
     return 0;
 }

@@ -1,6 +1,9 @@
 #include "system/Sound.h"
 
+#include <AL/alut.h>
+
 #include "system/SoundAL.h"
+#include "system/SoundImage.h"
 
 int Sound::initialize() {
     return SoundAL::initialize();
@@ -20,6 +23,13 @@ int Sound::numBuffers() {
 
 int Sound::loadBuffer(unsigned char* buffer, unsigned int length) {
     return SoundAL::loadBuffer(buffer, length);
+}
+
+uint64_t Sound::decodedBytes(const unsigned char* image, unsigned int length) {
+    SoundImage layout;
+    if (readSoundImage(image, length, layout) != ALUT_ERROR_NO_ERROR)
+        return 0;
+    return layout.heldBytes();
 }
 
 int Sound::numSources(bool atListener) {

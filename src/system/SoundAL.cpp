@@ -4,9 +4,11 @@
 #include <AL/alc.h>
 #include <AL/alut.h>
 
-#include <cstring>
+#include <cstdint>
+#include <memory>
 
 #include "Log.h"
+#include "system/SoundImage.h"
 
 bool SoundAL::init = false;
 bool SoundAL::enabled = true;
@@ -20,58 +22,42 @@ CappedLog SoundAL::repeatedErrors(LOG_ERROR);
 
 namespace {
 
-unsigned long le32(const unsigned char* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<unsigned long>(p[3]) << 24);
-}
-
-unsigned long be32(const unsigned char* p) {
-    return (static_cast<unsigned long>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
-}
-
-// ALUT reads sample images without bounding its reads by the image length: a
-// truncated header or a data chunk longer than the image makes it read past
-// the end. So the structure is checked here first: a RIFF WAVE image needs a
-// complete format chunk and a data chunk that fits; an AU image a complete
-// header and data that fits. Returns an ALUT error code.
-ALenum checkSampleImage(const unsigned char* data, unsigned long length) {
-    if ((data == nullptr) || (length < 4))
-        return ALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA;
-
-    if (std::memcmp(data, "RIFF", 4) == 0) {
-        if ((length < 12) || (std::memcmp(data + 8, "WAVE", 4) != 0))
-            return ALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA;
-        bool format = false;
-        unsigned long offset = 12;
-        while ((offset + 8) <= length) {
-            const unsigned char* chunk = data + offset;
-            unsigned long size = le32(chunk + 4);
-            if (size > (length - offset - 8))
-                return ALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA;
-            if (std::memcmp(chunk, "fmt ", 4) == 0) {
-                if (size < 16)
-                    return ALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA;
-                format = true;
-            } else if (std::memcmp(chunk, "data", 4) == 0) {
-                return format ? ALUT_ERROR_NO_ERROR : ALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA;
-            }
-            // Chunks of odd size could be read with or without a pad byte.
-            if ((size % 2) != 0)
-                return ALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA;
-            offset += 8 + size;
-        }
-        return ALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA;
+// The samples of a checked WAVE image as one OpenAL buffer: PCM handed over
+// where it lies, mu-law widened into the one copy made here. AL_NONE, with
+// the ALUT error in `error`, when OpenAL refuses it.
+ALuint waveBuffer(const unsigned char* data, const SoundImage& image, ALenum& error) {
+    uint64_t held = image.heldBytes();
+    if ((held > 0x7FFFFFFFu) || (image.frequency > 0x7FFFFFFFu)) {
+        error = ALUT_ERROR_BUFFER_DATA;
+        return AL_NONE;
     }
-
-    if (std::memcmp(data, ".snd", 4) == 0) {
-        if (length < 24)
-            return ALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA;
-        unsigned long offset = be32(data + 4), size = be32(data + 8);
-        if ((offset < 24) || (offset > length) || (size > (length - offset)))
-            return ALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA;
-        return ALUT_ERROR_NO_ERROR;
+    const void* samples = data + image.dataOffset;
+    std::unique_ptr<int16_t[]> widened; // every element written below
+    if (image.muLaw) {
+        widened.reset(new int16_t[image.dataBytes]);
+        for (unsigned long i = 0; i < image.dataBytes; i++)
+            widened[i] = muLawSample(data[image.dataOffset + i]);
+        samples = widened.get();
     }
+    ALenum format = (image.channels == 1)
+                        ? ((image.bits == 8) ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16)
+                        : ((image.bits == 8) ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16);
 
-    return ALUT_ERROR_UNSUPPORTED_FILE_TYPE;
+    ALuint id = AL_NONE;
+    alGetError();
+    alGenBuffers(1, &id);
+    if (alGetError() != AL_NO_ERROR) {
+        error = ALUT_ERROR_GEN_BUFFERS;
+        return AL_NONE;
+    }
+    alBufferData(id, format, samples, static_cast<ALsizei>(held),
+                 static_cast<ALsizei>(image.frequency));
+    if (alGetError() != AL_NO_ERROR) {
+        alDeleteBuffers(1, &id);
+        error = ALUT_ERROR_BUFFER_DATA;
+        return AL_NONE;
+    }
+    return id;
 }
 
 } // namespace
@@ -188,16 +174,21 @@ int SoundAL::loadBuffer(unsigned char* buffer, unsigned int length) {
     }
 
     alGetError();
+    SoundImage image;
     ALenum check = (length > 0x7FFFFFFFu) ? ALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA
-                                          : checkSampleImage(buffer, length);
+                                          : readSoundImage(buffer, length, image);
     if (check != ALUT_ERROR_NO_ERROR) {
         repeatedErrors.line() << "SoundAL Error: " << alutGetErrorString(check) << '\n';
         return -2;
     }
 
-    ALuint id = alutCreateBufferFromFileImage(buffer, static_cast<ALsizei>(length));
+    // WAVE images are decoded here, without ALUT's copies of the whole image.
+    ALuint id = image.wave ? waveBuffer(buffer, image, check)
+                           : alutCreateBufferFromFileImage(buffer, static_cast<ALsizei>(length));
     if (id == AL_NONE) {
-        repeatedErrors.line() << "SoundAL Error: " << alutGetErrorString(alutGetError()) << '\n';
+        if (!image.wave)
+            check = alutGetError();
+        repeatedErrors.line() << "SoundAL Error: " << alutGetErrorString(check) << '\n';
         return -2;
     }
 

@@ -233,6 +233,16 @@ void BinaryFile::readWindow(char* d, int c) {
     while (wanted > 0) {
         long long inWindow = bufferStart + bufferLength - position;
         if ((position < bufferStart) || (inWindow <= 0)) {
+            // A read of a window or more goes straight to its destination.
+            if (wanted >= fileWindowSize) {
+                long long n = readAt(position, d, wanted);
+                if (n <= 0)
+                    break;
+                d += n;
+                wanted -= n;
+                position += n;
+                continue;
+            }
             if (!fill(position))
                 break;
             inWindow = bufferLength;
@@ -252,19 +262,23 @@ void BinaryFile::readWindow(char* d, int c) {
 // Loads the window starting at pos; false when no byte exists there.
 bool BinaryFile::fill(long long pos) {
     bufferStart = pos;
-    bufferLength = 0;
+    bufferLength = readAt(pos, buffer, fileWindowSize);
+    return bufferLength > 0;
+}
+
+// Up to `most` bytes of the file from pos into d: how many there were.
+long long BinaryFile::readAt(long long pos, char* d, long long most) {
     if ((pos < 0) || (pos >= size))
-        return false;
-    long long wanted = std::min(fileWindowSize, size - pos);
+        return 0;
+    long long wanted = std::min(most, size - pos);
     std::istream& in = file.stream();
     in.clear();
     in.seekg(pos);
     if (in)
-        in.read(buffer, wanted);
+        in.read(d, wanted);
     long long n = in ? wanted : static_cast<long long>(in.gcount());
     in.clear();
     if (n < wanted)
         size = pos + n; // the file is shorter than it was at open
-    bufferLength = n;
-    return n > 0;
+    return n;
 }

@@ -121,6 +121,13 @@ void sampleSeeds() {
     std::vector<uint8_t> huge = makeWave();
     patchU32(huge, 4, 0xFFFFFFF0u);
     seed("fuzz_sfx", "huge-riff", makeMainSfx({makeWave(), huge}));
+    // A hundred tiny samples past the count a file may have, and mu-law
+    // samples that decode to twice their bytes.
+    seed("fuzz_sfx", "many-tiny",
+         makeMainSfx(std::vector<std::vector<uint8_t>>(4196, makeWave(11025, 2))));
+    std::vector<uint8_t> muLaw = makeWave(11025, 300);
+    patchU16(muLaw, 20, 7);
+    seed("fuzz_sfx", "mu-law", makeMainSfx({muLaw, makeWave(), muLaw}));
 }
 
 // Well-formed levels whose records point where nothing is: every index a
@@ -227,6 +234,11 @@ void scriptSeeds() {
     // Every level's opcode list one list of 4096 words (a few: the
     // shape, at a size that leaves the fuzzer its speed).
     seed("fuzz_script", "shared-lists", ScriptWriter::sharedText(1000, 1, 4096));
+    // Thousands of levels, each with its own short strings: many tiny records.
+    std::vector<std::pair<std::string, std::string>> levels;
+    for (int i = 0; i < 3000; i++)
+        levels.emplace_back("L" + std::to_string(i), "d/" + std::to_string(i) + ".tr2");
+    seed("fuzz_script", "many-levels", ScriptWriter::withLevels(levels).bytes());
 
     seedReal("fuzz_script", "real-tr2", "tr2/TOMBPC.DAT");
     seedReal("fuzz_script", "real-tr3", "tr3/TOMBPC.DAT");

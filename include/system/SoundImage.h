@@ -1,0 +1,33 @@
+#ifndef QUILLMOOR_SYSTEM_SOUNDIMAGE_H
+#define QUILLMOOR_SYSTEM_SOUNDIMAGE_H
+
+#include <cstdint>
+
+// Where the samples of a sample image lie and what OpenAL holds of them once
+// decoded, the same as ALUT makes of it: 8- and 16-bit PCM as they are,
+// mu-law widened to 16 bits.
+struct SoundImage {
+    bool wave = false;  // RIFF WAVE, decoded here; else Sun AU, left to ALUT
+    bool muLaw = false; // WAVE samples that widen to 16 bits
+    unsigned int channels = 0;
+    unsigned int bits = 0; // of a decoded WAVE sample: 8 or 16
+    uint32_t frequency = 0;
+    unsigned long dataOffset = 0;
+    unsigned long dataBytes = 0; // in the image
+
+    // What the audio layer holds once the image is loaded; an AU image at
+    // most twice its data (ALUT widens its 8-bit codes to 16 bits).
+    uint64_t heldBytes() const;
+};
+
+// Reads the layout of the image at `data` into `image`. ALUT reads images
+// without bounding its reads by their length, so the structure is checked
+// here: a RIFF WAVE image needs a complete format chunk of a kind OpenAL
+// takes and a data chunk that fits; an AU image a complete header and data
+// that fits. Returns an ALUT error code (ALUT_ERROR_NO_ERROR: usable).
+int readSoundImage(const unsigned char* data, unsigned long length, SoundImage& image);
+
+// A mu-law code as a 16-bit linear sample.
+int16_t muLawSample(unsigned char code);
+
+#endif
