@@ -7,10 +7,10 @@
 // decoded, the same as ALUT makes of it: 8- and 16-bit PCM as they are,
 // mu-law widened to 16 bits.
 struct SoundImage {
-    bool wave = false;  // RIFF WAVE, decoded here; else Sun AU, left to ALUT
+    bool wave = false;  // RIFF WAVE; else Sun AU
     bool muLaw = false; // WAVE samples that widen to 16 bits
     unsigned int channels = 0;
-    unsigned int bits = 0; // of a decoded WAVE sample: 8 or 16
+    unsigned int bits = 0; // of a WAVE sample as OpenAL holds it: 8 or 16
     uint32_t frequency = 0;
     unsigned long dataOffset = 0;
     unsigned long dataBytes = 0; // in the image
@@ -26,8 +26,5 @@ struct SoundImage {
 // takes and a data chunk that fits; an AU image a complete header and data
 // that fits. Returns an ALUT error code (ALUT_ERROR_NO_ERROR: usable).
 int readSoundImage(const unsigned char* data, unsigned long length, SoundImage& image);
-
-// A mu-law code as a 16-bit linear sample.
-int16_t muLawSample(unsigned char code);
 
 #endif

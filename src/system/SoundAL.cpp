@@ -4,9 +4,6 @@
 #include <AL/alc.h>
 #include <AL/alut.h>
 
-#include <cstdint>
-#include <memory>
-
 #include "Log.h"
 #include "system/SoundImage.h"
 
@@ -19,48 +16,6 @@ std::vector<unsigned int> SoundAL::listenerSources;
 glm::vec3 SoundAL::lastPosition(0.0f, 0.0f, 0.0f);
 bool SoundAL::unavailable = false;
 CappedLog SoundAL::repeatedErrors(LOG_ERROR);
-
-namespace {
-
-// The samples of a checked WAVE image as one OpenAL buffer: PCM handed over
-// where it lies, mu-law widened into the one copy made here. AL_NONE, with
-// the ALUT error in `error`, when OpenAL refuses it.
-ALuint waveBuffer(const unsigned char* data, const SoundImage& image, ALenum& error) {
-    uint64_t held = image.heldBytes();
-    if ((held > 0x7FFFFFFFu) || (image.frequency > 0x7FFFFFFFu)) {
-        error = ALUT_ERROR_BUFFER_DATA;
-        return AL_NONE;
-    }
-    const void* samples = data + image.dataOffset;
-    std::unique_ptr<int16_t[]> widened; // every element written below
-    if (image.muLaw) {
-        widened.reset(new int16_t[image.dataBytes]);
-        for (unsigned long i = 0; i < image.dataBytes; i++)
-            widened[i] = muLawSample(data[image.dataOffset + i]);
-        samples = widened.get();
-    }
-    ALenum format = (image.channels == 1)
-                        ? ((image.bits == 8) ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16)
-                        : ((image.bits == 8) ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16);
-
-    ALuint id = AL_NONE;
-    alGetError();
-    alGenBuffers(1, &id);
-    if (alGetError() != AL_NO_ERROR) {
-        error = ALUT_ERROR_GEN_BUFFERS;
-        return AL_NONE;
-    }
-    alBufferData(id, format, samples, static_cast<ALsizei>(held),
-                 static_cast<ALsizei>(image.frequency));
-    if (alGetError() != AL_NO_ERROR) {
-        alDeleteBuffers(1, &id);
-        error = ALUT_ERROR_BUFFER_DATA;
-        return AL_NONE;
-    }
-    return id;
-}
-
-} // namespace
 
 int SoundAL::initialize() {
     if (init) {
@@ -182,13 +137,9 @@ int SoundAL::loadBuffer(unsigned char* buffer, unsigned int length) {
         return -2;
     }
 
-    // WAVE images are decoded here, without ALUT's copies of the whole image.
-    ALuint id = image.wave ? waveBuffer(buffer, image, check)
-                           : alutCreateBufferFromFileImage(buffer, static_cast<ALsizei>(length));
+    ALuint id = alutCreateBufferFromFileImage(buffer, static_cast<ALsizei>(length));
     if (id == AL_NONE) {
-        if (!image.wave)
-            check = alutGetError();
-        repeatedErrors.line() << "SoundAL Error: " << alutGetErrorString(check) << '\n';
+        repeatedErrors.line() << "SoundAL Error: " << alutGetErrorString(alutGetError()) << '\n';
         return -2;
     }
 

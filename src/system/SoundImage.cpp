@@ -89,12 +89,3 @@ int readSoundImage(const unsigned char* data, unsigned long length, SoundImage& 
         return readSunAudio(data, length, image);
     return ALUT_ERROR_UNSUPPORTED_FILE_TYPE;
 }
-
-// G.711: the sign, a three-bit segment and a four-bit step, all inverted.
-int16_t muLawSample(unsigned char code) {
-    static const int segmentStart[8] = {0, 132, 396, 924, 1980, 4092, 8316, 16764};
-    code = static_cast<unsigned char>(~code);
-    int segment = (code >> 4) & 0x07;
-    int value = segmentStart[segment] + ((code & 0x0F) << (segment + 3));
-    return static_cast<int16_t>((code & 0x80) ? -value : value);
-}
