@@ -102,7 +102,7 @@ public:
 
     // Image files: PCX by its name ending, everything else through stb_image.
     // The slot used, or a negative code (-6: no memory was left for it).
-    static int loadImage(std::string filename, TextureStorage s, int slot);
+    static int loadImage(const std::string& filename, TextureStorage s, int slot);
     static int loadPCX(std::string filename, TextureStorage s, int slot);
 
     static constexpr int COLOR_PALETTE_SIZE = 256;

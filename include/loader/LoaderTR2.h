@@ -123,8 +123,6 @@ public:
     virtual ~LoaderTR2();
 
     static constexpr int samplesWithoutAudio = -2;
-    // What loadExternalSoundFile makes of a sample reader that found no memory.
-    static constexpr int samplesOutOfMemory = -3;
 
 protected:
     // Thrown by a section reader when the file cannot hold what it is about to

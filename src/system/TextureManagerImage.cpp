@@ -72,7 +72,7 @@ int refusedPCX(const std::string& filename, int code) {
 
 } // namespace
 
-int TextureManager::loadImage(std::string filename, TextureStorage s, int slot) {
+int TextureManager::loadImage(const std::string& filename, TextureStorage s, int slot) {
     // Under a memory limit a picture within its budget can still find no
     // memory: that picture is not loaded.
     try {
@@ -80,7 +80,7 @@ int TextureManager::loadImage(std::string filename, TextureStorage s, int slot) 
             return loadPCX(filename, s, slot);
         return loadPicture(filename, s, slot);
     } catch (std::bad_alloc&) {
-        Log::get(LOG_ERROR) << "Out of memory loading picture \"" << filename << "\"!" << '\n';
+        Log::outOfMemory(LOG_ERROR, {"Out of memory loading picture \"", filename.c_str(), "\"!"});
         return -6;
     }
 }
