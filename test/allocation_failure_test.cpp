@@ -27,7 +27,10 @@
 #include "support/LevelWriter.h"
 #include "support/LevelWriterFiles.h"
 #include "support/ScriptWriter.h"
+#include "system/Font.h"
+#include "system/FontTTF.h"
 #include "system/Sound.h"
+#include "utils/png.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QUILLMOOR_LEAK_CHECKS 1
@@ -158,20 +161,6 @@ std::string failFromAllocation(const FailingLoad& l, unsigned long n) {
     return "";
 }
 
-// Every allocation one by one up to `singly`, then about `strided` more spread
-// over the rest.
-std::vector<unsigned long> failurePoints(unsigned long total, unsigned long singly = 400,
-                                         unsigned long strided = 200) {
-    std::vector<unsigned long> points;
-    for (unsigned long n = 0; (n < total) && (n < singly); n++)
-        points.push_back(n);
-    unsigned long stride = (total > singly) ? std::max(1UL, (total - singly) / strided) : 1;
-    for (unsigned long n = singly; n < total; n += stride)
-        points.push_back(n);
-    points.push_back(total); // none fails
-    return points;
-}
-
 bool worldIsEmpty() {
     World& w = getWorld();
     return (w.sizeRoom() + w.sizeMesh() + w.sizeSkeletalModel() + w.sizeStaticMesh() +
@@ -203,12 +192,16 @@ TEST(AllocationFailure, EveryLoadFailsCleanlyWhereverMemoryRunsOut) {
         std::fclose(f);
     }
 
+    std::string png = encodePNG(16, 16, std::vector<unsigned char>(16 * 16 * 3, 90).data());
+    std::string picture = writeTestBytes(std::vector<uint8_t>(png.begin(), png.end()), "small.png");
+    const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
     auto level = [](const std::string& path) { return [path] { return Game::loadLevel(path); }; };
     auto levelSound = [](int result) {
         return (result == 0) ? Game::isLoaded() : ((result == -3) && worldIsEmpty());
     };
     Script script;
-    const FailingLoad loads[] = {
+    std::vector<FailingLoad> loads = {
         {"a TR1 level", level(levels[int(LevelGame::TR1)]), levelSound},
         {"a TR2 level and its MAIN.SFX", level(levels[int(LevelGame::TR2)]), levelSound},
         {"a TR3 level and its MAIN.SFX", level(levels[int(LevelGame::TR3)]), levelSound},
@@ -219,7 +212,17 @@ TEST(AllocationFailure, EveryLoadFailsCleanlyWhereverMemoryRunsOut) {
          }},
         {"a configuration file", [&] { return Command::executeFile(config); },
          [](int result) { return (result == 0) || (result == -3); }},
+        {"a picture",
+         [&] { return TextureManager::loadImage(picture, TextureStorage::SYSTEM, -1); },
+         [](int result) { return (result >= 0) || (result == -6); }},
     };
+    // The system's font, where it has one.
+    if (access(font.c_str(), R_OK) == 0)
+        loads.push_back({"a TrueType font", [&] { return Font::initialize(font); },
+                         [](int result) {
+                             return (result == 0) ? FontTTF::isLoaded()
+                                                  : ((result == -4) && !FontTTF::isLoaded());
+                         }});
     for (const FailingLoad& l : loads) {
         // Once whole first: what a first load makes once (shaders, tables)
         // is not the load's to free.
@@ -227,13 +230,15 @@ TEST(AllocationFailure, EveryLoadFailsCleanlyWhereverMemoryRunsOut) {
         unsigned long total = allocationsOf(l);
         ASSERT_GT(total, 0UL) << l.name << ": the replaced operator new is not used";
         std::vector<std::string> failures;
-        for (unsigned long n : failurePoints(total)) {
+        // A few hundred each: every one is tried, and past the last none fails.
+        for (unsigned long n = 0; n <= total; n++) {
             std::string failure = failFromAllocation(l, n);
             if (!failure.empty() && (failures.size() < 10))
                 failures.push_back("allocation " + std::to_string(n) + " of " +
                                    std::to_string(total) + ": " + failure);
         }
         Game::destroy();
+        Font::shutdown();
         EXPECT_TRUE(failures.empty()) << l.name << ":\n" << ::testing::PrintToString(failures);
 #ifdef QUILLMOOR_LEAK_CHECKS
         EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << l.name << " left memory behind";
