@@ -107,7 +107,7 @@ public:
     virtual void loadSoundMap();
     virtual void loadSoundDetails();
     virtual void loadSampleIndices();
-    virtual void loadExternalSoundFile(std::string f);
+    virtual void loadExternalSoundFile(const std::string& f);
     // Up to `count` samples (0: all) from `sfx` into the audio layer, numbered
     // from `first` in messages: how many loaded, -1 for a damaged or refused
     // sample, samplesWithoutAudio when no audio device takes samples.

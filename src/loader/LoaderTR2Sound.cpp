@@ -53,7 +53,7 @@ void LoaderTR2::loadSampleIndices() {
     logSummary(n, " SampleIndices", "No SampleIndices in this level?!");
 }
 
-void LoaderTR2::loadExternalSoundFile(std::string f) {
+void LoaderTR2::loadExternalSoundFile(const std::string& f) {
     // No memory, from the first allocation on, fails only the samples; the
     // samples loaded before stay (each is whole), and the handler allocates
     // nothing.
