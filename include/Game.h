@@ -12,7 +12,7 @@ class Game {
 public:
     // 0 loaded, -1 no reader recognises the file, -2 the reader failed, -3
     // no memory was left for it (the level is emptied again).
-    static int loadLevel(std::string level);
+    static int loadLevel(const std::string& level);
 
     // Forgets the current level: splash screen, camera reset, everything emptied.
     static void destroy();

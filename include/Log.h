@@ -1,6 +1,7 @@
 #ifndef QUILLMOOR_LOG_H
 #define QUILLMOOR_LOG_H
 
+#include <initializer_list>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
@@ -45,8 +46,13 @@ public:
         return *this;
     }
 
+    // The pieces as one line, whole or not at all in the log; on standard
+    // output in any case. Never throws (see Log::outOfMemory).
+    void writeFixedLine(std::initializer_list<const char*> pieces) noexcept;
+
 private:
     void commitIfComplete();
+    void discardPending() noexcept;
 
     const int level;
     std::ostringstream stream;
@@ -66,6 +72,11 @@ public:
     // up to size() - 1.
     static unsigned long firstKept();
     static LogEntry& getEntry(unsigned long i);
+
+    // For a handler of std::bad_alloc: writes the pieces as one line at
+    // `level` without first building a text of them; where even the entry
+    // finds no memory, the line still reaches standard output. Never throws.
+    static void outOfMemory(int level, std::initializer_list<const char*> pieces) noexcept;
 
 private:
     friend class LogLevel;

@@ -41,7 +41,7 @@ public:
 
     // Writes the window's picture to filenameBase + "-" + n + screenshotEnding,
     // n the first number whose file does not exist; the file appears only
-    // when whole. 0 when written, negative otherwise.
+    // when whole. 0 when written, negative otherwise (-4: out of memory).
     static int screenShot(const char* filenameBase);
     static constexpr const char* screenshotEnding = ".png";
 

@@ -2,6 +2,7 @@
 #define QUILLMOOR_SCRIPT_H
 
 #include <cstdint>
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -51,7 +52,7 @@ public:
     // another non-zero value for a file that breaks the format or would
     // decode to more text than a script of its size may hold (the script is
     // then not usable).
-    int load(std::string filename);
+    int load(const std::string& filename);
 
     std::string getDescription();
     std::string getLanguage();
@@ -153,9 +154,10 @@ private:
     std::vector<std::vector<unsigned short>> script;
     std::vector<std::string> gameStrings;
     std::vector<std::string> pcStrings;
-    std::vector<std::vector<std::string>> puzzles;
-    std::vector<std::vector<std::string>> pickups;
-    std::vector<std::vector<std::string>> keys;
+    // Fixed arrays: an empty script allocates nothing.
+    std::array<std::vector<std::string>, 4> puzzles;
+    std::array<std::vector<std::string>, 2> pickups;
+    std::array<std::vector<std::string>, 4> keys;
 
     std::function<int(bool, unsigned short)> scriptHandlers[OP_UNKNOWN];
 

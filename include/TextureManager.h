@@ -104,7 +104,7 @@ public:
     // The slot used, or a negative code (-6: no memory was left for it; -7 the
     // file is past inputLimits::pictureFileBytes; -8 a JPEG of more than
     // inputLimits::jpegScans scans; both refused before decoding).
-    static int loadImage(std::string filename, TextureStorage s, int slot);
+    static int loadImage(const std::string& filename, TextureStorage s, int slot);
     static int loadPCX(std::string filename, TextureStorage s, int slot);
 
     static constexpr int COLOR_PALETTE_SIZE = 256;

@@ -21,17 +21,17 @@ bool Game::mLoaded = false;
 long Game::mLara = -1;
 bool Game::activeEvents[ActionEventCount] = {false};
 
-int Game::loadLevel(std::string level) {
-    destroy();
-
-    Log::get(LOG_INFO) << "Loading " << level << '\n';
+int Game::loadLevel(const std::string& level) {
     // Under a memory limit a load within the level's budget can still find
-    // no memory: it fails like any other, with nothing of it left.
+    // no memory, from its first line on: it fails like any other, with
+    // nothing of it left, and its handler allocates nothing.
     try {
+        destroy();
+        Log::get(LOG_INFO) << "Loading " << level << '\n';
         return readLevel(level);
     } catch (std::bad_alloc&) {
         destroy();
-        Log::get(LOG_ERROR) << "Out of memory loading level \"" << level << "\"!\n";
+        Log::outOfMemory(LOG_ERROR, {"Out of memory loading level \"", level.c_str(), "\"!"});
         return -3;
     }
 }

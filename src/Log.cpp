@@ -58,13 +58,53 @@ LogLevel& LogLevel::operator<<(const glm::vec3& v) {
 // newline is dropped. The entry is stored before the echo, so a failing
 // standard output (a reader gone, a full disk) loses only the echo; the
 // stream's failure is cleared so the next line is echoed again.
+// A line that finds no memory to be kept is dropped whole, so the next one
+// starts on its own.
 void LogLevel::commitIfComplete() {
-    std::string text = stream.str();
-    if (text.empty() || text.back() != '\n')
-        return;
-    text.pop_back();
-    stream.str(std::string());
-    Log::append(text, level);
+    std::string text;
+    try {
+        text = stream.str();
+        if (text.empty() || text.back() != '\n')
+            return;
+        text.pop_back();
+        stream.str(std::string());
+        Log::append(text, level);
+    } catch (...) {
+        discardPending();
+        throw;
+    }
     std::cout.clear();
     std::cout << text << std::endl;
+}
+
+void LogLevel::discardPending() noexcept {
+    try {
+        stream.str(std::string());
+    } catch (...) {
+    }
+    stream.clear();
+}
+
+// An insertion that finds no memory only marks the stream as bad; here it
+// must throw, so that a cut line is never kept as if it were whole.
+void LogLevel::writeFixedLine(std::initializer_list<const char*> pieces) noexcept {
+    try {
+        stream.exceptions(std::ios::badbit);
+        for (const char* piece : pieces)
+            stream << piece;
+        stream.exceptions(std::ios::goodbit);
+        *this << '\n';
+        return;
+    } catch (...) {
+    }
+    discardPending();
+    stream.exceptions(std::ios::goodbit);
+    std::cout.clear();
+    for (const char* piece : pieces)
+        std::cout << piece;
+    std::cout << std::endl;
+}
+
+void Log::outOfMemory(int level, std::initializer_list<const char*> pieces) noexcept {
+    logs[(level >= 0) && (level < LOG_COUNT) ? level : LOG_ERROR].writeFixedLine(pieces);
 }

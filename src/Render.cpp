@@ -1,6 +1,7 @@
 #include "Render.h"
 
 #include <algorithm>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -172,9 +173,9 @@ void Render::drawTexture(float x, float y, float w, float h, glm::vec4 color, un
     Shader::drawGL(vert, uv, color, texture, s, GL_TRIANGLES, nullptr, Shader::textShader);
 }
 
-int Render::screenShot(const char* filenameBase) {
-    assertTrue(filenameBase != nullptr);
+namespace {
 
+int writeScreenShot(const char* filenameBase) {
     static int count = 0;
 
     // What GL really has to read, not the size last asked for.
@@ -216,12 +217,27 @@ int Render::screenShot(const char* filenameBase) {
     // dangling link, are passed over: nothing is overwritten or written
     // through a link.
     std::string filename, reason;
-    if (writeNumberedFile(filenameBase, screenshotEnding, count, png, filename, reason) != 0) {
+    if (writeNumberedFile(filenameBase, Render::screenshotEnding, count, png, filename, reason) !=
+        0) {
         Log::get(LOG_ERROR) << "Error saving image \"" << filename << "\"! (" << reason << ")"
                             << '\n';
         return -2;
     }
     return 0;
+}
+
+} // namespace
+
+// A picture that finds no memory fails only the screenshot; the handler
+// allocates nothing.
+int Render::screenShot(const char* filenameBase) {
+    assertTrue(filenameBase != nullptr);
+    try {
+        return writeScreenShot(filenameBase);
+    } catch (std::bad_alloc&) {
+        Log::outOfMemory(LOG_ERROR, {"Error saving image \"", filenameBase, "\"! (out of memory)"});
+        return -4;
+    }
 }
 
 namespace {

@@ -63,16 +63,18 @@ long Room::getSector(float x, float z, float* floor, float* ceiling) {
     return s;
 }
 
+// Each item is owned before its list grows: a list that cannot grow does
+// not lose it.
 void Room::addPortal(Portal* p) {
-    portals.emplace_back(p);
+    portals.push_back(std::unique_ptr<Portal>(p));
 }
 
 void Room::addModel(StaticModel* s) {
-    staticModels.emplace_back(s);
+    staticModels.push_back(std::unique_ptr<StaticModel>(s));
 }
 
 void Room::addSprite(RoomSprite* s) {
-    roomSprites.emplace_back(s);
+    roomSprites.push_back(std::unique_ptr<RoomSprite>(s));
 }
 
 void Room::prepare() {

@@ -57,8 +57,8 @@ Script::Script()
     : version(0), firstOption(0), titleReplace(0), onDeathDemoMode(0), onDeathInGame(0),
       noInputTime(0), onDemoInterrupt(0), onDemoEnd(0), numLevels(0), numPictures(0), numTitles(0),
       numFMVs(0), numCutscenes(0), numDemoLevels(0), titleTrack(0), singleLevel(0), flags(0),
-      cypherCode(0), language(0), secretTrack(0), numPCStrings(41), numGameStrings(0), puzzles(4),
-      pickups(2), keys(4), fileSize(0) {}
+      cypherCode(0), language(0), secretTrack(0), numPCStrings(41), numGameStrings(0), fileSize(0) {
+}
 
 bool Script::fits(BinaryFile& file, long long bytes) {
     return (bytes >= 0) && (file.tell() + bytes <= fileSize);
@@ -82,7 +82,7 @@ bool Script::claimText(uint64_t bytes) {
     return false;
 }
 
-int Script::load(std::string filename) {
+int Script::load(const std::string& filename) {
     // Every load starts from an empty script, and a refused file leaves one,
     // so no count promises more entries than its list holds. Handlers stay
     // registered.
@@ -92,13 +92,14 @@ int Script::load(std::string filename) {
             fresh.scriptHandlers[i] = std::move(scriptHandlers[i]);
         *this = std::move(fresh);
     };
-    empty();
+    // An empty script allocates nothing, so the handler may make one.
     int result = errOutOfMemory;
     try {
+        empty();
         result = readFile(filename);
     } catch (std::bad_alloc&) {
         empty();
-        Log::get(LOG_ERROR) << "Script: Out of memory reading \"" << filename << "\"!" << '\n';
+        Log::outOfMemory(LOG_ERROR, {"Script: Out of memory reading \"", filename.c_str(), "\"!"});
     }
     if (result != 0)
         empty();
@@ -200,9 +201,12 @@ int Script::readPackages(BinaryFile& file) {
         return r;
 
     int item = 0;
-    for (auto* group : {&puzzles, &pickups, &keys}) {
-        for (auto& l : *group) {
-            if (int r = failure(readStringPackage(file, l, numLevels), errItemPackage + item))
+    for (auto group : {std::make_pair(puzzles.data(), puzzles.size()),
+                       std::make_pair(pickups.data(), pickups.size()),
+                       std::make_pair(keys.data(), keys.size())}) {
+        for (size_t l = 0; l < group.second; l++) {
+            if (int r = failure(readStringPackage(file, group.first[l], numLevels),
+                                errItemPackage + item))
                 return r;
             item++;
         }

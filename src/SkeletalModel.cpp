@@ -1,4 +1,7 @@
 #include "SkeletalModel.h"
+
+#include <memory>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "Log.h"
@@ -23,8 +26,20 @@ BoneFrame::~BoneFrame() {
         delete t;
 }
 
+// The lists own raw pointers: each add takes its item first, so a list that
+// cannot grow does not lose it.
+namespace {
+
+template <typename T> void addOwned(std::vector<T*>& list, T* item) {
+    std::unique_ptr<T> owned(item);
+    list.push_back(item);
+    owned.release();
+}
+
+} // namespace
+
 void BoneFrame::add(BoneTag* t) {
-    tag.push_back(t);
+    addOwned(tag, t);
     poseValid = false;
 }
 
@@ -39,7 +54,7 @@ AnimationFrame::~AnimationFrame() {
 }
 
 void AnimationFrame::add(BoneFrame* f) {
-    frame.push_back(f);
+    addOwned(frame, f);
 }
 
 // Push and pop do nothing on an empty stack.
@@ -127,7 +142,7 @@ SkeletalModel::~SkeletalModel() {
 }
 
 void SkeletalModel::add(AnimationFrame* a) {
-    animation.push_back(a);
+    addOwned(animation, a);
 }
 
 AnimationFrame& SkeletalModel::get(unsigned long i) {

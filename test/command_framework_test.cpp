@@ -16,6 +16,7 @@
 #include "RunTime.h"
 #include "commands/Command.h"
 #include "support/LogCapture.h"
+#include "utils/inputLimits.h"
 
 namespace {
 
@@ -285,6 +286,51 @@ TEST_F(CommandFramework, ConfigurationFilesOfAnyContentAreRead) {
         ASSERT_FALSE(cap.entries().empty()) << c.name;
         EXPECT_EQ(cap.entries().front().text, "Loading config from \"" + path + "\"...");
     }
+}
+
+// A line past configLineBytes is refused with its number and passed over
+// without being kept (no log line holds it), and the lines around it run; a
+// line of exactly that length runs. A file past configFileBytes runs no line.
+TEST_F(CommandFramework, ConfigurationLinesAndFilesPastTheirLimits) {
+    const size_t limit = inputLimits::configLineBytes;
+    auto lineOf = [](const std::string& command, size_t bytes) {
+        return command + " #" + std::string(bytes - command.size() - 2, 'x');
+    };
+    std::string path =
+        writeFile("long.ini", "set fps false\n" + lineOf("set fps true", limit + 1) +
+                                  "\r\nbind jump \"space\"\n" + lineOf("set fps true", limit));
+    RunTime::setShowFPS(false);
+    RunTime::setKeyBinding(ActionJump, KeyUnknown);
+    LogCapture cap;
+    EXPECT_EQ(Command::executeFile(path), 0);
+    std::vector<std::string> expected = {"Loading config from \"" + path + "\"...",
+                                         "Line 2 of \"" + path + "\" is longer than " +
+                                             std::to_string(limit) + " bytes, not run!",
+                                         "Error Code: " + std::to_string(Command::lineTooLong)};
+    EXPECT_EQ(texts(cap.entries()), expected);
+    EXPECT_TRUE(RunTime::getShowFPS()); // the last line, exactly at the limit
+    EXPECT_EQ(RunTime::getKeyBinding(ActionJump), KeySpace);
+
+    // A line given to the interpreter directly, as the console does.
+    cap.clear();
+    EXPECT_EQ(Command::command(lineOf("set fps false", limit + 1)), Command::lineTooLong);
+    EXPECT_EQ(texts(cap.entries()),
+              std::vector<std::string>{"Command line of " + std::to_string(limit + 1) +
+                                       " bytes is longer than the " + std::to_string(limit) +
+                                       " bytes a line may have!"});
+    EXPECT_TRUE(RunTime::getShowFPS());
+
+    // Past the file limit by one byte (a hole, no disk space).
+    std::string large = writeFile("large.ini", "set fps false\n");
+    ASSERT_EQ(truncate(large.c_str(), off_t(inputLimits::configFileBytes + 1)), 0);
+    cap.clear();
+    EXPECT_EQ(Command::executeFile(large), -2);
+    expected = {"Loading config from \"" + large + "\"...",
+                "Configuration file \"" + large + "\" is " +
+                    std::to_string(inputLimits::configFileBytes + 1) + " bytes long, past the " +
+                    std::to_string(inputLimits::configFileBytes) + " bytes it may have!"};
+    EXPECT_EQ(texts(cap.entries()), expected);
+    EXPECT_TRUE(RunTime::getShowFPS());
 }
 
 // Every console command the README shows (its indented example lines and its

@@ -4,6 +4,7 @@
 // process with little address space to spare; the parent opens no window, so
 // the child may open its own.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,16 +17,20 @@
 #include <gtest/gtest.h>
 
 #include "Game.h"
+#include "RunTime.h"
 #include "Script.h"
 #include "TextureManager.h"
+#include "commands/Command.h"
 #include "system/Font.h"
 #include "system/FontTTF.h"
+#include "system/Window.h"
 #include "support/AddressSpaceLimit.h"
 #include "support/GLTestContext.h"
 #include "support/LevelWriter.h"
 #include "support/LevelWriterFiles.h"
 #include "support/LogCapture.h"
 #include "support/ScriptWriter.h"
+#include "utils/inputLimits.h"
 
 namespace {
 
@@ -129,12 +134,21 @@ std::string largeFont() {
     return writeTestBytes(font, "large.ttf");
 }
 
+// Configuration files of one line of zeros (a hole) of `bytes` bytes, then a
+// line that turns the overlay on.
+std::string configurationOfOneLongLine(uint64_t bytes, const std::string& name) {
+    const std::string after = "\nset fps true\n";
+    return writeTestBytesWithHole(std::vector<uint8_t>(after.begin(), after.end()), 0, bytes, name);
+}
+
 struct LimitedLoad {
     const char* name;
     // Headroom of the child's address space, past what it has mapped.
     uint64_t headroom;
     bool needsGL;
     std::function<int()> run;
+    // The window's size, where it matters.
+    glm::ivec2 windowSize = glm::ivec2(0, 0);
 };
 
 TEST(MemoryLimit, ALoadThatFindsNoMemoryFailsAndTheProgramGoesOn) {
@@ -150,6 +164,10 @@ TEST(MemoryLimit, ALoadThatFindsNoMemoryFailsAndTheProgramGoesOn) {
     std::string sfx = dir + "MAIN.SFX";
     std::string picture = dir + "large.pcx", smallPicture = dir + "small.pcx";
     std::string font = dir + "large.ttf";
+    // One line of 15 MB within a file the size limit lets through, and a file
+    // past that limit.
+    std::string longLine = dir + "long.ini", largeConfig = dir + "large.ini";
+    const uint64_t largeConfigBytes = uint64_t(128) << 20;
     ASSERT_EQ(inChildProcess([] {
                   levelOfManyCommands();
                   writeTestLevel(LevelDescription{}, "empty.tr2");
@@ -159,6 +177,9 @@ TEST(MemoryLimit, ALoadThatFindsNoMemoryFailsAndTheProgramGoesOn) {
                   samplesBesideTheLevels();
                   pcxPicture(4096, "large.pcx");
                   pcxPicture(16, "small.pcx");
+                  configurationOfOneLongLine(15 << 20, "long.ini");
+                  configurationOfOneLongLine(largeConfigBytes, "large.ini");
+                  mkdir((testLevelDir() + "/sshots").c_str(), 0755);
                   bool fontMade = !largeFont().empty();
                   return (fontMade && !::testing::Test::HasFailure()) ? 0 : 1;
               }),
@@ -207,16 +228,54 @@ TEST(MemoryLimit, ALoadThatFindsNoMemoryFailsAndTheProgramGoesOn) {
                             "Out of memory loading font \"" + font + "\"!",
                             [] { return Font::initialize("") == 0; });
          }},
+        {"a screenshot of a 3000 x 3000 window", 16 << 20, true,
+         [&] {
+             RunTime::setBaseDir(testLevelDir());
+             RunTime::setRunning(true);
+             LogCapture log;
+             int result = Command::command("sshot");
+             return outcome((result == -2) && log.contains("\"! (out of memory)", LOG_ERROR), log,
+                            "sshot-Error: Screenshot not written (-4)", [] {
+                                return (Window::setSize(glm::ivec2(64, 64)) == 0) &&
+                                       (Command::command("sshot") == 0);
+                            });
+         },
+         glm::ivec2(3000, 3000)},
+        {"a configuration line of 15 MB", 4 << 20, false,
+         [&] {
+             RunTime::setShowFPS(false);
+             LogCapture log;
+             int result = Command::executeFile(longLine);
+             return outcome((result == 0) && RunTime::getShowFPS(), log,
+                            "Line 1 of \"" + longLine + "\" is longer than " +
+                                std::to_string(inputLimits::configLineBytes) + " bytes, not run!",
+                            [] { return Command::command("set fps false") == 0; });
+         }},
+        {"a configuration file of 128 MB", 4 << 20, false,
+         [&] {
+             RunTime::setShowFPS(false);
+             LogCapture log;
+             int result = Command::executeFile(largeConfig);
+             return outcome((result == -2) && !RunTime::getShowFPS(), log,
+                            "Configuration file \"" + largeConfig + "\" is " +
+                                std::to_string(largeConfigBytes + 14) + " bytes long, past the " +
+                                std::to_string(inputLimits::configFileBytes) +
+                                " bytes it may have!",
+                            [&] { return Command::executeFile(longLine) == 0; });
+         }},
     };
     for (const LimitedLoad& load : loads) {
         auto setUp = [&load] {
             if (load.needsGL && !GLTestContext::open())
                 _exit(254);
+            if ((load.windowSize.x > 0) && (Window::setSize(load.windowSize) != 0))
+                _exit(253);
+            Command::fillCommandList();
         };
         EXPECT_EQ(runWithAddressSpaceHeadroom(load.headroom, setUp, load.run), Held) << load.name;
     }
     // The large files, sparse or not.
-    for (const std::string& sparse : {level, sfx, font})
+    for (const std::string& sparse : {level, sfx, font, longLine, largeConfig})
         unlink(sparse.c_str());
 }
 

@@ -23,19 +23,29 @@ public:
     // Rebuilds the command table: bind, load, set, get, sshot, quit.
     static void fillCommandList();
 
-    // Runs one command line. 0 for an empty line or "help", -1 for an unknown
-    // command word, otherwise the result of the command.
-    static int command(std::string c);
+    // What a line that is not run returns: longer than
+    // inputLimits::configLineBytes, or out of memory while it ran.
+    static constexpr int lineTooLong = -20;
+    static constexpr int lineOutOfMemory = -21;
 
-    // Runs a configuration file line by line: -1 when it cannot be opened,
-    // else 0 whatever its lines returned.
-    static int executeFile(std::string file);
+    // Runs one command line. 0 for an empty line or "help", -1 for an unknown
+    // command word, lineTooLong or lineOutOfMemory, otherwise the result of
+    // the command.
+    static int command(const std::string& c);
+
+    // Runs a configuration file line by line: -1 when it cannot be opened, -2
+    // when it is larger than inputLimits::configFileBytes, -3 out of memory
+    // outside its lines, else 0 whatever its lines returned.
+    static int executeFile(const std::string& file);
 
     // Completes a command word; the completion or an empty string. Several
     // candidates are listed in the log and their common prefix returned.
     static std::string autoComplete(std::string begin);
 
 private:
+    static int run(const std::string& c);
+    static int runFile(const std::string& file);
+
     static std::vector<std::shared_ptr<Command>> commands;
 };
 

@@ -109,7 +109,7 @@ public:
     virtual void loadSoundMap();
     virtual void loadSoundDetails();
     virtual void loadSampleIndices();
-    virtual void loadExternalSoundFile(std::string f);
+    virtual void loadExternalSoundFile(const std::string& f);
     // Up to `count` samples (0: all) from `sfx` into the audio layer, numbered
     // from `first` in messages: how many loaded, -1 for a damaged or refused
     // sample, samplesWithoutAudio when no audio device takes samples,
@@ -126,8 +126,6 @@ public:
     virtual ~LoaderTR2();
 
     static constexpr int samplesWithoutAudio = -2;
-    // What loadExternalSoundFile makes of a sample reader that found no memory.
-    static constexpr int samplesOutOfMemory = -3;
     static constexpr int samplesTooMany = -4;
 
 protected:

@@ -13,7 +13,7 @@ class Font {
 public:
     // 0, the backend's code, -1 an unknown format, -4 no memory was left
     // for the font.
-    static int initialize(std::string font);
+    static int initialize(const std::string& font);
     static void shutdown();
 
     static std::string getFontName();

@@ -22,7 +22,9 @@ constexpr uint64_t soundFileBytes = uint64_t(128) << 20; // a MAIN.SFX
 constexpr uint64_t pictureFileBytes = uint64_t(64) << 20;
 constexpr uint64_t fontFileBytes = uint64_t(64) << 20;
 constexpr uint64_t guiSettingsFileBytes = uint64_t(4) << 20; // imgui.ini
-constexpr uint64_t configFileBytes = uint64_t(1) << 20;
+// 16 MB, not 1: configuration files of ten megabytes (of comment lines) are
+// read, and a test keeps them working.
+constexpr uint64_t configFileBytes = uint64_t(16) << 20;
 constexpr uint64_t configLineBytes = uint64_t(64) << 10; // a configuration or console line
 
 // What their contents may make.

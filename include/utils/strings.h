@@ -28,6 +28,6 @@ std::string unquoted(std::string s);
 // s with 'A' to 'Z' folded to lower case; every other byte left alone.
 std::string lowerAscii(std::string s);
 
-bool stringEndsWith(std::string s, std::string ending, bool casesensitive = false);
+bool stringEndsWith(const std::string& s, const std::string& ending, bool casesensitive = false);
 
 #endif

@@ -1,6 +1,9 @@
 #include "commands/Command.h"
 
+#include <sys/stat.h>
+
 #include <iomanip>
+#include <new>
 #include <sstream>
 
 #include "Log.h"
@@ -9,7 +12,9 @@
 #include "commands/CommandSet.h"
 #include "commands/arguments.h"
 #include "utils/ReadableFile.h"
+#include "utils/boundedLine.h"
 #include "utils/filesystem.h"
+#include "utils/inputLimits.h"
 #include "utils/strings.h"
 
 std::vector<std::shared_ptr<Command>> Command::commands;
@@ -30,7 +35,22 @@ void Command::fillCommandList() {
     commands.push_back(std::shared_ptr<Command>(new CommandQuit()));
 }
 
-int Command::command(std::string c) {
+// A line that finds no memory fails alone; the handler allocates nothing.
+int Command::command(const std::string& c) {
+    if (c.size() > inputLimits::configLineBytes) {
+        Log::get(LOG_ERROR) << "Command line of " << c.size() << " bytes is longer than the "
+                            << inputLimits::configLineBytes << " bytes a line may have!" << '\n';
+        return lineTooLong;
+    }
+    try {
+        return run(c);
+    } catch (std::bad_alloc&) {
+        Log::outOfMemory(LOG_ERROR, {"Out of memory running a command line!"});
+        return lineOutOfMemory;
+    }
+}
+
+int Command::run(const std::string& c) {
     std::istringstream command(withoutComment(c));
     std::string cmd;
     command >> cmd;
@@ -75,7 +95,19 @@ int Command::command(std::string c) {
     return -1;
 }
 
-int Command::executeFile(std::string file) {
+int Command::executeFile(const std::string& file) {
+    try {
+        return runFile(file);
+    } catch (std::bad_alloc&) {
+        Log::outOfMemory(LOG_ERROR,
+                         {"Out of memory reading configuration file \"", file.c_str(), "\"!"});
+        return -3;
+    }
+}
+
+// Lines are read within configLineBytes: a longer one is passed over, never
+// held whole, and the file is refused by its size before any line is read.
+int Command::runFile(const std::string& file) {
     std::string configFile = expandHomeDirectory(file);
     Log::get(LOG_INFO) << "Loading config from \"" << configFile << "\"..." << '\n';
 
@@ -84,11 +116,26 @@ int Command::executeFile(std::string file) {
         Log::get(LOG_ERROR) << "Could not open file! (" << f.reason() << ")" << '\n';
         return -1;
     }
+    struct stat info;
+    if ((fstat(f.descriptor(), &info) != 0) ||
+        !withinFileLimit("Configuration file", configFile, uint64_t(info.st_size),
+                         inputLimits::configFileBytes))
+        return -2;
 
-    for (std::string line; std::getline(f.stream(), line);) {
-        if (line.empty())
-            continue;
-        int error = Command::command(line);
+    std::string line;
+    unsigned long number = 0;
+    for (LineRead read; (read = readBoundedLine(f.stream(), line, inputLimits::configLineBytes)) !=
+                        LineRead::End;) {
+        number++;
+        int error = 0;
+        if (read == LineRead::TooLong) {
+            Log::get(LOG_ERROR) << "Line " << number << " of \"" << configFile
+                                << "\" is longer than " << inputLimits::configLineBytes
+                                << " bytes, not run!" << '\n';
+            error = lineTooLong;
+        } else if (!line.empty()) {
+            error = Command::command(line);
+        }
         if (error != 0)
             Log::get(LOG_ERROR) << "Error Code: " << error << '\n';
     }

@@ -362,7 +362,7 @@ void LoaderTR2::loadTextiles() {
     auto readTile = [&](uint32_t) {
         uint16_t attribute = file.readU16();
         uint16_t tile = file.readU16();
-        auto t = new TextureTile(attribute, tile);
+        std::unique_ptr<TextureTile> t(new TextureTile(attribute, tile));
         for (int c = 0; c < 4; c++) {
             int xc = file.readU8();
             int xp = file.readU8();
@@ -373,7 +373,7 @@ void LoaderTR2::loadTextiles() {
                 oddMarkers++;
             t->add(TextureTileVertex(xc, xp, yc, yp));
         }
-        TextureManager::addTile(t);
+        TextureManager::addTile(t.release());
     };
     uint32_t n =
         readRecords<uint32_t>(LevelRecords::objectTexture, recordMemory::objectTexture, readTile);
@@ -571,13 +571,16 @@ void LoaderTR2::validateLevel() {
     World& world = getWorld();
 
     unsigned long droppedSprites = 0;
+    // Each sprite leaves the list as it is handed on or deleted.
     for (auto& p : pendingRoomSprites) {
-        unsigned long sprite = static_cast<unsigned long>(p.sprite->getSpriteIndex());
+        RoomSprite* roomSprite = p.sprite;
+        p.sprite = nullptr;
+        unsigned long sprite = static_cast<unsigned long>(roomSprite->getSpriteIndex());
         if ((sprite >= world.sizeSprite()) || (p.room >= world.sizeRoom())) {
-            delete p.sprite;
+            delete roomSprite;
             droppedSprites++;
         } else {
-            world.getRoom(p.room)->addSprite(p.sprite);
+            world.getRoom(p.room)->addSprite(roomSprite);
         }
     }
     pendingRoomSprites.clear();

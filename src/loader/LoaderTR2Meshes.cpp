@@ -257,10 +257,15 @@ void LoaderTR2::loadStaticMeshes() {
                              << " of " << getWorld().sizeMesh() << ", dropped!\n";
                 return;
             }
-            auto first = new BoundingBox(glm::vec3(v[0], v[2], v[4]), glm::vec3(v[1], v[3], v[5]));
-            auto second =
-                new BoundingBox(glm::vec3(v[6], v[8], v[10]), glm::vec3(v[7], v[9], v[11]));
-            getWorld().addStaticMesh(new StaticMesh(int(objectID), mesh, first, second));
+            std::unique_ptr<BoundingBox> first(
+                new BoundingBox(glm::vec3(v[0], v[2], v[4]), glm::vec3(v[1], v[3], v[5])));
+            std::unique_ptr<BoundingBox> second(
+                new BoundingBox(glm::vec3(v[6], v[8], v[10]), glm::vec3(v[7], v[9], v[11])));
+            std::unique_ptr<StaticMesh> owned(
+                new StaticMesh(int(objectID), mesh, first.get(), second.get()));
+            first.release();
+            second.release();
+            getWorld().addStaticMesh(owned.release());
         });
     drops.more("LoaderTR2: ") << " more StaticMeshes naming missing meshes dropped!\n";
 
@@ -412,11 +417,11 @@ void LoaderTR2::loadMoveables() {
                 return;
             }
 
-            auto af = new AnimationFrame();
+            std::unique_ptr<AnimationFrame> af(new AnimationFrame());
             af->add(bf.release());
-            auto model = new SkeletalModel(int(objectID));
-            model->add(af);
-            getWorld().addSkeletalModel(model);
+            std::unique_ptr<SkeletalModel> model(new SkeletalModel(int(objectID)));
+            model->add(af.release());
+            getWorld().addSkeletalModel(model.release());
         });
     pastData.more("LoaderTR2: ") << " more Moveables with key frames or mesh trees past their "
                                     "data skipped!\n";

@@ -48,7 +48,9 @@ void LoaderTR2::readRoomStaticMeshes(std::vector<StaticModel*>& staticModels,
         for (unsigned int w = 0; w < records.roomStaticIntensityWords; w++)
             file.readU16();
         uint16_t id = file.readU16();
-        staticModels.push_back(new StaticModel(position, quarterTurns(rotation), id));
+        std::unique_ptr<StaticModel> model(new StaticModel(position, quarterTurns(rotation), id));
+        staticModels.push_back(model.get());
+        model.release();
     });
 }
 
@@ -182,8 +184,10 @@ void LoaderTR2::readRoomSprites(RoomParts& room, RoomDrops& drops) {
             return;
         }
         const RoomVertexTR2& v = room.vertices[vertex];
-        pendingRoomSprites.push_back(
-            {room.index, new RoomSprite(glm::vec3(v.x, v.y, v.z) + room.pos, sprite)});
+        std::unique_ptr<RoomSprite> owned(
+            new RoomSprite(glm::vec3(v.x, v.y, v.z) + room.pos, sprite));
+        pendingRoomSprites.push_back({room.index, owned.get()});
+        owned.release();
     });
 }
 
@@ -220,16 +224,23 @@ void LoaderTR2::readRoomContents(RoomParts& room) {
 }
 
 void LoaderTR2::addRoom(RoomParts& room, RoomDrops& drops) {
-    auto box = new BoundingBox(room.bbox[0], room.bbox[1]);
-    auto mesh = new RoomMesh(room.vertices, room.rectangles, room.triangles);
-    auto r = new Room(room.pos, box, mesh, room.flags, room.alternateRoom, room.numXSectors,
-                      room.numZSectors, int(room.index));
+    // Each part is owned until the one that takes it has it.
+    std::unique_ptr<BoundingBox> box(new BoundingBox(room.bbox[0], room.bbox[1]));
+    std::unique_ptr<RoomMesh> mesh(new RoomMesh(room.vertices, room.rectangles, room.triangles));
+    std::unique_ptr<Room> r(new Room(room.pos, box.get(), mesh.get(), room.flags,
+                                     room.alternateRoom, room.numXSectors, room.numZSectors,
+                                     int(room.index)));
+    box.release();
+    mesh.release();
     for (auto& p : room.portals)
         r->addPortal(p.release());
-    for (auto m : room.models.models)
-        r->addModel(m);
+    for (auto& m : room.models.models) {
+        StaticModel* model = m;
+        m = nullptr;
+        r->addModel(model);
+    }
     room.models.models.clear();
-    getWorld().addRoom(r);
+    getWorld().addRoom(r.release());
 
     if ((room.numPortals == 0) && room.vertices.empty() && (room.numRectangles == 0) &&
         (room.numTriangles == 0))

@@ -54,37 +54,40 @@ void LoaderTR2::loadSampleIndices() {
     logSummary(n, " SampleIndices", "No SampleIndices in this level?!");
 }
 
-void LoaderTR2::loadExternalSoundFile(std::string f) {
-    size_t separator = f.find_last_of("/\\");
+void LoaderTR2::loadExternalSoundFile(const std::string& f) {
+    // No memory, from the first allocation on, fails only the samples; the
+    // samples loaded before stay (each is whole), and the handler allocates
+    // nothing.
     std::string path;
-    if (separator != std::string::npos)
-        path = f.substr(0, separator + 1) + "MAIN.SFX";
-    else
-        path = "MAIN.SFX";
-
-    // A reader of its own: the level's file stays with the level.
-    BinaryFile sfx;
-    samplePath = path;
-    if (sfx.open(path) != 0) {
-        Log::get(LOG_INFO) << "LoaderTR2: Can't open \"" << path << "\"!\n";
-        return;
-    }
-
-    if (!withinFileLimit("LoaderTR2: Sound file", path, uint64_t(sfx.length()),
-                         inputLimits::soundFileBytes))
-        return;
-    startSamples(sfx.descriptor());
-
-    Log::get(LOG_INFO) << "LoaderTR2: Loading \"" << path << "\"\n";
-    int n = samplesOutOfMemory;
+    int n = 0;
     try {
+        size_t separator = f.find_last_of("/\\");
+        if (separator != std::string::npos)
+            path = f.substr(0, separator + 1) + "MAIN.SFX";
+        else
+            path = "MAIN.SFX";
+
+        // A reader of its own: the level's file stays with the level.
+        BinaryFile sfx;
+        samplePath = path;
+        if (sfx.open(path) != 0) {
+            Log::get(LOG_INFO) << "LoaderTR2: Can't open \"" << path << "\"!\n";
+            return;
+        }
+
+        if (!withinFileLimit("LoaderTR2: Sound file", path, uint64_t(sfx.length()),
+                             inputLimits::soundFileBytes))
+            return;
+        startSamples(sfx.descriptor());
+
+        Log::get(LOG_INFO) << "LoaderTR2: Loading \"" << path << "\"\n";
         n = loadSoundFiles(sfx, 0);
     } catch (std::bad_alloc&) {
-        // The samples loaded before stay: each is whole.
+        Log::outOfMemory(LOG_ERROR, {"LoaderTR2: Out of memory loading \"",
+                                     path.empty() ? "MAIN.SFX" : path.c_str(), "\"!"});
+        return;
     }
-    if (n == samplesOutOfMemory)
-        Log::get(LOG_ERROR) << "LoaderTR2: Out of memory loading \"" << path << "\"!\n";
-    else if (n == samplesWithoutAudio)
+    if (n == samplesWithoutAudio)
         Log::get(LOG_INFO) << "LoaderTR2: No audio device, SoundSamples not loaded!\n";
     else if (n > 0)
         Log::get(LOG_INFO) << "LoaderTR2: Loaded " << n << " SoundSamples\n";

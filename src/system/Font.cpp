@@ -26,11 +26,12 @@ Font::Backend Font::backend() {
     return Backend::ImGui;
 }
 
-int Font::initialize(std::string font) {
-    fontName = font;
-    // Under a memory limit a font within its bounds can still find no memory:
-    // it is not loaded, and text falls back to the GUI font.
+int Font::initialize(const std::string& font) {
+    // Under a memory limit a font within its bounds can still find no memory,
+    // from its first allocation on: it is not loaded, and text falls back to
+    // the GUI font. The handler allocates nothing.
     try {
+        fontName = font;
         if (stringEndsWith(fontName, ".pc"))
             return FontTRLE::initialize(fontName);
         if (stringEndsWith(fontName, ".ttf"))
@@ -38,9 +39,9 @@ int Font::initialize(std::string font) {
     } catch (std::bad_alloc&) {
         // A TrueType font drops the one before it first; what it had made goes.
         // A bitmap font takes the place of the one before only once complete.
-        if (stringEndsWith(fontName, ".ttf"))
+        if (stringEndsWith(font, ".ttf"))
             FontTTF::shutdown();
-        Log::get(LOG_ERROR) << "Out of memory loading font \"" << font << "\"!" << '\n';
+        Log::outOfMemory(LOG_ERROR, {"Out of memory loading font \"", font.c_str(), "\"!"});
         return -4;
     }
     if (!font.empty()) {

@@ -97,6 +97,7 @@ int FontMapTTF::pack(const unsigned char* fontData, int begin, unsigned char* pi
 int FontMapTTF::initialize(unsigned char* fontData, int begin) {
     std::unique_ptr<unsigned char[]> pixels(new unsigned char[mapSize * mapSize]);
     delete[] charInfo;
+    charInfo = nullptr; // not left dangling when the next allocation fails
     charInfo = new stbtt_packedchar[charCount];
     int packed = pack(fontData, begin, pixels.get(), charInfo);
     if (packed < 0) {

@@ -143,7 +143,13 @@ int SoundAL::loadBuffer(unsigned char* buffer, unsigned int length) {
         return -2;
     }
 
-    buffers.push_back(id);
+    // A list that cannot grow must not keep the buffer from being freed.
+    try {
+        buffers.push_back(id);
+    } catch (...) {
+        alDeleteBuffers(1, &id);
+        throw;
+    }
     return static_cast<int>(id);
 }
 

@@ -126,14 +126,13 @@ void TextureManager::prepare() {
     for (unsigned long i = 0; i < indexedTextures.size(); i++) {
         IndexedTexture& t = indexedTextures.at(i);
         unsigned long pixels = static_cast<unsigned long>(t.width) * t.height;
-        unsigned char* rgba = new unsigned char[pixels * 4];
+        std::unique_ptr<unsigned char[]> rgba(new unsigned char[pixels * 4]);
         for (unsigned long p = 0; p < pixels; p++)
-            std::memcpy(rgba + (p * 4), table[t.pixels[p]], 4);
+            std::memcpy(rgba.get() + (p * 4), table[t.pixels[p]], 4);
         t.pixels.reset();
 
-        loadBufferSlot(rgba, t.width, t.height, ColorMode::RGBA, 32, TextureStorage::GAME,
+        loadBufferSlot(rgba.get(), t.width, t.height, ColorMode::RGBA, 32, TextureStorage::GAME,
                        static_cast<int>(i), true);
-        delete[] rgba;
     }
 
     indexedTextures.clear();

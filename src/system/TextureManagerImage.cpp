@@ -94,7 +94,7 @@ int refusedContent(const std::string& filename, std::istream& in) {
 
 } // namespace
 
-int TextureManager::loadImage(std::string filename, TextureStorage s, int slot) {
+int TextureManager::loadImage(const std::string& filename, TextureStorage s, int slot) {
     // Under a memory limit a picture within its budget can still find no
     // memory: that picture is not loaded.
     try {
@@ -102,7 +102,7 @@ int TextureManager::loadImage(std::string filename, TextureStorage s, int slot) 
             return loadPCX(filename, s, slot);
         return loadPicture(filename, s, slot);
     } catch (std::bad_alloc&) {
-        Log::get(LOG_ERROR) << "Out of memory loading picture \"" << filename << "\"!" << '\n';
+        Log::outOfMemory(LOG_ERROR, {"Out of memory loading picture \"", filename.c_str(), "\"!"});
         return -6;
     }
 }

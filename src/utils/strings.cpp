@@ -53,12 +53,16 @@ std::string expandHomeDirectory(std::string s) {
     return getHomeDirectory() + s.substr(1);
 }
 
-bool stringEndsWith(std::string s, std::string ending, bool casesensitive) {
-    if (!casesensitive) {
-        s = lowerAscii(s);
-        ending = lowerAscii(ending);
-    }
+// Compared in place: it must not allocate (handlers of std::bad_alloc use it).
+bool stringEndsWith(const std::string& s, const std::string& ending, bool casesensitive) {
     if (s.length() < ending.length())
         return false;
-    return s.compare(s.length() - ending.length(), ending.length(), ending) == 0;
+    auto lower = [](char c) { return ((c >= 'A') && (c <= 'Z')) ? char(c - 'A' + 'a') : c; };
+    size_t start = s.length() - ending.length();
+    for (size_t i = 0; i < ending.length(); i++) {
+        char a = s[start + i], b = ending[i];
+        if (casesensitive ? (a != b) : (lower(a) != lower(b)))
+            return false;
+    }
+    return true;
 }
