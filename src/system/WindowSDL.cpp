@@ -1,6 +1,7 @@
 #include "system/WindowSDL.h"
 
 #include <SDL.h>
+#include <epoxy/gl.h>
 #include <glm/common.hpp>
 
 #include "Log.h"
@@ -341,6 +342,11 @@ void WindowSDL::followRealSize() {
 }
 
 void WindowSDL::swapBuffers() {
+    // A surface that cannot present (the offscreen driver's pbuffer) swaps as
+    // a no-op and so never ends the frame: the software GL driver then queues
+    // every frame's commands and buffers without bound. The flush hands them
+    // over and holds the loop to the rate the driver draws at.
+    glFlush();
     SDL_GL_SwapWindow(window);
 }
 
