@@ -17,6 +17,7 @@ bool WindowSDL::sizeInDoubt = false;
 bool WindowSDL::fullscreen = false;
 bool WindowSDL::mousegrab = false;
 bool WindowSDL::textinput = false;
+bool WindowSDL::swapPresents = true;
 bool (*WindowSDL::textStartCheck)(KeyboardButton key) = nullptr;
 SDL_Window* WindowSDL::window = nullptr;
 SDL_GLContext WindowSDL::context = nullptr;
@@ -115,6 +116,10 @@ int WindowSDL::createWindow() {
         Log::get(LOG_ERROR) << "SDL_GL_CreateContext Error: " << SDL_GetError() << '\n';
         return -4;
     }
+
+    int doubleBuffered = 1;
+    SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffered);
+    swapPresents = (doubleBuffered != 0);
 
     // A window manager then keeps every resize within what GL can draw.
     glm::ivec2 largest = Window::getMaximumSize();
@@ -342,12 +347,14 @@ void WindowSDL::followRealSize() {
 }
 
 void WindowSDL::swapBuffers() {
-    // A surface that cannot present (the offscreen driver's pbuffer) swaps as
-    // a no-op and so never ends the frame: the software GL driver then queues
-    // every frame's commands and buffers without bound. The flush hands them
-    // over and holds the loop to the rate the driver draws at.
-    glFlush();
     SDL_GL_SwapWindow(window);
+    // The swap of a single-buffered surface (the offscreen driver's pbuffer)
+    // does nothing: it neither ends the frame nor waits for it, and the
+    // software GL driver then queues frame after frame with their commands
+    // and buffers. Waiting for the frame holds the loop to the rate the
+    // driver draws at, as a presenting swap does.
+    if (!swapPresents)
+        glFinish();
 }
 
 void WindowSDL::shutdown() {
