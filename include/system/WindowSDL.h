@@ -77,6 +77,9 @@ private:
     static bool fullscreen;
     static bool mousegrab;
     static bool textinput;
+    // False for a single-buffered surface, whose swap shows nothing and
+    // waits for nothing.
+    static bool swapPresents;
     static bool (*textStartCheck)(KeyboardButton key);
     static SDL_Window* window;
     static SDL_GLContext context;

@@ -1,6 +1,7 @@
 #include "system/WindowSDL.h"
 
 #include <SDL.h>
+#include <epoxy/gl.h>
 #include <glm/common.hpp>
 
 #include "Log.h"
@@ -16,6 +17,7 @@ bool WindowSDL::sizeInDoubt = false;
 bool WindowSDL::fullscreen = false;
 bool WindowSDL::mousegrab = false;
 bool WindowSDL::textinput = false;
+bool WindowSDL::swapPresents = true;
 bool (*WindowSDL::textStartCheck)(KeyboardButton key) = nullptr;
 SDL_Window* WindowSDL::window = nullptr;
 SDL_GLContext WindowSDL::context = nullptr;
@@ -114,6 +116,10 @@ int WindowSDL::createWindow() {
         Log::get(LOG_ERROR) << "SDL_GL_CreateContext Error: " << SDL_GetError() << '\n';
         return -4;
     }
+
+    int doubleBuffered = 1;
+    SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffered);
+    swapPresents = (doubleBuffered != 0);
 
     // A window manager then keeps every resize within what GL can draw.
     glm::ivec2 largest = Window::getMaximumSize();
@@ -342,6 +348,13 @@ void WindowSDL::followRealSize() {
 
 void WindowSDL::swapBuffers() {
     SDL_GL_SwapWindow(window);
+    // The swap of a single-buffered surface (the offscreen driver's pbuffer)
+    // does nothing: it neither ends the frame nor waits for it, and the
+    // software GL driver then queues frame after frame with their commands
+    // and buffers. Waiting for the frame holds the loop to the rate the
+    // driver draws at, as a presenting swap does.
+    if (!swapPresents)
+        glFinish();
 }
 
 void WindowSDL::shutdown() {
