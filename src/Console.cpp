@@ -1,5 +1,7 @@
 #include "Console.h"
 
+#include <new>
+
 #include <cstring>
 
 #include "ActionRouter.h"
@@ -247,14 +249,20 @@ bool Console::lineHasKeyboard() {
 
 // Echoes and runs the entered line, keeps it in the history and ends browsing.
 void Console::runLine() {
-    std::string line = buffer;
-    Log::get(LOG_USER) << "> " << line << '\n';
-    if (!line.empty()) {
-        int error = Command::command(line);
-        if (error != 0)
-            Log::get(LOG_USER) << "Error code: " << error << '\n';
-        if (lastCommands.empty() || (lastCommands.back() != line))
-            lastCommands.push_back(line);
+    // The command itself fails alone when memory runs out; so do the echo
+    // and the history around it, and the console goes on.
+    try {
+        std::string line = buffer;
+        Log::get(LOG_USER) << "> " << line << '\n';
+        if (!line.empty()) {
+            int error = Command::command(line);
+            if (error != 0)
+                Log::get(LOG_USER) << "Error code: " << error << '\n';
+            if (lastCommands.empty() || (lastCommands.back() != line))
+                lastCommands.push_back(line);
+        }
+    } catch (std::bad_alloc&) {
+        Log::outOfMemory(LOG_ERROR, {"Out of memory running \"", buffer, "\"!"});
     }
     lastCommandIndex = -1;
     scrollToBottom = true;
