@@ -16,7 +16,7 @@ std::vector<unsigned int> SoundAL::sources;
 std::vector<unsigned int> SoundAL::listenerSources;
 glm::vec3 SoundAL::lastPosition(0.0f, 0.0f, 0.0f);
 bool SoundAL::unavailable = false;
-CappedLog SoundAL::repeatedErrors(LOG_ERROR);
+CappedLog SoundAL::repeatedErrors(LOG_ERROR, "SoundAL Error: ", " more errors like these!\n");
 
 namespace {
 
@@ -137,8 +137,7 @@ void SoundAL::shutdown() {
 }
 
 void SoundAL::closeRepeatedErrors() {
-    repeatedErrors.more("SoundAL Error: ") << " more errors like these!" << '\n';
-    repeatedErrors = CappedLog(LOG_ERROR);
+    repeatedErrors.close();
 }
 
 void SoundAL::clear() {
