@@ -517,6 +517,28 @@ TEST_P(Damaged, LinesPerRecordStopAtAHundredAndCountTheRest) {
     }
 }
 
+// The closing line of capped lines comes also when the load fails after
+// them: here the file ends in the last of 250 empty rooms.
+TEST_P(Damaged, CappedLinesAreCountedAlsoWhenTheLoadThenFails) {
+    LevelGame game = GetParam();
+    LevelDescription d = smallLevel(game);
+    d.rooms.resize(d.rooms.size() + 250);
+    WrittenLevel w = writeLevel(d);
+    w.bytes.resize(w.sections.at("floordata") - 1);
+    std::string path = writeTestBytes(w.bytes, "capped" + levelEnding(game));
+
+    LogCapture log;
+    EXPECT_EQ(Game::loadLevel(path), -2) << log.text();
+    auto entries = log.entries();
+    long shown = std::count_if(entries.begin(), entries.end(), [](const LogEntry& e) {
+        return e.text.find(" seems invalid: ") != std::string::npos;
+    });
+    EXPECT_EQ(shown, 100) << log.text();
+    EXPECT_TRUE(log.containsExact("LoaderTR2: 149 more Rooms seem invalid!")) << log.text();
+    EXPECT_TRUE(log.containsExact("Error loading level (3)...")) << log.text();
+    expectEmpty("rooms");
+}
+
 // Rooms full of vertices in a sparse file: the vertices are claimed as they
 // are read, so the rooms run out of what a level may hold long before the
 // reader has gone through the file's apparent size.
