@@ -295,8 +295,8 @@ TEST_P(Damaged, LevelFilesPastTheLimitAreRefusedAtOpen) {
     };
     const Case cases[] = {
         {"at the limit", limit, true, 0},
-        {"one byte past it", limit + 1, true, -2},
-        {"a sparse file far past it", uint64_t(16) << 30, false, -2},
+        {"one byte past it", limit + 1, false, -2},
+        {"far past it", uint64_t(16) << 30, false, -2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -306,6 +306,7 @@ TEST_P(Damaged, LevelFilesPastTheLimitAreRefusedAtOpen) {
             bytes.resize(c.size, 0);
             path = writeTestBytes(bytes, "limit" + levelEnding(game));
         } else {
+            // A hole fills the rest: the size counts, not the bytes held.
             path = writeTestBytesWithHole(w.bytes, w.bytes.size(), c.size - w.bytes.size(),
                                           "limit" + levelEnding(game));
         }
@@ -571,14 +572,28 @@ TEST_P(Damaged, SparseRoomsFullOfVerticesAreRefusedByTheBudget) {
 
 // Records of a modest count each still add up: many rooms full of faces
 // run out of what the level may hold part-way, and the message says what
-// the sections before have left.
+// the sections before have left. The faces lie in holes (zeros: quads on
+// vertex 0), so the file holds little and its budget is small.
 TEST_P(Damaged, RecordsAddUpInOneBudgetForTheWholeLevel) {
-    LevelDescription d = smallLevel(GetParam());
+    LevelGame game = GetParam();
+    const LevelRecords& records = (game == LevelGame::TR1) ? recordsTR1 : recordsTR2;
+    const size_t rooms = 24;
+    LevelDescription d = smallLevel(game);
     LevelRoom room = d.rooms[0];
     room.portals.clear();
-    room.faces.assign(65535, LevelFace{{0, 0, 0, 0}, 0});
-    d.rooms.assign(24, room);
-    std::string path = writeTestLevel(d);
+    room.faces.clear();
+    d.rooms.assign(rooms, room);
+    WrittenLevel w = writeLevel(d);
+    size_t first = w.sections.at("rooms") + 2;
+    size_t roomBytes = (w.sections.at("floordata") - first) / rooms;
+    std::vector<std::pair<size_t, uint64_t>> holes;
+    for (size_t i = 0; i < rooms; i++) {
+        size_t quads = first + i * roomBytes + LevelRecords::roomHeader + 2 +
+                       room.vertices.size() * records.roomVertex;
+        patchU16(w.bytes, quads, 0xFFFF);
+        holes.push_back({quads + 2, 0xFFFF * LevelRecords::quad});
+    }
+    std::string path = writeTestBytesWithHoles(w.bytes, holes, "faces" + levelEnding(game));
 
     LogCapture log;
     EXPECT_EQ(Game::loadLevel(path), -2) << log.text();

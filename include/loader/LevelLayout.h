@@ -112,8 +112,8 @@ constexpr uint64_t heldSlack = uint64_t(16) << 20;
 
 // What the records decoded from memory (meshes, key frames, TR1 samples) may
 // read together, however often they are named: heldMultiple times the held
-// bytes plus decodeSlack, at most inputLimits::levelDecodedBytes. The real
-// levels read 0.2 to 0.6 times what they hold.
+// bytes plus decodeSlack, at most inputLimits::levelRecordDecodeBytes. The
+// real levels read 0.2 to 0.6 times what they hold.
 constexpr uint64_t decodeSlack = uint64_t(1) << 20;
 
 } // namespace levelLimits

@@ -60,7 +60,7 @@ int LoaderTR2::openLevel(const std::string& f, bool (*versionOk)(uint32_t)) {
     // By the bytes the file holds, not its size: holes buy neither memory nor time.
     uint64_t held = heldBytes(file.descriptor());
     decodeBudget = budgetFor(held, levelLimits::heldMultiple, levelLimits::decodeSlack,
-                             inputLimits::levelDecodedBytes);
+                             inputLimits::levelRecordDecodeBytes);
     levelMemory.reset(budgetFor(held, levelLimits::heldMultiple, levelLimits::heldSlack,
                                 inputLimits::levelDecodedBytes));
     sampleMemory.reset(sampleLimits::decodedBytes);
