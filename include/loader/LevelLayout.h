@@ -111,9 +111,13 @@ constexpr uint64_t heldMultiple = 64;
 constexpr uint64_t heldSlack = uint64_t(16) << 20;
 
 // What the records decoded from memory (meshes, key frames, TR1 samples) may
-// read together, however often they are named: heldMultiple times the held
-// bytes plus decodeSlack, at most inputLimits::levelRecordDecodeBytes. The
-// real levels read 0.2 to 0.6 times what they hold.
+// read together, however often they are named, and what the placeholders
+// of bad mesh pointers take: decodeMultiple times the held bytes plus
+// decodeSlack, at most inputLimits::levelRecordDecodeBytes. The real levels
+// read 0.2 to 0.6 times what they hold, so 16 leaves room for a compression
+// of more than twenty to one; more would let a file of bad pointers make a
+// placeholder mesh for each.
+constexpr uint64_t decodeMultiple = 16;
 constexpr uint64_t decodeSlack = uint64_t(1) << 20;
 
 } // namespace levelLimits

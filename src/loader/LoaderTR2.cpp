@@ -59,7 +59,7 @@ int LoaderTR2::openLevel(const std::string& f, bool (*versionOk)(uint32_t)) {
     sectionName = "header";
     // By the bytes the file holds, not its size: holes buy neither memory nor time.
     uint64_t held = heldBytes(file.descriptor());
-    decodeBudget = budgetFor(held, levelLimits::heldMultiple, levelLimits::decodeSlack,
+    decodeBudget = budgetFor(held, levelLimits::decodeMultiple, levelLimits::decodeSlack,
                              inputLimits::levelRecordDecodeBytes);
     levelMemory.reset(budgetFor(held, levelLimits::heldMultiple, levelLimits::heldSlack,
                                 inputLimits::levelDecodedBytes));
