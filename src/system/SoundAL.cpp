@@ -16,7 +16,9 @@ std::vector<unsigned int> SoundAL::sources;
 std::vector<unsigned int> SoundAL::listenerSources;
 glm::vec3 SoundAL::lastPosition(0.0f, 0.0f, 0.0f);
 bool SoundAL::unavailable = false;
-CappedLog SoundAL::repeatedErrors(LOG_ERROR, "SoundAL Error: ", " more errors like these!\n");
+// Without a closing line of its own: a static's destructor runs at exit, when
+// the log may be gone. closeRepeatedErrors() gives it.
+CappedLog SoundAL::repeatedErrors(LOG_ERROR);
 
 namespace {
 
@@ -137,7 +139,9 @@ void SoundAL::shutdown() {
 }
 
 void SoundAL::closeRepeatedErrors() {
+    repeatedErrors.closeWith("SoundAL Error: ", " more errors like these!\n");
     repeatedErrors.close();
+    repeatedErrors.closeWith("", "");
 }
 
 void SoundAL::clear() {
