@@ -345,7 +345,9 @@ TEST_P(Damaged, RecordsPassedOverInASparseFileAreNotRead) {
         std::vector<std::pair<uint64_t, uint16_t>> words;
         std::string line;
         bool holesKnown;
-        uint64_t mostRead;
+        // Bytes the load may read, and must read (the whole list where the
+        // holes are not told).
+        uint64_t mostRead, leastRead;
     };
     const uint64_t mb = uint64_t(1) << 20;
     const uint32_t overlaps = 30 << 20;
@@ -362,17 +364,19 @@ TEST_P(Damaged, RecordsPassedOverInASparseFileAreNotRead) {
          {{0, 0x8000}, {40 * mb, 0xFFFF}},
          "LoaderTR2: Found 3670016 Cameras, unimplemented!",
          true,
-         8 * mb},
+         8 * mb,
+         0},
         {"cameras",
          0x380000,
          LevelRecords::camera,
          {{0, 0x8000}, {40 * mb, 0xFFFF}},
          "LoaderTR2: Found 3670016 Cameras, unimplemented!",
          false,
-         8 * mb},
-        {"overlaps", overlaps, LevelRecords::overlap, ends, overlapLine, true, 8 * mb},
+         8 * mb,
+         0},
+        {"overlaps", overlaps, LevelRecords::overlap, ends, overlapLine, true, 8 * mb, 0},
         {"overlaps", overlaps, LevelRecords::overlap, ends, overlapLine, false,
-         2 * inputLimits::levelFileBytes},
+         2 * inputLimits::levelFileBytes, 2 * uint64_t(overlaps)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.where) + (c.holesKnown ? "" : ", holes not told"));
@@ -393,6 +397,7 @@ TEST_P(Damaged, RecordsPassedOverInASparseFileAreNotRead) {
         BinaryFile::pretendHolesUnknown(false);
         ASSERT_EQ(result, 0) << log.text();
         EXPECT_LT(read, c.mostRead);
+        EXPECT_GE(read, c.leastRead);
         EXPECT_TRUE(log.containsExact(c.line)) << log.text();
         Game::destroy();
         unlink(path.c_str());
