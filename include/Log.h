@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <deque>
 
 #include <glm/vec2.hpp>
@@ -106,14 +107,21 @@ private:
 
 // The lines of one kind that a load may write once per record (a dropped
 // record, an emitter that cannot play): the first `shown` are written, the
-// rest only counted, and more() gives one closing line with their number.
-// Damaged data cannot flood the log, and small levels log as ever.
+// rest only counted, and one closing line gives their number. Damaged data
+// cannot flood the log, and small levels log as ever. The closing line is
+// written by close() or, when the scope is left before (a load that fails
+// part-way), by the destructor: the count is never lost.
 class CappedLog {
 public:
     static constexpr unsigned long defaultShown = 100;
 
+    // Without a closing line until closeWith() gives one.
     explicit CappedLog(int level, unsigned long shown = defaultShown)
         : level(level), shown(shown) {}
+    // The closing line is `prefix`, the number of records only counted, `rest`.
+    CappedLog(int level, std::string prefix, std::string rest, unsigned long shown = defaultShown)
+        : level(level), shown(shown), prefix(std::move(prefix)), rest(std::move(rest)) {}
+    ~CappedLog() { close(); }
 
     // Counts one record and gives its line.
     CappedLine line() {
@@ -124,12 +132,17 @@ public:
     // A further line about the record counted last, shown when that one was.
     CappedLine again() const { return CappedLine(count <= shown ? &Log::get(level) : nullptr); }
 
-    // The closing line of the records only counted: writes `prefix` and their
-    // number, the caller the rest. Discarded when every line was shown.
-    CappedLine more(const char* prefix) const {
-        CappedLine closing(count > shown ? &Log::get(level) : nullptr);
-        closing << prefix << (count > shown ? count - shown : 0);
-        return closing;
+    void closeWith(std::string closingPrefix, std::string closingRest) {
+        prefix = std::move(closingPrefix);
+        rest = std::move(closingRest);
+    }
+
+    // Writes the closing line when records were only counted (nothing when
+    // every line was shown); later records start a new count.
+    void close() {
+        if ((count > shown) && !rest.empty())
+            Log::get(level) << prefix << (count - shown) << rest;
+        count = 0;
     }
 
     unsigned long size() const { return count; }
@@ -138,6 +151,7 @@ private:
     int level;
     unsigned long shown;
     unsigned long count = 0;
+    std::string prefix, rest;
 };
 
 #endif

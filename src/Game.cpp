@@ -58,13 +58,14 @@ int Game::readLevel(const std::string& level) {
     }
 
     // Meshes need only the tiles and palette the reader stored, not the GPU textures.
-    CappedLog meshLines(LOG_DEBUG), roomLines(LOG_DEBUG);
+    CappedLog meshLines(LOG_DEBUG, "Mesh: ", " more meshes skipped polygons\n");
+    CappedLog roomLines(LOG_DEBUG, "RoomMesh: ", " more rooms skipped polygons\n");
     for (unsigned long i = 0; i < getWorld().sizeMesh(); i++)
         getWorld().getMesh(i)->prepare(meshLines);
-    meshLines.more("Mesh: ") << " more meshes skipped polygons\n";
+    meshLines.close();
     for (unsigned long i = 0; i < getWorld().sizeRoom(); i++)
         getWorld().getRoom(i)->prepare(roomLines);
-    roomLines.more("RoomMesh: ") << " more rooms skipped polygons\n";
+    roomLines.close();
     SoundManager::prepareSources();
     TextureManager::prepare();
 

@@ -132,7 +132,7 @@ int SoundManager::getIndex(int id, float* volume, SoundDetail** detail) {
 }
 
 int SoundManager::prepareSources() {
-    CappedLog addFailures(LOG_ERROR);
+    CappedLog addFailures(LOG_ERROR, "Error adding SoundSources: ", " more!\n");
     for (unsigned long i = 0; i < soundMap.size(); i++) {
         float volume = 0.0f;
         SoundDetail* detail = nullptr;
@@ -144,14 +144,14 @@ int SoundManager::prepareSources() {
             addFailures.line() << "Error adding SoundSource " << buffer << "\n";
         detail->setSource(source);
     }
-    addFailures.more("Error adding SoundSources: ") << " more!\n";
+    addFailures.close();
 
-    CappedLog failures(LOG_ERROR);
+    CappedLog failures(LOG_ERROR, "SoundSources: ", " more could not play!\n");
     for (SoundSource& s : soundSources) {
         s.prepare(failures);
         s.play();
     }
-    failures.more("SoundSources: ") << " more could not play!\n";
+    failures.close();
     Sound::closeRepeatedErrors();
     return 0;
 }

@@ -3,6 +3,7 @@
 // fail cleanly with the level emptied; every bad reference must be dropped so
 // that the level still loads, prepares and cannot reach an assertion.
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,8 +34,34 @@
 #include "support/LogCapture.h"
 #include "support/TestHelpers.h"
 #include "system/Sound.h"
+#include "utils/binary.h"
+#include "utils/inputLimits.h"
 
 namespace {
+
+// What the level at `path` may hold: the budget its reader takes from the
+// bytes the file holds.
+uint64_t levelBudget(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0) << path;
+    uint64_t held = heldBytes(fd);
+    close(fd);
+    return budgetFor(held, levelLimits::heldMultiple, levelLimits::heldSlack,
+                     inputLimits::levelDecodedBytes);
+}
+
+// Bytes this process has read from files so far: what the readers really
+// fetched, whatever they were asked to pass over.
+uint64_t bytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:")
+            return value;
+    }
+    return 0;
+}
 
 class Damaged : public ::testing::TestWithParam<LevelGame> {
 protected:
@@ -169,8 +196,9 @@ TEST_P(Damaged, ACountBeyondAWholeFileNamesItsSectionAndTheFile) {
 }
 
 // A sparse file is as large as it says without taking disk space, so a count
-// that fits its size can still ask for gigabytes: the level limits refuse it
-// before anything is made, pages, blocks and records alike.
+// that fits its size can still ask for far more than the file holds: the
+// level's budget, sized by the bytes the file holds, refuses it before
+// anything is made, pages, blocks and records alike.
 TEST_P(Damaged, SparseFilesPastWhatALevelMayHoldAreRefused) {
     LevelGame game = GetParam();
     LevelDescription d;
@@ -178,59 +206,74 @@ TEST_P(Damaged, SparseFilesPastWhatALevelMayHoldAreRefused) {
     WrittenLevel w = writeLevel(d);
     const LevelRecords& records = (game == LevelGame::TR1) ? recordsTR1 : recordsTR2;
     uint64_t page = LevelRecords::page8 + records.page16;
-    std::string limit = std::to_string(levelLimits::decodedBytes);
     struct Case {
         const char* where;
-        uint32_t count;
         uint64_t recordBytes;
+        uint64_t memory; // what a record claims
         std::string message;
     };
+    // Each count claims 40 MB, far past the budget of a file holding a few
+    // kilobytes, in a file within the level file limit.
     std::vector<Case> cases = {
-        {"textures", 4000, page,
-         "The count of 4000 in the Textures of \"%\" is past the limit of " +
+        {"textures", page, 0,
+         "The count of 129 in the Textures of \"%\" is past the limit of " +
              std::to_string(levelLimits::texturePages) + " pages!"},
-        {"meshdata", 150000000, LevelRecords::word,
-         "The Meshes of \"%\" would take 300000000 bytes, past the " + limit +
-             " bytes a level may hold!"},
+        {"meshdata", LevelRecords::word, LevelRecords::word,
+         "The Meshes of \"%\" would take 40000000 bytes, past the @ bytes a level may hold!"},
         // The records that become objects: the message names the section.
-        {"meshpointers", 2000000, LevelRecords::meshPointer, "The Meshes of \"%\" would take "},
-        {"animations", 12000000, LevelRecords::animation, "The Moveables of \"%\" would take "},
-        {"moveables", 15000000, LevelRecords::moveable, "The Moveables of \"%\" would take "},
-        {"staticmeshes", 9000000, LevelRecords::staticMesh,
+        {"meshpointers", LevelRecords::meshPointer, recordMemory::mesh,
+         "The Meshes of \"%\" would take "},
+        {"animations", LevelRecords::animation, sizeof(Animation_t),
+         "The Moveables of \"%\" would take "},
+        {"meshtrees", LevelRecords::meshTree, recordMemory::meshTree,
+         "The Moveables of \"%\" would take "},
+        {"moveables", LevelRecords::moveable, recordMemory::moveable,
+         "The Moveables of \"%\" would take "},
+        {"staticmeshes", LevelRecords::staticMesh, recordMemory::staticMesh,
          "The StaticMeshes of \"%\" would take "},
-        {"objecttextures", 14000000, LevelRecords::objectTexture,
+        {"objecttextures", LevelRecords::objectTexture, recordMemory::objectTexture,
          "The Textiles of \"%\" would take "},
-        {"spritetextures", 2097152, LevelRecords::spriteTexture,
+        {"spritetextures", LevelRecords::spriteTexture, recordMemory::sprite,
          "The Sprites of \"%\" would take "},
-        {"spritesequences", 6000000, LevelRecords::spriteSequence,
+        {"spritesequences", LevelRecords::spriteSequence, recordMemory::spriteSequence,
          "The Sprites of \"%\" would take "},
-        {"soundsources", 5000000, LevelRecords::soundSource,
+        {"soundsources", LevelRecords::soundSource, recordMemory::soundSource,
          "The SoundSources of \"%\" would take "},
-        {"animatedtextures", 50000000, LevelRecords::word,
+        {"animatedtextures", LevelRecords::word, recordMemory::animatedTextureWord,
          "The Animated Textures of \"%\" would take "},
-        {"items", 12000000, records.item(), "The Items of \"%\" would take "},
-        {"sounddetails", 30000000, LevelRecords::soundDetail,
+        {"items", records.item(), recordMemory::item, "The Items of \"%\" would take "},
+        {"sounddetails", LevelRecords::soundDetail, recordMemory::soundDetail,
          "The SoundDetails of \"%\" would take "},
-        (game == LevelGame::TR1) ? Case{"sampleoffsets", 40000000, LevelRecords::sampleIndex,
-                                        "The SoundSamples of \"%\" would take "}
-                                 : Case{"sampleindices", 40000000, LevelRecords::sampleIndex,
-                                        "The SampleIndices of \"%\" would take "},
+        (game == LevelGame::TR1)
+            ? Case{"sampleoffsets", LevelRecords::sampleIndex, recordMemory::sampleIndex,
+                   "The SoundSamples of \"%\" would take "}
+            : Case{"sampleindices", LevelRecords::sampleIndex, recordMemory::sampleIndex,
+                   "The SampleIndices of \"%\" would take "},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        uint32_t count =
+            (c.memory == 0) ? levelLimits::texturePages + 1 : uint32_t(40000000 / c.memory) + 1;
+        if (c.memory == LevelRecords::word)
+            count = 20000000;
         size_t at = w.sections.at(c.where);
         std::vector<uint8_t> bytes(w.bytes.begin(), w.bytes.begin() + long(at + 4));
-        patchU32(bytes, at, c.count);
+        patchU32(bytes, at, count);
         std::string path =
             writeTestBytes(bytes, std::string("sparse ") + c.where + levelEnding(game));
         // Room for the sections after the records, so that the TR1 palette
         // search takes the file's layout as written.
-        ASSERT_EQ(truncate(path.c_str(), off_t(at + 4 + c.count * c.recordBytes + 65536)), 0);
+        uint64_t size = at + 4 + count * c.recordBytes + 65536;
+        ASSERT_LE(size, inputLimits::levelFileBytes);
+        ASSERT_EQ(truncate(path.c_str(), off_t(size)), 0);
 
         LogCapture log;
-        EXPECT_EQ(Game::loadLevel(path), -2) << c.where << "\n" << log.text();
+        EXPECT_EQ(Game::loadLevel(path), -2) << log.text();
         std::string message = c.message;
         message.replace(message.find('%'), 1, path);
-        EXPECT_TRUE(log.contains(message, LOG_ERROR)) << c.where << "\n" << log.text();
+        if (message.find('@') != std::string::npos)
+            message.replace(message.find('@'), 1, std::to_string(levelBudget(path)));
+        EXPECT_TRUE(log.contains(message, LOG_ERROR)) << message << "\n" << log.text();
         EXPECT_TRUE(log.contains("Error loading level (5)...", LOG_ERROR)) << log.text();
         expectEmpty(c.where);
         unlink(path.c_str());
@@ -238,22 +281,59 @@ TEST_P(Damaged, SparseFilesPastWhatALevelMayHoldAreRefused) {
     EXPECT_LT(peakResidentBytes(), uint64_t(1) << 30);
 }
 
-// Bytes this process has read from files so far: what the readers really
-// fetched, whatever they were asked to pass over.
-uint64_t bytesReadSoFar() {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    uint64_t value = 0;
-    while (io >> key >> value) {
-        if (key == "rchar:")
-            return value;
+// A level file may be as large as the limit and no larger, whatever its
+// holes: the size is checked before anything is read.
+TEST_P(Damaged, LevelFilesPastTheLimitAreRefusedAtOpen) {
+    LevelGame game = GetParam();
+    WrittenLevel w = writeLevel(smallLevel(game));
+    const uint64_t limit = inputLimits::levelFileBytes;
+    struct Case {
+        const char* name;
+        uint64_t size;
+        bool dense;
+        int result;
+    };
+    const Case cases[] = {
+        {"at the limit", limit, true, 0},
+        {"one byte past it", limit + 1, false, -2},
+        {"far past it", uint64_t(16) << 30, false, -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path;
+        if (c.dense) {
+            std::vector<uint8_t> bytes = w.bytes;
+            bytes.resize(c.size, 0);
+            path = writeTestBytes(bytes, "limit" + levelEnding(game));
+        } else {
+            // A hole fills the rest: the size counts, not the bytes held.
+            path = writeTestBytesWithHole(w.bytes, w.bytes.size(), c.size - w.bytes.size(),
+                                          "limit" + levelEnding(game));
+        }
+        LogCapture log;
+        uint64_t before = bytesReadSoFar();
+        EXPECT_EQ(Game::loadLevel(path), c.result) << log.text();
+        std::string refusal = "Level file \"" + path + "\" is " + std::to_string(c.size) +
+                              " bytes long, past the " + std::to_string(limit) +
+                              " bytes it may have!";
+        if (c.result == 0) {
+            EXPECT_FALSE(log.contains("bytes long, past the ")) << log.text();
+        } else {
+            EXPECT_TRUE(log.containsExact(refusal)) << log.text();
+            EXPECT_TRUE(log.containsExact("Error loading level (6)...")) << log.text();
+            EXPECT_LT(bytesReadSoFar() - before, uint64_t(1) << 20);
+            expectEmpty(c.name);
+        }
+        Game::destroy();
+        unlink(path.c_str());
     }
-    return 0;
 }
 
 // Records that make nothing are passed over with one seek: a sparse file
-// claiming gigabytes of them loads without their bytes being read. The
-// overlap entries ending a list are counted where the file holds bytes.
+// claiming tens of megabytes of them loads without their bytes being read.
+// The overlap entries ending a list are counted where the file holds bytes;
+// where the file system cannot tell holes, the whole list is read, which the
+// level file limit bounds, and the count is the same.
 TEST_P(Damaged, RecordsPassedOverInASparseFileAreNotRead) {
     LevelGame game = GetParam();
     std::string prefix = (game == LevelGame::TR1) ? "LoaderTR1: " : "LoaderTR2: ";
@@ -264,22 +344,42 @@ TEST_P(Damaged, RecordsPassedOverInASparseFileAreNotRead) {
         // Words the file holds in the hole, by offset from its start.
         std::vector<std::pair<uint64_t, uint16_t>> words;
         std::string line;
+        bool holesKnown;
+        // Bytes the load may read, and must read (the whole list where the
+        // holes are not told).
+        uint64_t mostRead, leastRead;
     };
-    const uint64_t gb = uint64_t(1) << 30;
+    const uint64_t mb = uint64_t(1) << 20;
+    const uint32_t overlaps = 30 << 20;
+    const std::vector<std::pair<uint64_t, uint16_t>> ends = {{0, 0x8001},
+                                                             {20 * mb, 0x8000},
+                                                             {20 * mb + 2, 0x7FFF},
+                                                             {2 * uint64_t(overlaps) - 2, 0x8002}};
+    const std::string overlapLine = prefix + "Found NPC NavigationHints (1, " +
+                                    std::to_string(overlaps) + ", 3), unimplemented!";
     const Case cases[] = {
         {"cameras",
-         0x10000000,
+         0x380000,
          LevelRecords::camera,
-         {{0, 0x8000}, {3 * gb, 0xFFFF}},
-         "LoaderTR2: Found 268435456 Cameras, unimplemented!"},
-        {"overlaps",
-         0x80000000,
-         LevelRecords::overlap,
-         {{0, 0x8001}, {3 * gb, 0x8000}, {3 * gb + 2, 0x7FFF}, {4 * gb - 2, 0x8002}},
-         prefix + "Found NPC NavigationHints (1, 2147483648, 3), unimplemented!"},
+         {{0, 0x8000}, {40 * mb, 0xFFFF}},
+         "LoaderTR2: Found 3670016 Cameras, unimplemented!",
+         true,
+         8 * mb,
+         0},
+        {"cameras",
+         0x380000,
+         LevelRecords::camera,
+         {{0, 0x8000}, {40 * mb, 0xFFFF}},
+         "LoaderTR2: Found 3670016 Cameras, unimplemented!",
+         false,
+         8 * mb,
+         0},
+        {"overlaps", overlaps, LevelRecords::overlap, ends, overlapLine, true, 8 * mb, 0},
+        {"overlaps", overlaps, LevelRecords::overlap, ends, overlapLine, false,
+         2 * inputLimits::levelFileBytes, 2 * uint64_t(overlaps)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.where);
+        SCOPED_TRACE(std::string(c.where) + (c.holesKnown ? "" : ", holes not told"));
         LevelDescription d = smallLevel(game);
         d.cameras = 0;
         d.overlaps.clear();
@@ -290,13 +390,84 @@ TEST_P(Damaged, RecordsPassedOverInASparseFileAreNotRead) {
                                                   "sparse" + levelEnding(game), c.words);
 
         LogCapture log;
+        BinaryFile::pretendHolesUnknown(!c.holesKnown);
         uint64_t before = bytesReadSoFar();
-        ASSERT_EQ(Game::loadLevel(path), 0) << log.text();
-        EXPECT_LT(bytesReadSoFar() - before, uint64_t(64) << 20);
+        int result = Game::loadLevel(path);
+        uint64_t read = bytesReadSoFar() - before;
+        BinaryFile::pretendHolesUnknown(false);
+        ASSERT_EQ(result, 0) << log.text();
+        EXPECT_LT(read, c.mostRead);
+        EXPECT_GE(read, c.leastRead);
         EXPECT_TRUE(log.containsExact(c.line)) << log.text();
         Game::destroy();
         unlink(path.c_str());
     }
+}
+
+// The shapes that once made a small file cost gigabytes of memory or
+// minutes: records naming the same data over and over, and many tiny
+// records, behind a hole that takes no disk space. What they may make and
+// read follows from the bytes the file holds, so each is refused early.
+TEST_P(Damaged, SparseFilesBuyNeitherMemoryNorTime) {
+    LevelGame game = GetParam();
+    const uint64_t hole = uint64_t(56) << 20;
+    struct Case {
+        const char* name;
+        std::function<void(LevelDescription&)> damage;
+        int code;
+    };
+    const Case cases[] = {
+        {"one large mesh behind many pointers",
+         [](LevelDescription& d) {
+             d.meshes[0].vertices.resize(5000);
+             d.extraMeshPointers.assign(2000, 0);
+         },
+         4},
+        {"moveables copying a mesh-tree list",
+         [](LevelDescription& d) {
+             d.meshTrees.resize(4000);
+             d.moveables.resize(4000, d.moveables[0]);
+         },
+         4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LevelDescription d = smallLevel(game);
+        c.damage(d);
+        WrittenLevel w = writeLevel(d);
+        // The hole lies at the end of the records and is taken for the
+        // sections after them: the file's size, not what it holds, grows.
+        std::string path =
+            writeTestBytesWithHole(w.bytes, w.bytes.size(), hole, "holes" + levelEnding(game));
+        LogCapture log;
+        uint64_t before = bytesReadSoFar();
+        EXPECT_EQ(Game::loadLevel(path), -2) << log.text();
+        EXPECT_LT(bytesReadSoFar() - before, uint64_t(8) << 20);
+        EXPECT_TRUE(log.containsExact("Error loading level (" + std::to_string(c.code) + ")..."))
+            << log.text();
+        expectEmpty(c.name);
+        unlink(path.c_str());
+    }
+
+    // Millions of tiny mesh-tree records in a hole: their count alone is
+    // past what the file may make, and none is read.
+    LevelDescription d = smallLevel(game);
+    WrittenLevel w = writeLevel(d);
+    size_t at = w.sections.at("meshtrees");
+    const uint32_t trees = 12 << 20;
+    patchU32(w.bytes, at, trees);
+    std::string path = writeTestBytesWithHole(w.bytes, at + 4, trees * LevelRecords::meshTree,
+                                              "trees" + levelEnding(game));
+    LogCapture log;
+    uint64_t before = bytesReadSoFar();
+    EXPECT_EQ(Game::loadLevel(path), -2) << log.text();
+    EXPECT_LT(bytesReadSoFar() - before, uint64_t(8) << 20);
+    EXPECT_TRUE(log.contains("The Moveables of \"" + path + "\" would take ", LOG_ERROR))
+        << log.text();
+    EXPECT_TRUE(log.containsExact("Error loading level (5)...")) << log.text();
+    expectEmpty("mesh trees");
+    unlink(path.c_str());
+    EXPECT_LT(peakResidentBytes(), uint64_t(1) << 30);
 }
 
 // A line that a load writes per record is written for the first 100
@@ -352,13 +523,35 @@ TEST_P(Damaged, LinesPerRecordStopAtAHundredAndCountTheRest) {
     }
 }
 
+// The closing line of capped lines comes also when the load fails after
+// them: here the file ends in the last of 250 empty rooms.
+TEST_P(Damaged, CappedLinesAreCountedAlsoWhenTheLoadThenFails) {
+    LevelGame game = GetParam();
+    LevelDescription d = smallLevel(game);
+    d.rooms.resize(d.rooms.size() + 250);
+    WrittenLevel w = writeLevel(d);
+    w.bytes.resize(w.sections.at("floordata") - 1);
+    std::string path = writeTestBytes(w.bytes, "capped" + levelEnding(game));
+
+    LogCapture log;
+    EXPECT_EQ(Game::loadLevel(path), -2) << log.text();
+    auto entries = log.entries();
+    long shown = std::count_if(entries.begin(), entries.end(), [](const LogEntry& e) {
+        return e.text.find(" seems invalid: ") != std::string::npos;
+    });
+    EXPECT_EQ(shown, 100) << log.text();
+    EXPECT_TRUE(log.containsExact("LoaderTR2: 149 more Rooms seem invalid!")) << log.text();
+    EXPECT_TRUE(log.containsExact("Error loading level (3)...")) << log.text();
+    expectEmpty("rooms");
+}
+
 // Rooms full of vertices in a sparse file: the vertices are claimed as they
 // are read, so the rooms run out of what a level may hold long before the
 // reader has gone through the file's apparent size.
 TEST_P(Damaged, SparseRoomsFullOfVerticesAreRefusedByTheBudget) {
     LevelGame game = GetParam();
     const LevelRecords& records = (game == LevelGame::TR1) ? recordsTR1 : recordsTR2;
-    const size_t rooms = 400;
+    const size_t rooms = 80; // within the level file limit
     LevelDescription d = smallLevel(game);
     d.rooms.assign(rooms, LevelRoom{});
     WrittenLevel w = writeLevel(d);
@@ -375,7 +568,7 @@ TEST_P(Damaged, SparseRoomsFullOfVerticesAreRefusedByTheBudget) {
     LogCapture log;
     uint64_t before = bytesReadSoFar();
     EXPECT_EQ(Game::loadLevel(path), -2) << log.text();
-    EXPECT_LT(bytesReadSoFar() - before, uint64_t(levelLimits::decodedBytes) * 2);
+    EXPECT_LT(bytesReadSoFar() - before, levelBudget(path) * 2);
     EXPECT_TRUE(log.contains("The Rooms of \"" + path + "\" would take ", LOG_ERROR)) << log.text();
     EXPECT_TRUE(log.contains("Error loading level (5)...", LOG_ERROR)) << log.text();
     expectEmpty("rooms");
@@ -384,19 +577,33 @@ TEST_P(Damaged, SparseRoomsFullOfVerticesAreRefusedByTheBudget) {
 
 // Records of a modest count each still add up: many rooms full of faces
 // run out of what the level may hold part-way, and the message says what
-// the sections before have left.
+// the sections before have left. The faces lie in holes (zeros: quads on
+// vertex 0), so the file holds little and its budget is small.
 TEST_P(Damaged, RecordsAddUpInOneBudgetForTheWholeLevel) {
-    LevelDescription d = smallLevel(GetParam());
+    LevelGame game = GetParam();
+    const LevelRecords& records = (game == LevelGame::TR1) ? recordsTR1 : recordsTR2;
+    const size_t rooms = 24;
+    LevelDescription d = smallLevel(game);
     LevelRoom room = d.rooms[0];
     room.portals.clear();
-    room.faces.assign(65535, LevelFace{{0, 0, 0, 0}, 0});
-    d.rooms.assign(24, room);
-    std::string path = writeTestLevel(d);
+    room.faces.clear();
+    d.rooms.assign(rooms, room);
+    WrittenLevel w = writeLevel(d);
+    size_t first = w.sections.at("rooms") + 2;
+    size_t roomBytes = (w.sections.at("floordata") - first) / rooms;
+    std::vector<std::pair<size_t, uint64_t>> holes;
+    for (size_t i = 0; i < rooms; i++) {
+        size_t quads = first + i * roomBytes + LevelRecords::roomHeader + 2 +
+                       room.vertices.size() * records.roomVertex;
+        patchU16(w.bytes, quads, 0xFFFF);
+        holes.push_back({quads + 2, 0xFFFF * LevelRecords::quad});
+    }
+    std::string path = writeTestBytesWithHoles(w.bytes, holes, "faces" + levelEnding(game));
 
     LogCapture log;
     EXPECT_EQ(Game::loadLevel(path), -2) << log.text();
     EXPECT_TRUE(log.contains("The Rooms of \"" + path + "\" would take ", LOG_ERROR)) << log.text();
-    EXPECT_TRUE(log.contains(" bytes left of the " + std::to_string(levelLimits::decodedBytes) +
+    EXPECT_TRUE(log.contains(" bytes left of the " + std::to_string(levelBudget(path)) +
                                  " bytes a level may hold!",
                              LOG_ERROR))
         << log.text();
@@ -416,7 +623,8 @@ TEST_P(Damaged, SampleCopiesCountAgainstTheBudget) {
     d.samples = {makeWave(11025, 1 << 18)};
     d.sampleOffsets.assign(30, 0);
     WrittenLevel w = writeLevel(d);
-    uint32_t moveables = (levelLimits::decodedBytes - (5 << 20)) / recordMemory::moveable;
+    // The file holds enough bytes for the whole of what a level may hold.
+    uint32_t moveables = (inputLimits::levelDecodedBytes - (5 << 20)) / recordMemory::moveable;
     size_t at = w.sections.at("moveables");
     patchU32(w.bytes, at, moveables);
     w.bytes.insert(w.bytes.begin() + long(at + 4), moveables * LevelRecords::moveable, 0);

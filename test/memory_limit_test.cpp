@@ -26,6 +26,7 @@
 #include "system/Window.h"
 #include "support/AddressSpaceLimit.h"
 #include "support/GLTestContext.h"
+#include "loader/LevelLayout.h"
 #include "support/LevelWriter.h"
 #include "support/LevelWriterFiles.h"
 #include "support/LogCapture.h"
@@ -50,15 +51,17 @@ int outcome(bool resultHolds, const LogCapture& log, const std::string& line,
     return result;
 }
 
-// A TR2 level of 130 million animation commands in a sparse file: within
-// what a level may hold, far more than the child may map.
-std::string levelOfManyCommands() {
+// A TR2 level of 15 million mesh-tree records, 60 MB held on disk: within
+// what a level may hold (its budget is sized by the bytes the file holds, so
+// the records cannot lie in a hole), more than the child may map.
+std::string levelOfManyMeshTrees() {
     LevelDescription d;
     WrittenLevel w = writeLevel(d);
-    size_t at = w.sections.at("commands");
-    const uint32_t commands = 130000000;
-    patchU32(w.bytes, at, commands);
-    return writeTestBytesWithHole(w.bytes, at + 4, uint64_t(commands) * 2, "commands.tr2");
+    size_t at = w.sections.at("meshtrees");
+    const uint32_t trees = 15000000;
+    patchU32(w.bytes, at, trees);
+    w.bytes.insert(w.bytes.begin() + long(at + 4), size_t(trees) * LevelRecords::meshTree, 0);
+    return writeTestBytes(w.bytes, "trees.tr2");
 }
 
 // A script of 1200 levels whose names and item names are too long to be
@@ -159,7 +162,7 @@ TEST(MemoryLimit, ALoadThatFindsNoMemoryFailsAndTheProgramGoesOn) {
     // The fixtures are made in a child: what making them frees would be
     // free heap in every child below, handed out past its limit.
     std::string dir = testLevelDir() + "/";
-    std::string level = dir + "commands.tr2", emptyLevel = dir + "empty.tr2";
+    std::string level = dir + "trees.tr2", emptyLevel = dir + "empty.tr2";
     std::string script = dir + "TOMBPC.DAT", smallScript = dir + "small.DAT";
     std::string sfx = dir + "MAIN.SFX";
     std::string picture = dir + "large.pcx", smallPicture = dir + "small.pcx";
@@ -169,7 +172,7 @@ TEST(MemoryLimit, ALoadThatFindsNoMemoryFailsAndTheProgramGoesOn) {
     std::string longLine = dir + "long.ini", largeConfig = dir + "large.ini";
     const uint64_t largeConfigBytes = uint64_t(128) << 20;
     ASSERT_EQ(inChildProcess([] {
-                  levelOfManyCommands();
+                  levelOfManyMeshTrees();
                   writeTestLevel(LevelDescription{}, "empty.tr2");
                   scriptOfManyLevels();
                   ScriptWriter::withLevels({{"The Wall", "data/wall.tr2"}})
@@ -187,7 +190,7 @@ TEST(MemoryLimit, ALoadThatFindsNoMemoryFailsAndTheProgramGoesOn) {
         << "fixtures not made (no DejaVu font?)";
 
     const LimitedLoad loads[] = {
-        {"a level", 150 << 20, false,
+        {"a level", 40 << 20, false,
          [&] {
              LogCapture log;
              int result = Game::loadLevel(level);

@@ -98,10 +98,27 @@ namespace levelLimits {
 constexpr uint32_t texturePages = 128;
 // A page as the program holds it: 256 by 256 pixels of 32 bits.
 constexpr uint64_t pageBytes = 256 * 256 * 4;
+
 // One running budget for the texture pages, the blocks read whole (mesh data,
 // key frames, samples) and the objects the records become (see
-// loader/LevelMemory.h).
-constexpr uint64_t decodedBytes = uint64_t(256) << 20;
+// loader/LevelMemory.h): heldMultiple times the bytes the file holds
+// (heldBytes) plus heldSlack, at most inputLimits::levelDecodedBytes. The
+// real levels make 3.5 to 3.7 times what they hold; a compressing file
+// system reports a fraction of the data as held, so the multiple leaves
+// room for a compression of more than ten to one, and the slack covers
+// small levels.
+constexpr uint64_t heldMultiple = 64;
+constexpr uint64_t heldSlack = uint64_t(16) << 20;
+
+// What the records decoded from memory (meshes, key frames, TR1 samples) may
+// read together, however often they are named, and what the placeholders
+// of bad mesh pointers take: decodeMultiple times the held bytes plus
+// decodeSlack, at most inputLimits::levelRecordDecodeBytes. The real levels
+// read 0.2 to 0.6 times what they hold, so 16 leaves room for a compression
+// of more than twenty to one; more would let a file of bad pointers make a
+// placeholder mesh for each.
+constexpr uint64_t decodeMultiple = 16;
+constexpr uint64_t decodeSlack = uint64_t(1) << 20;
 
 } // namespace levelLimits
 

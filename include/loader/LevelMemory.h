@@ -21,7 +21,7 @@
 #include "system/Shader.h"
 
 // What one record of a level becomes in memory, in bytes: the section readers
-// charge it against what a level may hold (levelLimits::decodedBytes) for
+// charge it against what a level may hold (see levelLimits) for
 // every record they count, before they make anything. The figures include
 // what the objects take once the level is prepared for drawing.
 namespace recordMemory {

@@ -31,6 +31,8 @@ public:
     // It would make the program hold more than a level may (texture pages,
     // decoded bytes; see levelLimits).
     static constexpr int loadTooLarge = 5;
+    // The file is larger than a level file may be (inputLimits::levelFileBytes).
+    static constexpr int loadFileTooLarge = 6;
 
     // Reads the whole level into the world, the texture manager and the sound manager.
     virtual int load(std::string f) = 0;

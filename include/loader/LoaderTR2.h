@@ -137,8 +137,9 @@ protected:
     // would run past its data; the section skips that record.
     struct RecordEnded {};
 
-    // Opens the file, checks the version word and resets the bookkeeping
-    // below: 0, loadCannotOpen or loadWrongVersion.
+    // Opens the file, checks its size and version word and resets the
+    // bookkeeping below: 0, loadCannotOpen, loadFileTooLarge or
+    // loadWrongVersion.
     int openLevel(const std::string& f, bool (*versionOk)(uint32_t));
 
     // Fails the load unless `bytes` more bytes lie between the read position
@@ -163,16 +164,16 @@ protected:
 
     // Records decoded from memory (meshes, key frames, TR1 samples) may be
     // named by many pointers. Every decode spends the bytes it read from one
-    // budget proportional to the file's size, so a few bytes of pointers
+    // budget proportional to the bytes the file holds, so a few bytes of pointers
     // cannot make the load build gigabytes.
     void spend(uint64_t bytes);
 
     // Thrown by claim() and readPageCount(); load() turns it into loadTooLarge.
     struct TooLarge {};
 
-    // Takes `bytes` from what the level may hold (levelLimits::decodedBytes,
-    // one budget for the whole load) before they are allocated; the message
-    // names the section and the file.
+    // Takes `bytes` from what the level may hold (one budget for the whole
+    // load, sized by the bytes the file holds, see levelLimits) before they are allocated; the
+    // message names the section and the file.
     void claim(uint64_t bytes);
 
     // The texture page count, checked against the file (`recordBytes` a page

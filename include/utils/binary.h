@@ -75,7 +75,7 @@ public:
     // size in bytes.
     const std::string& reason() const { return file.reason(); }
     virtual long long length() const { return size; }
-    // The open file's descriptor (see heldBytes), -1 when nothing is open.
+    // The open file's descriptor (for fstat and the like), -1 when none is open.
     int descriptor() const { return file.descriptor(); }
 
     virtual long long tell();
@@ -84,6 +84,10 @@ public:
     virtual void read(char* d, int c);
     virtual long long dataFrom(long long pos);
     virtual long long holeFrom(long long pos);
+    // For tests: every file then answers as on a file system that cannot
+    // tell holes (lseek with SEEK_DATA or SEEK_HOLE fails with EINVAL, as on
+    // FUSE, NFSv3 or 9p).
+    static void pretendHolesUnknown(bool unknown);
 
 private:
     bool fill(long long pos);

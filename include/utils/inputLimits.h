@@ -30,6 +30,9 @@ constexpr uint64_t configLineBytes = uint64_t(64) << 10; // a configuration or c
 // What their contents may make.
 constexpr uint64_t levelDecodedBytes = uint64_t(256) << 20;
 constexpr uint64_t scriptTextBytes = uint64_t(16) << 20;     // its strings and opcode lists
+// What a level's records decode from memory (meshes, key frames), however
+// often they are named: the time a load takes follows from it.
+constexpr uint64_t levelRecordDecodeBytes = uint64_t(128) << 20;
 constexpr uint32_t samples = 4096;                           // in one MAIN.SFX or level
 constexpr uint64_t sampleDecodedBytes = uint64_t(256) << 20; // as the audio layer holds them
 constexpr uint64_t glyphPoints = uint64_t(1) << 20;          // one glyph, its components included

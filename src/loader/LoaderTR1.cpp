@@ -190,6 +190,7 @@ void LoaderTR1::loadSoundSamples() {
     uint32_t blockSize = static_cast<uint32_t>(block.size());
 
     bool audio = true, counted = true; // samples are tried while both hold
+    sampleDrops.closeWith("LoaderTR1: ", " more SoundSamples did not load!\n");
     uint32_t n = readRecords<uint32_t>(
         LevelRecords::sampleIndex, recordMemory::sampleIndex, [&](uint32_t i) {
             uint32_t offset = file.readU32();
@@ -224,7 +225,7 @@ void LoaderTR1::loadSoundSamples() {
             }
             SoundManager::addSampleIndex(buffer);
         });
-    sampleDrops.more("LoaderTR1: ") << " more SoundSamples did not load!\n";
+    sampleDrops.close();
     if (!audio)
         Log::get(LOG_INFO) << "LoaderTR1: No audio device, SoundSamples not loaded!\n";
 

@@ -15,6 +15,7 @@
 #include "TextureManager.h"
 #include "World.h"
 #include "loader/LevelMemory.h"
+#include "utils/inputLimits.h"
 #include "utils/pixel.h"
 
 namespace {
@@ -49,14 +50,19 @@ int LoaderTR2::openLevel(const std::string& f, bool (*versionOk)(uint32_t)) {
         Log::get(LOG_ERROR) << logPrefix << "Can't open \"" << f << "\"!\n";
         return loadCannotOpen;
     }
+    if (!withinFileLimit("Level file", f, uint64_t(file.length()), inputLimits::levelFileBytes))
+        return loadFileTooLarge;
 
     fileSize = file.length();
     levelPath = f;
     samplePath = f;
     sectionName = "header";
-    // Real levels decode each of these records about once; allow twice the file.
-    decodeBudget = 2 * uint64_t(fileSize) + (1 << 20);
-    levelMemory.reset(levelLimits::decodedBytes);
+    // By the bytes the file holds, not its size: holes buy neither memory nor time.
+    uint64_t held = heldBytes(file.descriptor());
+    decodeBudget = budgetFor(held, levelLimits::decodeMultiple, levelLimits::decodeSlack,
+                             inputLimits::levelRecordDecodeBytes);
+    levelMemory.reset(budgetFor(held, levelLimits::heldMultiple, levelLimits::heldSlack,
+                                inputLimits::levelDecodedBytes));
     startSamples(file.descriptor());
     texturePages = 0;
     dropPendingRoomSprites();
@@ -517,7 +523,8 @@ void LoaderTR2::loadSprites() {
             getWorld().addSprite(new Sprite(tile, x, y, width, height));
         });
 
-    DropLog drops;
+    DropLog drops("LoaderTR2: ", " more SpriteSequences naming sprites past the " +
+                                     std::to_string(numSpriteTextures) + " dropped!\n");
     uint32_t numSpriteSequences = readRecords<uint32_t>(
         LevelRecords::spriteSequence, recordMemory::spriteSequence, [&](uint32_t) {
             int32_t objectID = file.read32();
@@ -532,8 +539,7 @@ void LoaderTR2::loadSprites() {
             }
             getWorld().addSpriteSequence(new SpriteSequence(objectID, offset, -negativeLength));
         });
-    drops.more("LoaderTR2: ") << " more SpriteSequences naming sprites past the "
-                              << numSpriteTextures << " dropped!\n";
+    drops.close();
 
     if ((numSpriteTextures > 0) || (numSpriteSequences > 0))
         Log::get(LOG_INFO) << "LoaderTR2: Found " << numSpriteTextures << " Sprites in "

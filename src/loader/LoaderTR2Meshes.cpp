@@ -201,7 +201,9 @@ void LoaderTR2::loadMeshes() {
     uint32_t numMeshData = static_cast<uint32_t>(buffer.size() / 2);
 
     MeshParts mesh;
-    DropLog badPointers, pastData, badFaces;
+    DropLog badPointers("LoaderTR2: ", " more invalid Mesh pointers, left empty!\n");
+    DropLog pastData("LoaderTR2: ", " more Meshes run past the mesh data, left empty!\n");
+    DropLog badFaces("LoaderTR2: ", " more Meshes dropped faces naming missing vertices!\n");
     auto colour = [this](uint16_t c) { return getPaletteIndex(c); };
     uint32_t numMeshPointers =
         readRecords<uint32_t>(LevelRecords::meshPointer, recordMemory::mesh, [&](uint32_t i) {
@@ -234,15 +236,15 @@ void LoaderTR2::loadMeshes() {
                                         mesh.coloredTriangles));
         });
 
-    badPointers.more("LoaderTR2: ") << " more invalid Mesh pointers, left empty!\n";
-    pastData.more("LoaderTR2: ") << " more Meshes run past the mesh data, left empty!\n";
-    badFaces.more("LoaderTR2: ") << " more Meshes dropped faces naming missing vertices!\n";
+    badPointers.close();
+    pastData.close();
+    badFaces.close();
 
     logFound(numMeshPointers, "Meshes");
 }
 
 void LoaderTR2::loadStaticMeshes() {
-    DropLog drops;
+    DropLog drops("LoaderTR2: ", " more StaticMeshes naming missing meshes dropped!\n");
     uint32_t n =
         readRecords<uint32_t>(LevelRecords::staticMesh, recordMemory::staticMesh, [&](uint32_t) {
             uint32_t objectID = file.readU32();
@@ -267,7 +269,7 @@ void LoaderTR2::loadStaticMeshes() {
             second.release();
             getWorld().addStaticMesh(owned.release());
         });
-    drops.more("LoaderTR2: ") << " more StaticMeshes naming missing meshes dropped!\n";
+    drops.close();
 
     logFound(n, "StaticMeshes");
 }
@@ -373,7 +375,9 @@ void LoaderTR2::loadMoveables() {
                           LevelRecords::word);
     logFound(frames.size() / 2, "Frames");
 
-    DropLog pastData, missingMeshes;
+    DropLog pastData("LoaderTR2: ", " more Moveables with key frames or mesh trees past their "
+                                    "data skipped!\n");
+    DropLog missingMeshes("LoaderTR2: ", " more Moveables naming missing meshes skipped!\n");
     uint32_t numMoveables =
         readRecords<uint32_t>(LevelRecords::moveable, recordMemory::moveable, [&](uint32_t) {
             uint32_t objectID = file.readU32();
@@ -423,9 +427,8 @@ void LoaderTR2::loadMoveables() {
             model->add(af.release());
             getWorld().addSkeletalModel(model.release());
         });
-    pastData.more("LoaderTR2: ") << " more Moveables with key frames or mesh trees past their "
-                                    "data skipped!\n";
-    missingMeshes.more("LoaderTR2: ") << " more Moveables naming missing meshes skipped!\n";
+    pastData.close();
+    missingMeshes.close();
 
     logFound(numMoveables, "Moveables");
 }

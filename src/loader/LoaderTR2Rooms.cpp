@@ -100,9 +100,19 @@ struct LoaderTR2::RoomParts {
 
 // What the rooms of a level drop for bad references, named a few times each.
 struct LoaderTR2::RoomDrops {
-    DropLog polygons, sprites, portals;
+    DropLog polygons{"LoaderTR2: ", " more Rooms dropped polygons naming missing vertices!\n"};
+    DropLog sprites{"LoaderTR2: ", " more room sprites on missing vertices dropped!\n"};
+    DropLog portals{"LoaderTR2: ", " more portals into missing rooms dropped!\n"};
     // Rooms with nothing in them: noted, not dropped.
-    CappedLog empty{LOG_DEBUG};
+    CappedLog empty{LOG_DEBUG, "LoaderTR2: ", " more Rooms seem invalid!\n"};
+    // The closing lines, in this order, also when a failed load leaves early.
+    ~RoomDrops() { close(); }
+    void close() {
+        polygons.close();
+        sprites.close();
+        portals.close();
+        empty.close();
+    }
 };
 
 void LoaderTR2::loadRooms() {
@@ -121,10 +131,7 @@ void LoaderTR2::loadRooms() {
         addRoom(room, drops);
     }
 
-    drops.polygons.more("LoaderTR2: ") << " more Rooms dropped polygons naming missing vertices!\n";
-    drops.sprites.more("LoaderTR2: ") << " more room sprites on missing vertices dropped!\n";
-    drops.portals.more("LoaderTR2: ") << " more portals into missing rooms dropped!\n";
-    drops.empty.more("LoaderTR2: ") << " more Rooms seem invalid!\n";
+    drops.close();
 
     logSummary(numRooms, " Rooms!", "No Rooms in this Level?!");
 }

@@ -15,6 +15,8 @@ std::vector<unsigned int> SoundAL::sources;
 std::vector<unsigned int> SoundAL::listenerSources;
 glm::vec3 SoundAL::lastPosition(0.0f, 0.0f, 0.0f);
 bool SoundAL::unavailable = false;
+// Without a closing line of its own: a static's destructor runs at exit, when
+// the log may be gone. closeRepeatedErrors() gives it.
 CappedLog SoundAL::repeatedErrors(LOG_ERROR);
 
 int SoundAL::initialize() {
@@ -78,8 +80,9 @@ void SoundAL::shutdown() {
 }
 
 void SoundAL::closeRepeatedErrors() {
-    repeatedErrors.more("SoundAL Error: ") << " more errors like these!" << '\n';
-    repeatedErrors = CappedLog(LOG_ERROR);
+    repeatedErrors.closeWith("SoundAL Error: ", " more errors like these!\n");
+    repeatedErrors.close();
+    repeatedErrors.closeWith("", "");
 }
 
 void SoundAL::clear() {

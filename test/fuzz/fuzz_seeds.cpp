@@ -68,6 +68,17 @@ void levelSeeds() {
         // mesh readers with data.
         d.texturePages = 1;
         seed("fuzz_level", std::string(names[g]) + "-page", writeLevel(d).bytes);
+
+        // Records naming the same data over and over, and many tiny ones:
+        // what they make and read is bounded by the bytes the file holds.
+        LevelDescription repeated = smallLevel(games[g]);
+        repeated.meshes[0].vertices.resize(5000);
+        repeated.extraMeshPointers.assign(20000, 0);
+        seed("fuzz_level", std::string(names[g]) + "-repeated-mesh", writeLevel(repeated).bytes);
+        LevelDescription trees = smallLevel(games[g]);
+        trees.meshTrees.resize(20000);
+        trees.moveables.resize(4000, trees.moveables[0]);
+        seed("fuzz_level", std::string(names[g]) + "-many-mesh-trees", writeLevel(trees).bytes);
     }
     LevelDescription ub = smallLevel(LevelGame::TR1);
     ub.paletteAfterSprites = true;
