@@ -3,6 +3,7 @@
 
 #include <initializer_list>
 #include <iostream>
+#include <new>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -138,10 +139,18 @@ public:
     }
 
     // Writes the closing line when records were only counted (nothing when
-    // every line was shown); later records start a new count.
-    void close() {
-        if ((count > shown) && !rest.empty())
-            Log::get(level) << prefix << (count - shown) << rest;
+    // every line was shown); later records start a new count. It may run
+    // while a load unwinds for want of memory: a line that finds none is
+    // dropped, never thrown.
+    void close() noexcept { close(prefix.c_str(), rest.c_str()); }
+    // The same with a closing line of these texts, made of nothing new.
+    void close(const char* closingPrefix, const char* closingRest) noexcept {
+        if ((count > shown) && (*closingRest != '\0')) {
+            try {
+                Log::get(level) << closingPrefix << (count - shown) << closingRest;
+            } catch (std::bad_alloc&) {
+            }
+        }
         count = 0;
     }
 

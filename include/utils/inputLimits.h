@@ -29,7 +29,7 @@ constexpr uint64_t configLineBytes = uint64_t(64) << 10; // a configuration or c
 
 // What their contents may make.
 constexpr uint64_t levelDecodedBytes = uint64_t(256) << 20;
-constexpr uint64_t scriptTextBytes = uint64_t(16) << 20;     // its strings and opcode lists
+constexpr uint64_t scriptTextBytes = uint64_t(16) << 20; // its strings and opcode lists
 // What a level's records decode from memory (meshes, key frames), however
 // often they are named: the time a load takes follows from it.
 constexpr uint64_t levelRecordDecodeBytes = uint64_t(128) << 20;

@@ -80,9 +80,7 @@ void SoundAL::shutdown() {
 }
 
 void SoundAL::closeRepeatedErrors() {
-    repeatedErrors.closeWith("SoundAL Error: ", " more errors like these!\n");
-    repeatedErrors.close();
-    repeatedErrors.closeWith("", "");
+    repeatedErrors.close("SoundAL Error: ", " more errors like these!\n");
 }
 
 void SoundAL::clear() {
