@@ -12,6 +12,7 @@
 #include <time.h>
 
 #include "support/GLHooks.h"
+#include "support/TestHelpers.h"
 #include "support/GLTestContext.h"
 #include "support/LevelWriter.h"
 #include "support/TestData.h"
@@ -73,27 +74,15 @@ uint64_t stopCountingAllocations() {
 
 // ---------------------------------------------------------------------------
 
-static long statusKiB(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    size_t keyLength = std::strlen(key);
-    while (std::getline(status, line))
-        if (line.compare(0, keyLength, key) == 0)
-            return std::atol(line.c_str() + keyLength);
-    return -1;
-}
-
 long residentKiB() {
-    return statusKiB("VmRSS:");
+    return processStatusKiB("VmRSS:");
 }
 long peakResidentKiB() {
-    return statusKiB("VmHWM:");
+    return processStatusKiB("VmHWM:");
 }
 
 void resetPeakMemory() {
-    // "5" resets the peak resident size to the current one (Linux 4.0 and later).
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
+    resetResidentPeak();
 }
 
 double median(std::vector<double> values) {

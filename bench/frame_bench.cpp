@@ -32,7 +32,7 @@
 #include "support/GLHooks.h"
 #include "support/GuiContext.h"
 #include "Game.h"
-#include "Quiet.h"
+#include "support/QuietStdout.h"
 #include "Render.h"
 #include "Room.h"
 #include "RoomMesh.h"

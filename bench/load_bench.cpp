@@ -23,7 +23,7 @@
 #include "support/GLHooks.h"
 #include "Game.h"
 #include "Mesh.h"
-#include "Quiet.h"
+#include "support/QuietStdout.h"
 #include "Room.h"
 #include "SoundManager.h"
 #include "TextureManager.h"

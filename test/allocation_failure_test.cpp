@@ -24,6 +24,7 @@
 #include "World.h"
 #include "commands/Command.h"
 #include "support/GLTestContext.h"
+#include "support/QuietStdout.h"
 #include "support/LevelWriter.h"
 #include "support/LevelWriterFiles.h"
 #include "support/ScriptWriter.h"
@@ -92,33 +93,6 @@ void operator delete[](void* p, std::size_t) noexcept {
 
 namespace {
 
-// Standard output goes nowhere while it lives: every line of every failed
-// load would be echoed there.
-class QuietOutput {
-public:
-    QuietOutput() {
-        std::cout.flush();
-        std::fflush(stdout);
-        saved = dup(STDOUT_FILENO);
-        int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, STDOUT_FILENO);
-            close(null);
-        }
-    }
-    ~QuietOutput() {
-        std::cout.flush();
-        std::fflush(stdout);
-        if (saved >= 0) {
-            dup2(saved, STDOUT_FILENO);
-            close(saved);
-        }
-    }
-
-private:
-    int saved = -1;
-};
-
 struct FailingLoad {
     const char* name;
     std::function<int()> load;
@@ -128,7 +102,7 @@ struct FailingLoad {
 
 // Allocations the load makes when none fails.
 unsigned long allocationsOf(const FailingLoad& l) {
-    QuietOutput quiet;
+    QuietStdout quiet;
     calls = 0;
     failFrom = ~0UL;
     counting = true;
@@ -143,7 +117,7 @@ std::string failFromAllocation(const FailingLoad& l, unsigned long n) {
     int result = 0;
     bool escaped = false;
     {
-        QuietOutput quiet;
+        QuietStdout quiet;
         calls = 0;
         failFrom = n;
         counting = true;

@@ -266,24 +266,6 @@ TEST_F(Samples, MainSfxLengthAndBudgetFollowTheBytesItHolds) {
     EXPECT_LT(peakResidentBytes(), uint64_t(1) << 30);
 }
 
-// The peak resident memory of this process since the last reset, from the
-// kernel's high-water mark (which writing 5 to clear_refs resets).
-uint64_t residentPeakSinceReset(bool reset) {
-    if (reset) {
-        std::ofstream("/proc/self/clear_refs") << "5";
-    }
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    while (status >> word) {
-        if (word == "VmHWM:") {
-            uint64_t kb = 0;
-            status >> kb;
-            return kb * 1024;
-        }
-    }
-    return 0;
-}
-
 // Each sample read counts, whatever it takes: past inputLimits::samples the
 // rest are refused in one line, the samples before stay, and a TR1 level
 // keeps each later sample number without a buffer. Counted per load: a
@@ -334,11 +316,12 @@ TEST_F(Samples, ALargeSampleTakesASmallMultipleOfItsSize) {
     const uint32_t bytes = 64u << 20;
     std::string level = writeTestLevel(LevelDescription());
     std::string sfx = writeTestBytes(makeMainSfx({makeWave(11025, bytes)}), "MAIN.SFX");
-    uint64_t before = residentPeakSinceReset(true);
+    resetResidentPeak();
+    uint64_t before = uint64_t(processStatusKiB("VmHWM:")) * 1024;
     LogCapture log;
     ASSERT_EQ(Game::loadLevel(level), 0) << log.text();
     EXPECT_EQ(Sound::numBuffers(), 1) << log.text();
-    EXPECT_LT(residentPeakSinceReset(false) - before, uint64_t(bytes) * 4);
+    EXPECT_LT(uint64_t(processStatusKiB("VmHWM:")) * 1024 - before, uint64_t(bytes) * 4);
     Game::destroy();
     Sound::clear();
     unlink(sfx.c_str());

@@ -10,20 +10,14 @@
 #include <fstream>
 #include <string>
 
+#include "support/TestHelpers.h"
+
 namespace {
 
 // What the process has mapped (VmSize), in bytes; 0 when it cannot be read.
 uint64_t mappedBytes() {
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    while (status >> word) {
-        if (word == "VmSize:") {
-            uint64_t kilobytes = 0;
-            status >> kilobytes;
-            return kilobytes * 1024;
-        }
-    }
-    return 0;
+    long kilobytes = processStatusKiB("VmSize:");
+    return (kilobytes > 0) ? uint64_t(kilobytes) * 1024 : 0;
 }
 
 } // namespace

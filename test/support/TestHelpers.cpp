@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -81,6 +82,21 @@ uint64_t peakResidentBytes() {
     struct rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return uint64_t(usage.ru_maxrss) * 1024;
+}
+
+long processStatusKiB(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    size_t length = std::strlen(field);
+    while (std::getline(status, line))
+        if (line.compare(0, length, field) == 0)
+            return std::atol(line.c_str() + length);
+    return -1;
+}
+
+void resetResidentPeak() {
+    // "5" resets the peak to the current resident size (Linux 4.0 and later).
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 std::string firstOutputLine(const std::string& command) {

@@ -52,4 +52,11 @@ std::string readFileBytes(const std::string& path);
 // Peak resident memory of this process so far, in bytes.
 uint64_t peakResidentBytes();
 
+// A figure of /proc/self/status in KiB ("VmRSS:", "VmHWM:", "VmSize:"), -1
+// when it cannot be read.
+long processStatusKiB(const char* field);
+
+// Starts the peak resident memory (VmHWM) over from the current resident size.
+void resetResidentPeak();
+
 #endif

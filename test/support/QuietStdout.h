@@ -1,5 +1,5 @@
-#ifndef QUILLMOOR_BENCH_QUIET_H
-#define QUILLMOOR_BENCH_QUIET_H
+#ifndef QUILLMOOR_TEST_QUIETSTDOUT_H
+#define QUILLMOOR_TEST_QUIETSTDOUT_H
 
 #include <cstdio>
 #include <iostream>
@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 // Sends standard output to /dev/null while alive: the engine echoes every log
-// line there, and a terminal's speed is no part of the figures. The
-// benchmark library prints its report after the measured code has run.
+// line there, which a test of many failed loads or a benchmark's figures
+// (printed after the measured code has run) do not want.
 class QuietStdout {
 public:
     QuietStdout() {
