@@ -272,27 +272,40 @@ std::pair<ImGuiWindow*, ImGuiID> pointedAt(ImVec2 at) {
     return {GImGui->HoveredWindow, GImGui->HoveredId};
 }
 
+// The middle of the shown console's close box, found by pointing along its
+// title bar from the right end.
+bool findCloseBox(glm::ivec2& at) {
+    ImGuiWindow* console = ImGui::FindWindowByName("Console");
+    if (console == nullptr)
+        return false;
+    const ImGuiID closeBox = ImHashStr("#CLOSE", 0, console->ID);
+    ImRect bar = console->TitleBarRect();
+    float y = bar.GetCenter().y, right = 0.0f;
+    for (float x = bar.Max.x - 1.0f; x > bar.GetCenter().x; x -= 1.0f) {
+        bool over = (pointedAt(ImVec2(x, y)).second == closeBox);
+        if (over && (right == 0.0f))
+            right = x;
+        if (!over && (right != 0.0f)) {
+            at = glm::ivec2((x + right) / 2.0f, y);
+            return true;
+        }
+    }
+    return false;
+}
+
 // Finds the places to click from the windows as the GUI drew them, each
-// checked by pointing there: the console's close box along its title bar;
-// a part of the "Engine" window with no item and away from the console;
-// and the scene, where no window is.
+// checked by pointing there: the console's close box; a part of the "Engine"
+// window with no item and away from the console; and the scene, where no
+// window is.
 ::testing::AssertionResult findPlaces() {
     hideLayers();
     Console::setVisible(true);
     for (int i = 0; i < 3; i++)
         frame();
-    ImGuiWindow* console = ImGui::FindWindowByName("Console");
-    if (console == nullptr)
-        return ::testing::AssertionFailure() << "no console drawn";
-    const ImGuiID closeBox = ImHashStr("#CLOSE", 0, console->ID);
-    ImRect bar = console->TitleBarRect();
-    bool found = false;
-    for (float x = bar.Max.x - 1.0f; !found && (x > bar.GetCenter().x); x -= 2.0f) {
-        places[static_cast<int>(Place::ConsoleCloseBox)] = glm::ivec2(x, bar.GetCenter().y);
-        found = (pointedAt(ImVec2(x, bar.GetCenter().y)).second == closeBox);
-    }
-    if (!found)
+    if (!findCloseBox(places[static_cast<int>(Place::ConsoleCloseBox)]))
         return ::testing::AssertionFailure() << "no close box on the console's title bar";
+    ImGuiWindow* console = ImGui::FindWindowByName("Console");
+    bool found = false;
 
     UI::setVisible(true);
     for (int i = 0; i < 3; i++)
@@ -300,7 +313,6 @@ std::pair<ImGuiWindow*, ImGuiID> pointedAt(ImVec2 at) {
     ImGuiWindow* engine = ImGui::FindWindowByName("Engine");
     if (engine == nullptr)
         return ::testing::AssertionFailure() << "no Engine window drawn";
-    found = false;
     ImRect inner = engine->InnerRect;
     for (float y = inner.Max.y - 8.0f; !found && (y > inner.Min.y); y -= 8.0f) {
         ImVec2 p(inner.Min.x + 8.0f, y);
@@ -610,13 +622,14 @@ TEST_F(RealKeysTest, KeysInTheBatchOfTheConsoleKeyReachTheLine) {
 
 namespace {
 
-// Waits until the window system's queue holds `count` key events, so that the
-// next turn of the main loop takes them in one batch.
-bool keysQueued(int count) {
+// Waits until the window system's queue holds `count` events of the types
+// `first` to `last` (key events unless told), so that the next turn of the
+// main loop takes them in one batch.
+bool eventsQueued(int count, Uint32 first = SDL_KEYDOWN, Uint32 last = SDL_KEYUP) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
         SDL_PumpEvents();
-        if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYUP) >= count)
+        if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, first, last) >= count)
             return true;
     }
     return false;
@@ -641,7 +654,7 @@ TEST_F(RealKeysTest, BatchesOfSlowFramesKeepTheirCharacters) {
 
     ASSERT_TRUE(xdotool(window, "type --delay 30 'get fps'"));
     ASSERT_TRUE(xdotool(window, "key grave"));
-    ASSERT_TRUE(keysQueued(16));
+    ASSERT_TRUE(eventsQueued(16));
     EXPECT_TRUE(framesUntil([] { return !Console::isVisible(); }));
     ASSERT_TRUE(xdotool(window, "key grave"));
     ASSERT_TRUE(framesUntil([] { return Console::isVisible() && Console::lineHasKeyboard(); }));
@@ -653,7 +666,7 @@ TEST_F(RealKeysTest, BatchesOfSlowFramesKeepTheirCharacters) {
     ASSERT_TRUE(xdotool(window, "key grave"));
     ASSERT_TRUE(framesUntil([] { return !Console::isVisible() && !Window::getTextInput(); }));
     ASSERT_TRUE(xdotool(window, "key Return key grave"));
-    ASSERT_TRUE(keysQueued(4));
+    ASSERT_TRUE(eventsQueued(4));
     loopFrames(1);
     ASSERT_TRUE(xdotool(window, "type --delay 30 'get size'"));
     ASSERT_TRUE(xdotool(window, "key Return"));
@@ -687,4 +700,47 @@ TEST_F(RealKeysTest, EscapeOnTheConsoleLine) {
     ASSERT_TRUE(xdotool(window, "type --delay 30 'get size'"));
     ASSERT_TRUE(xdotool(window, "key Return"));
     EXPECT_TRUE(framesUntil([&log] { return log.containsExact("> get size"); })) << log.text();
+}
+
+// Slow frames with a click: a line typed right before a click on the
+// console's close box stays on the line, and what is typed after the console
+// key that opens it again follows it, whether all of it arrives in one batch
+// or each part in a batch of its own.
+TEST_F(RealKeysTest, TextAroundAClickOnTheCloseBoxStaysOnTheLine) {
+    loadLevel();
+    hideLayers();
+    loopFrames(2);
+    ASSERT_TRUE(xdotool(window, "key grave"));
+    ASSERT_TRUE(framesUntil([] { return Console::isVisible() && Console::lineHasKeyboard(); }));
+    glm::ivec2 box;
+    ASSERT_TRUE(findCloseBox(box));
+    const std::string closeBox = "mousemove --window " + window + " " + std::to_string(box.x) +
+                                 " " + std::to_string(box.y) + " click 1";
+
+    // Each part: xdotool's commands, sent while no frame runs, and the key (or
+    // button) events they queue.
+    struct Part {
+        std::vector<std::string> commands;
+        int events;
+        Uint32 first, last;
+    };
+    const Part ab{{"type ab"}, 4, SDL_KEYDOWN, SDL_KEYUP};
+    const Part click{{closeBox}, 2, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP};
+    const Part grave{{"key grave"}, 2, SDL_KEYDOWN, SDL_KEYUP};
+    const Part cd{{"type cd"}, 4, SDL_KEYDOWN, SDL_KEYUP};
+    const Part all{{"type ab", closeBox, "key grave", "type cd"}, 10, SDL_KEYDOWN, SDL_KEYUP};
+    for (const std::vector<Part>& parts : {std::vector<Part>{all}, {ab, click, grave, cd}}) {
+        SCOPED_TRACE((parts.size() == 1) ? "in one batch" : "each part in a batch of its own");
+        for (const Part& p : parts) {
+            for (const std::string& command : p.commands)
+                ASSERT_TRUE(xdotool(window, command));
+            ASSERT_TRUE(eventsQueued(p.events, p.first, p.last));
+            loopFrames(1);
+        }
+        LogCapture log;
+        ASSERT_TRUE(xdotool(window, "key Return"));
+        EXPECT_TRUE(framesUntil([&log] { return !log.entries(LOG_USER).empty(); }));
+        EXPECT_TRUE(echoed(log, "abcd")) << log.text();
+        EXPECT_TRUE(Console::isVisible());
+    }
 }
