@@ -154,15 +154,17 @@ public:
             moving.push_back(m);
     }
 
-    // Frames without input until what is seen holds still for a while:
-    // whatever waits in the GUI's queue is handed on within a few frames.
+    // Frames without input until what is seen holds still for a while. All
+    // the GUI's queue hands on is seen, and it holds input back for one frame
+    // at a time at most (while the focus moves): four still frames mean that
+    // nothing waits.
     bool settle() {
         int still = 0;
         for (int i = 0; i < 400; i++) {
             std::vector<long> now = seen();
             frame({});
             still = (now == seen()) ? still + 1 : 0;
-            if (still >= 8)
+            if (still >= 4)
                 return true;
         }
         return false;
@@ -191,12 +193,23 @@ private:
         return glm::length(Camera::getPosition() - p) > 0.0001f;
     }
 
+    // What the GUI shows and what its input queue has handed on: every key
+    // and button held, the pointer, the line and the layers.
     static std::vector<long> seen() {
         const ImGuiContext& g = *GImGui;
-        return {static_cast<long>(Log::size()), Menu::isVisible(),
-                Console::isVisible(),           UI::isVisible(),
-                static_cast<long>(g.ActiveId),  g.InputTextState.CurLenA,
-                g.InputTextState.Stb.cursor};
+        std::vector<long> now = {static_cast<long>(Log::size()),
+                                 Menu::isVisible(),
+                                 Console::isVisible(),
+                                 UI::isVisible(),
+                                 static_cast<long>(g.ActiveId),
+                                 g.InputTextState.CurLenA,
+                                 g.InputTextState.Stb.cursor,
+                                 g.IO.MouseDown[0],
+                                 static_cast<long>(g.IO.MousePos.x),
+                                 static_cast<long>(g.IO.MousePos.y)};
+        for (bool down : g.IO.KeysDown)
+            now.push_back(down);
+        return now;
     }
 
     bool textOn = Window::getTextInput();
