@@ -349,15 +349,6 @@ bool findCloseBox(glm::ivec2& at) {
     return ::testing::AssertionSuccess();
 }
 
-// Frames lay out and hit-test every window as usual but draw no pixels: the
-// results do not depend on them, and a software renderer spends most of the
-// time there.
-class NoPixels {
-public:
-    NoPixels() { glEnable(GL_RASTERIZER_DISCARD); }
-    ~NoPixels() { glDisable(GL_RASTERIZER_DISCARD); }
-};
-
 } // namespace
 
 TEST_F(UITest, KeySequencesGiveOneResultHoweverFramesSplitThem) {

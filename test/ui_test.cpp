@@ -482,6 +482,7 @@ TEST_F(UITest, TitleBarsStayOnScreen) {
 // console's input line stay inside, and the sizes come back as the window
 // grows again.
 TEST_F(UITest, WindowsFitASmallerWindow) {
+    NoPixels noPixels;
     glm::ivec2 size = Window::getSize();
     const glm::ivec2 large(1600, 1000);
     auto openBoth = []() {

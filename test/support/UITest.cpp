@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <epoxy/gl.h>
+
 #include "Console.h"
 #include "Game.h"
 #include "Menu.h"
@@ -60,6 +62,14 @@ void UITest::loadLevel() {
     WrittenLevel w = writeLevel(smallLevel(LevelGame::TR2));
     ASSERT_TRUE(writeFile(dir + "/small.tr2", w.bytes));
     ASSERT_EQ(0, Game::loadLevel(dir + "/small.tr2"));
+}
+
+NoPixels::NoPixels() {
+    glEnable(GL_RASTERIZER_DISCARD);
+}
+
+NoPixels::~NoPixels() {
+    glDisable(GL_RASTERIZER_DISCARD);
 }
 
 void frame() {

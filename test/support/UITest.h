@@ -19,6 +19,15 @@ protected:
     static void loadLevel();
 };
 
+// While it lives, frames lay out and hit-test every window as usual but draw
+// no pixels: for tests whose results do not depend on them (a software
+// renderer spends most of a frame there).
+class NoPixels {
+public:
+    NoPixels();
+    ~NoPixels();
+};
+
 // One frame of the GUI: the end of the frame's input, then its drawing.
 void frame();
 
