@@ -91,8 +91,7 @@ private:
     std::bitset<keyCount> editing, ctrl, shift, shortcut;
     std::bitset<keyCount> keyChanged;
     std::bitset<buttonCount> buttonChanged;
-    // Frames left until the keyboard focus moved by a key or a click has
-    // moved.
+    // Frames left until a key or a click has moved the keyboard focus.
     bool focusMoving() const { return focusMoveFrames > 0; }
     void moveFocus() { focusMoveFrames = 2; }
     int focusMoveFrames = 0;
