@@ -14,16 +14,19 @@
 // characters before editing keys and at most one editing key per frame, so a
 // character after an editing key, or a second editing key, waits too. An
 // editing key may move the keyboard focus (Enter ends the line, Tab moves on),
-// which the GUI does in the next frame: characters wait one frame longer. A
-// key that opens or closes a window moves the focus the same way: every press
-// and character the GUI reads after it waits for the frame after the next, when
-// the window's field has the keyboard (a line typed right after the console key goes into
-// the console's line, however slow the frames). Such a key also waits for a
-// frame of its own when a press, a click or characters were handed on before
-// it in this frame: the GUI's frame gives them to the window they were typed
-// for, which the key may close (a line typed before the console key that
-// closes the console stays on the line).
-// The mouse stays where a button went down or up until the next frame.
+// which the GUI does in the next frame: characters wait one frame longer.
+// A key that opens or closes a window and a click (its press or its release)
+// move the focus further: a window opens, closes or takes the focus. One rule
+// holds for both. Such an input waits for a frame of its own when a press the
+// GUI reads, characters or a click were handed on before it in this frame: the
+// GUI's frame gives them to the window they were typed for, which it may close
+// (a line typed before the console key or a click on the console's close box
+// stays on the line). After it, every press and character the GUI reads waits
+// for the frame after the next, when the focus has moved (a line typed right
+// after the console key goes into the console's line, however slow the
+// frames). A click also ends its frame: the GUI decides in that frame what it
+// does, where the pointer is, so nothing after it is handed on before the next
+// frame, and the mouse stays where a button went down or up until then.
 class GuiInputQueue {
 public:
     static const int keyCount = 512;
@@ -52,6 +55,9 @@ public:
     // as moving the keyboard focus if it got it now.
     typedef bool (*FocusCheck)(int key);
     void setFocusCheck(FocusCheck check) { focusCheck = check; }
+    // Told of every button transition when the GUI gets it, in order.
+    typedef void (*ButtonSink)(int button, bool down);
+    void setButtonSink(ButtonSink sink) { buttonSink = sink; }
 
     // A press of a key that `matches` still waits to be handed on.
     bool holdsPress(bool (*matches)(int key)) const;
@@ -85,17 +91,18 @@ private:
     std::bitset<keyCount> editing, ctrl, shift, shortcut;
     std::bitset<keyCount> keyChanged;
     std::bitset<buttonCount> buttonChanged;
-    // Frames left until the keyboard focus asked for by a key has moved.
+    // Frames left until a key or a click has moved the keyboard focus.
     bool focusMoving() const { return focusMoveFrames > 0; }
+    void moveFocus() { focusMoveFrames = 2; }
     int focusMoveFrames = 0;
     bool editingKeyPressed = false;
     bool editingKeyPressedBefore = false; // in the frame before this one
-    bool buttonPressed = false;
     // A press the GUI reads, a click or characters were handed on this frame.
     bool handedOnInput = false;
     bool dropText = false; // the next characters are those of a focus-moving key
     KeySink keySink = nullptr;
     FocusCheck focusCheck = nullptr;
+    ButtonSink buttonSink = nullptr;
 };
 
 #endif

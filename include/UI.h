@@ -44,11 +44,6 @@ public:
         bool modifierHeld;
         GuiLayers toggled;
     };
-    struct ClickEvent {
-        unsigned int x, y;
-        KeyboardButton button;
-        bool released;
-    };
     struct MotionEvent {
         int xrel, yrel, x, y;
     };
@@ -59,6 +54,10 @@ public:
     static bool keyReachedGUI(int key, bool pressed);
     // Whether a press of the key would toggle a layer if the GUI got it now.
     static bool keyWouldToggle(int key);
+    // A mouse button's transition as the GUI gets it, in order with the rest
+    // of its input: a click outside the GUI's windows closes the console and
+    // the "Engine" window in that frame.
+    static void buttonReachedGUI(int button, bool pressed);
 
 private:
     // The key transition as the GUI would get it now, with its toggles.
@@ -70,7 +69,7 @@ private:
     static std::string logFilename;
 
     static std::list<KeyEvent> keyboardEvents;
-    static std::list<ClickEvent> clickEvents;
+    static bool clickReached; // by a button transition, in this frame
     static std::list<MotionEvent> motionEvents;
     static bool metaKeyIsActive;
 };

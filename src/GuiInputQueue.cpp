@@ -55,7 +55,6 @@ void GuiInputQueue::nextFrame() {
     buttonChanged.reset();
     editingKeyPressedBefore = editingKeyPressed;
     editingKeyPressed = false;
-    buttonPressed = false;
     handedOnInput = false;
     while (!pending.empty() && mayApply(pending.front())) {
         apply(pending.front());
@@ -99,32 +98,38 @@ bool GuiInputQueue::isRepeat(const Event& e) const {
     return e.down && ImGui::GetIO().KeysDown[e.code];
 }
 
-// A held key's repeats toggle again at once, so holding a layer key cannot
-// pile up waiting presses either.
+// A key that opens or closes a window moves the keyboard focus, and so may a
+// click: the GUI decides on the press where the pointer is (a press over any
+// window or the scene may take the focus), and a release may close or open a
+// window. A held key's repeats toggle again at once, so holding a layer key
+// cannot pile up waiting presses.
 bool GuiInputQueue::movesFocus(const Event& e) const {
-    return e.down && !isRepeat(e) && (focusCheck != nullptr) && focusCheck(e.code);
+    if (e.kind == Button)
+        return true;
+    return (e.kind == Key) && e.down && !isRepeat(e) && (focusCheck != nullptr) &&
+           focusCheck(e.code);
 }
 
 bool GuiInputQueue::mayApply(const Event& e) const {
+    if ((e.kind == Key) && isRepeat(e))
+        return true;
+    // What a click does is decided in its frame; it goes after what came
+    // before it, and what follows it goes after it.
+    if (buttonChanged.any() || (handedOnInput && movesFocus(e)))
+        return false;
     switch (e.kind) {
     case Key:
-        if (handedOnInput && movesFocus(e))
-            return false;
-        if (!isRead(e.code) || isRepeat(e))
+        if (!isRead(e.code))
             return true;
         if ((e.down && focusMoving()) || keyChanged[static_cast<size_t>(e.code)])
             return false;
-        return !(e.down && editing[static_cast<size_t>(e.code)] &&
-                 (editingKeyPressed || buttonPressed));
+        return !(e.down && editing[static_cast<size_t>(e.code)] && editingKeyPressed);
     case Button:
-        if ((e.down && focusMoving()) || buttonChanged[static_cast<size_t>(e.code)])
-            return false;
-        return !(e.down && editingKeyPressed);
+        return !(e.down && focusMoving());
     case Text:
-        return !(focusMoving() || editingKeyPressed || editingKeyPressedBefore || buttonPressed);
+        return !(focusMoving() || editingKeyPressed || editingKeyPressedBefore);
     case Position:
-        // Where a press or release of this frame happens stays where it was.
-        return buttonChanged.none();
+        return true;
     }
     return true;
 }
@@ -144,9 +149,8 @@ void GuiInputQueue::apply(const Event& e) {
         if (e.down)
             dropText = false;
         if ((keySink != nullptr) && keySink(e.code, e.down) && e.down) {
-            editingKeyPressed = true;
             dropText = true;
-            focusMoveFrames = 2;
+            moveFocus();
         }
         io.KeyCtrl = false;
         io.KeyShift = false;
@@ -163,8 +167,9 @@ void GuiInputQueue::apply(const Event& e) {
         io.MouseDown[e.code] = e.down;
         buttonChanged.set(static_cast<size_t>(e.code));
         handedOnInput = true;
-        if (e.down)
-            buttonPressed = true;
+        moveFocus();
+        if (buttonSink != nullptr)
+            buttonSink(e.code, e.down);
         break;
     case Position:
         io.MousePos = ImVec2(e.x, e.y);

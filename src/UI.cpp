@@ -33,7 +33,7 @@ int UI::fontTex = -1;
 std::string UI::iniFilename;
 std::string UI::logFilename;
 std::list<UI::KeyEvent> UI::keyboardEvents;
-std::list<UI::ClickEvent> UI::clickEvents;
+bool UI::clickReached = false;
 std::list<UI::MotionEvent> UI::motionEvents;
 bool UI::metaKeyIsActive = false;
 
@@ -85,6 +85,7 @@ void describeGuiKeys() {
     guiInput.setShiftKey(KeyRightShift);
     guiInput.setKeySink(&UI::keyReachedGUI);
     guiInput.setFocusCheck(&UI::keyWouldToggle);
+    guiInput.setButtonSink(&UI::buttonReachedGUI);
 }
 
 // The GUI library of this generation needs an explicit context; it is made on
@@ -330,6 +331,10 @@ bool UI::keyReachedGUI(int code, bool pressed) {
     return event.toggled.any();
 }
 
+void UI::buttonReachedGUI(int, bool) {
+    clickReached = true;
+}
+
 void UI::handleText(char* text, bool editing) {
     beginEvents();
     if (editing || (text == nullptr))
@@ -364,8 +369,6 @@ void UI::handleMouseClick(unsigned int x, unsigned int y, KeyboardButton button,
         guiInput.mouseButton(index, !released, static_cast<float>(x), static_cast<float>(y));
     else
         guiInput.mousePosition(static_cast<float>(x), static_cast<float>(y));
-
-    clickEvents.push_back({x, y, button, released});
 }
 
 void UI::handleMouseMotion(int xrel, int yrel, int xabs, int yabs) {
@@ -495,8 +498,9 @@ void UI::eventsFinished() {
         actions.layersShown(layerShown());
     }
 
-    bool clicked = !clickEvents.empty();
-    clickEvents.clear();
+    // A click that reached the GUI in this frame, where the GUI got it.
+    bool clicked = clickReached;
+    clickReached = false;
     motionEvents.clear();
 
     if ((visible || Console::isVisible()) && !io.WantCaptureMouse && clicked) {

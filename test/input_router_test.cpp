@@ -57,12 +57,16 @@ int sinkToggles = 0;
 std::vector<int> gameKeys;
 int frameIndex = 0;
 std::vector<int> toggleFrames; // the frame of each toggle
+std::vector<int> pressFrames;  // the frame each key press reached the sink
+std::vector<int> buttonFrames; // the frame of each button transition
 
 bool layerSink(int key, bool down) {
     GuiLayers t =
         GuiLayers::toggledBy(static_cast<KeyboardButton>(key), down, sinkContext, sinkShown);
     if (down && !sinkShown.any() && !t.any())
         gameKeys.push_back(key);
+    if (down)
+        pressFrames.push_back(frameIndex);
     LayersAhead ahead{sinkShown, sinkContext.focus};
     ahead.take(t);
     sinkShown = ahead.shown;
@@ -72,6 +76,10 @@ bool layerSink(int key, bool down) {
         toggleFrames.push_back(frameIndex);
     }
     return t.any();
+}
+
+void buttonSink(int, bool) {
+    buttonFrames.push_back(frameIndex);
 }
 
 // The sink's decision for a press if it got it now, without taking it.
@@ -94,12 +102,15 @@ protected:
         queue.setShortcutKey(KeyZ);
         queue.setKeySink(&layerSink);
         queue.setFocusCheck(&layerCheck);
+        queue.setButtonSink(&buttonSink);
         sinkShown = GuiLayers();
         sinkContext = KeyContext();
         sinkToggles = 0;
         gameKeys.clear();
         frameIndex = 0;
         toggleFrames.clear();
+        pressFrames.clear();
+        buttonFrames.clear();
     }
 
     void TearDown() override { ImGui::DestroyContext(); }
@@ -168,10 +179,11 @@ TEST_F(GuiInput, QueueHandsOnEveryTransitionInOrder) {
          {{text("ab"), press(KeyEnter)}, {release(KeyEnter)}},
          KeyEnter,
          {{true, "ab"}, {false, ""}}},
+        // A click may move the focus: what is typed after it waits for it.
         {"a click and its release",
-         {{click(true), click(false), text("x")}, {}, {}},
+         {{click(true), click(false), text("x")}, {}, {}, {}},
          KeyUnknown,
-         {{false, ""}, {false, "x"}, {false, ""}}},
+         {{false, ""}, {false, ""}, {false, ""}, {false, "x"}}},
         // Auto-repeat changes nothing the GUI reads: it cannot pile up.
         {"key repeat",
          {{press(KeyBackspace), press(KeyBackspace), press(KeyBackspace), press(KeyBackspace),
@@ -391,6 +403,61 @@ TEST_F(GuiInput, ALayerKeyWaitsUntilEarlierInputHasReachedTheGUI) {
         batch.push_back(release(KeyBackquote));
         run({batch, {}, {}}, KeyUnknown);
         EXPECT_EQ(c.toggleFrames, toggleFrames) << c.name;
+    }
+}
+
+// A click may take the keyboard's focus or close the window it was typed for,
+// as a layer key may: it waits for a frame of its own behind a press the GUI
+// reads or characters. It also ends its frame, and what is typed after it
+// waits for the focus it may have moved.
+TEST_F(GuiInput, AClickWaitsForEarlierInputAndEndsItsFrame) {
+    struct Case {
+        const char* name;
+        std::vector<Input> batch;
+        std::vector<int> buttonFrames; // the click's press and release
+        std::vector<int> pressFrames;  // every key press
+        std::vector<std::string> text; // the characters, frame by frame
+    };
+    const std::vector<std::string> noText(5, "");
+    const std::vector<Case> cases = {
+        {"characters before",
+         {text("ab"), click(true), click(false)},
+         {1, 2},
+         {},
+         {"ab", "", "", "", ""}},
+        {"a press the GUI reads before",
+         {press(KeyBackspace), click(true), click(false)},
+         {1, 2},
+         {0},
+         noText},
+        {"a key the GUI does not read before",
+         {press(KeyW), release(KeyW), click(true), click(false)},
+         {0, 1},
+         {0},
+         noText},
+        {"a release before", {release(KeyEnter), click(true), click(false)}, {0, 1}, {}, noText},
+        {"a layer key before",
+         {press(KeyBackquote), click(true), click(false)},
+         {2, 3},
+         {0},
+         noText},
+        {"a key and characters after",
+         {click(true), click(false), press(KeyW), text("w")},
+         {0, 1},
+         {2},
+         {"", "", "", "w", ""}},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        std::vector<std::vector<Input>> frames(c.text.size());
+        frames[0] = c.batch;
+        std::vector<std::string> text;
+        for (const Seen& s : run(frames, KeyUnknown))
+            text.push_back(s.text);
+        EXPECT_EQ(c.buttonFrames, buttonFrames) << c.name;
+        EXPECT_EQ(c.pressFrames, pressFrames) << c.name;
+        EXPECT_EQ(c.text, text) << c.name;
     }
 }
 

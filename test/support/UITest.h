@@ -1,0 +1,43 @@
+#ifndef QUILLMOOR_TEST_SUPPORT_UITEST_H
+#define QUILLMOOR_TEST_SUPPORT_UITEST_H
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+// The GUI in the real window, set up once per test program as the program
+// does it, with its settings in a folder of that program's own; no layer is
+// shown as a test starts or after it ends.
+class UITest : public testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    // A small synthetic level, loaded once per program, so that game input
+    // can be seen at the camera.
+    static void loadLevel();
+};
+
+// While it lives, frames lay out and hit-test every window as usual but draw
+// no pixels: for tests whose results do not depend on them (a software
+// renderer spends most of a frame there).
+class NoPixels {
+public:
+    NoPixels();
+    ~NoPixels();
+};
+
+// One frame of the GUI: the end of the frame's input, then its drawing.
+void frame();
+
+// One turn of the main loop: the window's events, then the GUI's drawing.
+void loopFrames(int n);
+
+void hideLayers();
+
+// Key events put into the window's event queue, as the window system's are.
+void pushKey(SDL_Keycode key, bool down);
+void pushTap(SDL_Keycode key);
+
+#endif
