@@ -471,6 +471,19 @@ protected:
         ImGui::Render();
     }
 
+    // Where the window of frame() is in a fresh GUI that read path.
+    ImVec2 placeReadBack() const {
+        ImGui::DestroyContext();
+        createGuiContext(ImVec2(800, 600));
+        GuiSettingsFile::load(path);
+        ImGui::NewFrame();
+        ImGui::Begin("Saved");
+        ImVec2 pos = ImGui::GetWindowPos();
+        ImGui::End();
+        ImGui::Render();
+        return pos;
+    }
+
     std::string dir, path;
 };
 
@@ -480,14 +493,7 @@ TEST_F(GuiSettings, SavedSettingsAreReadBack) {
     std::string saved = readFileBytes(path);
     EXPECT_NE(std::string::npos, saved.find("[Window][Saved]\nPos=120,80")) << saved;
 
-    ImGui::DestroyContext();
-    createGuiContext(ImVec2(800, 600));
-    GuiSettingsFile::load(path);
-    ImGui::NewFrame();
-    ImGui::Begin("Saved");
-    ImVec2 pos = ImGui::GetWindowPos();
-    ImGui::End();
-    ImGui::Render();
+    ImVec2 pos = placeReadBack();
     EXPECT_EQ(120.0f, pos.x);
     EXPECT_EQ(80.0f, pos.y);
 }
@@ -526,15 +532,8 @@ TEST_F(GuiSettings, SettingsPastTheirLimitsAreNotRead) {
         }
         if (c.size > 0)
             std::filesystem::resize_file(path, c.size);
-        ImGui::DestroyContext();
-        createGuiContext(ImVec2(800, 600));
         LogCapture log;
-        GuiSettingsFile::load(path);
-        ImGui::NewFrame();
-        ImGui::Begin("Saved");
-        ImVec2 pos = ImGui::GetWindowPos();
-        ImGui::End();
-        ImGui::Render();
+        ImVec2 pos = placeReadBack();
         bool read = c.message.empty();
         EXPECT_EQ(read, (pos.x == 120.0f) && (pos.y == 80.0f)) << c.what;
         if (!read) {
