@@ -201,18 +201,19 @@ int Script::readPackages(BinaryFile& file) {
         return r;
 
     int item = 0;
-    for (auto group : {std::make_pair(puzzles.data(), puzzles.size()),
-                       std::make_pair(pickups.data(), pickups.size()),
-                       std::make_pair(keys.data(), keys.size())}) {
-        for (size_t l = 0; l < group.second; l++) {
-            if (int r = failure(readStringPackage(file, group.first[l], numLevels),
-                                errItemPackage + item))
+    auto readItems = [&](auto& packages) {
+        for (auto& l : packages) {
+            if (int r = failure(readStringPackage(file, l, numLevels), errItemPackage + item))
                 return r;
             item++;
         }
-    }
-
-    return 0;
+        return 0;
+    };
+    if (int r = readItems(puzzles))
+        return r;
+    if (int r = readItems(pickups))
+        return r;
+    return readItems(keys);
 }
 
 int Script::readStringPackage(BinaryFile& file, std::vector<std::string>& list,

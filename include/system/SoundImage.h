@@ -9,9 +9,6 @@
 struct SoundImage {
     bool wave = false;  // RIFF WAVE; else Sun AU
     bool muLaw = false; // WAVE samples that widen to 16 bits
-    unsigned int channels = 0;
-    unsigned int bits = 0; // of a WAVE sample as OpenAL holds it: 8 or 16
-    uint32_t frequency = 0;
     unsigned long dataOffset = 0;
     unsigned long dataBytes = 0; // in the image
 

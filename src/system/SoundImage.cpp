@@ -21,15 +21,10 @@ unsigned long be32(const unsigned char* p) {
 // The "fmt " chunk's fields (at least 16 bytes): PCM of 8 or 16 bits or
 // 8-bit mu-law, one or two channels.
 int readWaveFormat(const unsigned char* chunk, SoundImage& image) {
-    unsigned long tag = le16(chunk), bits = le16(chunk + 14);
-    image.channels = static_cast<unsigned int>(le16(chunk + 2));
-    image.frequency = static_cast<uint32_t>(le32(chunk + 4));
+    unsigned long tag = le16(chunk), channels = le16(chunk + 2), bits = le16(chunk + 14);
     image.muLaw = (tag == 7);
-    if (((tag == 1) && ((bits == 8) || (bits == 16))) || (image.muLaw && (bits == 8)))
-        image.bits = static_cast<unsigned int>(image.muLaw ? 16 : bits);
-    else
-        return ALUT_ERROR_UNSUPPORTED_FILE_SUBTYPE;
-    if ((image.channels != 1) && (image.channels != 2))
+    bool pcm = (tag == 1) && ((bits == 8) || (bits == 16));
+    if (!(pcm || (image.muLaw && (bits == 8))) || ((channels != 1) && (channels != 2)))
         return ALUT_ERROR_UNSUPPORTED_FILE_SUBTYPE;
     return ALUT_ERROR_NO_ERROR;
 }

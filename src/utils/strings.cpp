@@ -2,10 +2,17 @@
 
 #include "utils/filesystem.h"
 
+namespace {
+
+char lowerAsciiChar(char c) {
+    return ((c >= 'A') && (c <= 'Z')) ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+} // namespace
+
 std::string lowerAscii(std::string s) {
     for (char& c : s)
-        if ((c >= 'A') && (c <= 'Z'))
-            c = static_cast<char>(c - 'A' + 'a');
+        c = lowerAsciiChar(c);
     return s;
 }
 
@@ -57,11 +64,10 @@ std::string expandHomeDirectory(std::string s) {
 bool stringEndsWith(const std::string& s, const std::string& ending, bool casesensitive) {
     if (s.length() < ending.length())
         return false;
-    auto lower = [](char c) { return ((c >= 'A') && (c <= 'Z')) ? char(c - 'A' + 'a') : c; };
     size_t start = s.length() - ending.length();
     for (size_t i = 0; i < ending.length(); i++) {
         char a = s[start + i], b = ending[i];
-        if (casesensitive ? (a != b) : (lower(a) != lower(b)))
+        if (casesensitive ? (a != b) : (lowerAsciiChar(a) != lowerAsciiChar(b)))
             return false;
     }
     return true;
