@@ -18,11 +18,12 @@ fi
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLMOOR_BENCH=ON \
     -DQUILLMOOR_TESTS=ON >/dev/null
-ninja -C "$build" -j3 load_bench frame_bench
+ninja -C "$build" -j3 load_bench frame_bench limits_bench
 
 cd "$build/bench"
 bash "$root/tools/with-xvfb.sh" ./load_bench "$@"
 bash "$root/tools/with-xvfb.sh" ./frame_bench "$@"
+bash "$root/tools/with-xvfb.sh" ./limits_bench "$@"
 
 if [ "$callgrind" = 1 ]; then
     # Instructions are counted only inside Render::display, on frames after the

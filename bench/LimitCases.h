@@ -1,0 +1,32 @@
+#ifndef QUILLMOOR_BENCH_LIMITCASES_H
+#define QUILLMOOR_BENCH_LIMITCASES_H
+
+#include <functional>
+#include <string>
+
+// One worst file at a figure of the input limits (utils/inputLimits.h): made in
+// a scratch folder of its own, then loaded or refused in a fresh process,
+// whose time and peak memory (the whole program's: window, GL and audio
+// included) are what limits_bench reports, together with the frames drawn
+// after it.
+struct LimitCase {
+    std::string name;   // "<subject>/<shape>", the benchmark's name
+    std::string figure; // the figure it stands at, as named in inputLimits.h
+    // Writes the file(s) below dir; untimed, in the parent. False: cannot.
+    std::function<bool(const std::string& dir)> make;
+    // Loads or refuses what make wrote, in the child, engine open; its code.
+    std::function<int(const std::string& dir)> run;
+    int frames = 0;   // frames drawn after run (the level shown, the GUI)
+    bool gui = false; // UI::initialize runs before run, the frames draw the GUI
+};
+
+// Adds a case to the table; returns its index, so a file registers its cases
+// with `static const int registered = addLimitCase(...)`.
+int addLimitCase(LimitCase c);
+
+// Helpers for the cases' make functions.
+bool writeBytes(const std::string& path, const std::string& bytes);
+// A file of `size` bytes, each one `fill`, written in blocks (never held whole).
+bool writeRepeated(const std::string& path, uint64_t size, char fill);
+
+#endif
