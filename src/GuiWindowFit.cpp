@@ -13,8 +13,12 @@ bool isFitted(const ImGuiWindow* window) {
     return (window->Flags & (ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_NoTitleBar)) == 0;
 }
 
+bool operator==(ImVec2 a, ImVec2 b) {
+    return (a.x == b.x) && (a.y == b.y);
+}
+
 bool operator!=(ImVec2 a, ImVec2 b) {
-    return (a.x != b.x) || (a.y != b.y);
+    return !(a == b);
 }
 
 float shrunkInto(float size, float display, float smallest) {
@@ -135,7 +139,7 @@ GuiWindowFit::Place GuiWindowFit::ownPlace(ImGuiWindow* window, bool byUser,
             return now;
         ImVec2 saved(s->Pos.x, s->Pos.y);
         for (ImVec2 display : clampedIn) {
-            if ((saved != now.pos) && !(clampedByGui(saved, window, display) != now.pos))
+            if ((saved != now.pos) && (clampedByGui(saved, window, display) == now.pos))
                 return Place{saved, now.size};
         }
         return now;
