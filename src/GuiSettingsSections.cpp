@@ -73,12 +73,12 @@ GuiSettingsSections guiSettingsSections(const std::string& text, const std::stri
         size_t end = text.find_first_of("\r\n", begin);
         if (end == std::string::npos)
             end = text.size();
-        std::string line = text.substr(begin, end - begin);
+        const size_t lineBegin = begin, length = end - begin;
         begin = end;
-        std::string type, name;
-        if (line.empty() || (line.front() == ';')) {
+        if ((length == 0) || (text[lineBegin] == ';'))
             continue;
-        } else if (parseHeader(line, type, name)) {
+        std::string type, name;
+        if ((text[lineBegin] == '[') && parseHeader(text.substr(lineBegin, length), type, name)) {
             section = sectionType(type);
             if (section == SectionType::Window)
                 kept.windowCount++;
@@ -86,7 +86,7 @@ GuiSettingsSections guiSettingsSections(const std::string& text, const std::stri
                 checkTable(name, path, lineNumber, refused);
         }
         if (section == SectionType::Window)
-            kept.windows.append(line).append(1, '\n');
+            kept.windows.append(text, lineBegin, length).append(1, '\n');
     }
     return kept;
 }
