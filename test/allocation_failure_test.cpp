@@ -147,6 +147,14 @@ void guiRelease(void* p, void*) {
     std::free(p);
 }
 
+// A GUI context of its own, its fonts built once.
+void freshGui() {
+    static ImFontAtlas fonts;
+    if (ImGui::GetCurrentContext() != nullptr)
+        ImGui::DestroyContext();
+    createGuiContext(ImVec2(800, 600), &fonts);
+}
+
 // Where a window of the GUI's settings stands in a frame drawn after them.
 ImVec2 placeOf(const char* name) {
     ImGui::NewFrame();
@@ -164,8 +172,7 @@ bool guiSettingsSound(int result) {
     ImVec2 pos = placeOf("Saved");
     bool sound = (result == 0) ? ((pos.x == 120.0f) && (pos.y == 80.0f))
                                : ((result == -8) && (pos.x == 60.0f) && (pos.y == 60.0f));
-    ImGui::DestroyContext();
-    createGuiContext(ImVec2(800, 600));
+    freshGui();
     return sound;
 }
 
@@ -211,7 +218,7 @@ TEST(AllocationFailure, EveryLoadFailsCleanlyWhereverMemoryRunsOut) {
         }(),
         "imgui.ini");
     ImGui::SetAllocatorFunctions(guiAllocate, guiRelease);
-    createGuiContext(ImVec2(800, 600));
+    freshGui();
 
     auto level = [](const std::string& path) { return [path] { return Game::loadLevel(path); }; };
     auto levelSound = [](int result) {
