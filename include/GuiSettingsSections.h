@@ -5,12 +5,12 @@
 #include <string>
 
 // What of a GUI settings text reaches the GUI. Only the window sections do,
-// split into lines and sections exactly as the GUI splits them: the GUI's
-// only other sections are its tables', and the program's own windows have
-// none (they are the library's demonstration window's), while a table's
-// section can make the GUI allocate a record per column it names or stop on
-// one of its own assertions (every column of a smaller table hidden). Other
-// types the GUI passes over anyway.
+// split into lines and sections exactly as the GUI splits them. The GUI's
+// only other sections are its tables', and the only tables in the program
+// are those of the library's demonstration window, while a table's section
+// can make the GUI allocate a record per column it names or stop on one of
+// its own assertions (every column of a smaller table hidden). Sections of
+// other types the GUI passes over anyway.
 struct GuiSettingsSections {
     std::string windows; // the window sections with their lines, in order
     uint64_t windowCount = 0;
