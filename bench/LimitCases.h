@@ -18,6 +18,9 @@ struct LimitCase {
     std::function<int(const std::string& dir)> run;
     int frames = 0;   // frames drawn after run (the level shown, the GUI)
     bool gui = false; // UI::initialize runs before run, the frames draw the GUI
+    // With gui: UI::initialize (which reads the GUI's settings file from the
+    // base folder, dir + "/base") is timed as part of run, just before it.
+    bool guiInRun = false;
 };
 
 // Adds a case to the table; returns its index, so a file registers its cases

@@ -88,9 +88,11 @@ int runChild(const std::string& name, const std::string& dir) {
         mkdir((dir + "/base").c_str(), 0700);
         if (!openEngine())
             return 3;
-        if (c->gui && (UI::initialize() != 0))
+        if (c->gui && !c->guiInRun && (UI::initialize() != 0))
             return 4;
         double start = wallSeconds();
+        if (c->gui && c->guiInRun && (UI::initialize() != 0))
+            return 4;
         r.code = c->run(dir);
         r.runSeconds = wallSeconds() - start;
         for (int i = 0; i < c->frames; i++) {

@@ -12,11 +12,14 @@ class GuiWindowFit;
 // (io.IniFilename), so the library asks for saves (io.WantSaveIniSettings).
 class GuiSettingsFile {
 public:
-    // Reads the settings at path into the GUI. A missing file is a first start;
-    // anything but a readable regular file, a file past
-    // inputLimits::guiSettingsFileBytes or one of more than
-    // inputLimits::guiSettingsWindows windows is refused (and logged).
-    static void load(const std::string& path);
+    // Reads the window places saved at path into the GUI (its other sections
+    // are passed over: see GuiSettingsSections.h). 0 when read; a missing file
+    // (a first start) and anything but a readable regular file give
+    // readWholeFile's codes, -5 a file past inputLimits::guiSettingsFileBytes,
+    // -7 one of more than inputLimits::guiSettingsWindows windows, -8 out of
+    // memory. Every failure but a missing file is logged, and leaves the
+    // windows at their default places.
+    static int load(const std::string& path);
 
     // Writes the settings when the GUI has asked for it since the last save.
     static void saveIfWanted(const std::string& path, const GuiWindowFit* fit = nullptr);
@@ -28,6 +31,8 @@ public:
     static void save(const std::string& path, const GuiWindowFit* fit = nullptr);
 
 private:
+    static int loadChecked(const std::string& path);
+
     static bool lastSaveFailed;
 };
 

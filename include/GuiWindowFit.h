@@ -2,6 +2,7 @@
 #define QUILLMOOR_GUIWINDOWFIT_H
 
 #include <functional>
+#include <initializer_list>
 #include <unordered_map>
 
 #include "imgui.h"
@@ -19,7 +20,9 @@ struct ImGuiWindow;
 // from taking its title bar off the display. A window shrunk or moved for a
 // small display gets its size and place back as the display grows again,
 // unless the user resized or moved it since, and the settings file keeps the
-// places it had before.
+// places it had before. The GUI's own clamping (it keeps windows reachable,
+// which in a tiny display moves them off it) is taken for nobody's place
+// either.
 class GuiWindowFit {
 public:
     // Once per frame, after the GUI's frame has begun and before any window
@@ -38,8 +41,15 @@ private:
     struct Fitted {
         Place wanted, given;
     };
+    struct Seen {
+        Place now; // where it stood after the last pass
+        Place own; // the same, but for the GUI's own clamping since it was placed
+    };
 
-    void fitWindow(ImGuiWindow* window, ImVec2 display);
+    // Where the window stands but for the GUI's own clamping, which may have
+    // been made in any of the displays `clampedIn`.
+    Place ownPlace(ImGuiWindow* window, bool byUser, std::initializer_list<ImVec2> clampedIn) const;
+    void fitWindow(ImGuiWindow* window, Place place, ImVec2 display);
     void keepTitleBarInside(ImGuiWindow* window, bool resized, ImVec2 display);
     void fitSavedPlaces(ImVec2 display);
     // `place` of the window or saved place `id`, made to fit.
@@ -47,8 +57,7 @@ private:
 
     ImVec2 fittedFor = ImVec2(-1.0f, -1.0f);
     std::unordered_map<ImGuiID, Fitted> fitted;
-    // Where each window stood after the last pass.
-    std::unordered_map<ImGuiID, Place> seen;
+    std::unordered_map<ImGuiID, Seen> seen;
 };
 
 #endif

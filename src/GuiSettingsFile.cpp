@@ -1,7 +1,11 @@
 #include "GuiSettingsFile.h"
 
-#include <imgui.h>
+#include <new>
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "GuiSettingsSections.h"
 #include "GuiWindowFit.h"
 #include "Log.h"
 #include "utils/inputLimits.h"
@@ -12,46 +16,78 @@ bool GuiSettingsFile::lastSaveFailed = false;
 
 namespace {
 
-// A "[Type][Name]" line as the GUI reads one, of a type it looks each entry
-// of up among those read before: windows and tables.
-bool searchedSection(const std::string& text, size_t begin, size_t end) {
-    if ((end - begin < 2) || (text[begin] != '[') || (text[end - 1] != ']'))
-        return false;
-    size_t typeEnd = text.find(']', begin + 1);
-    if ((typeEnd >= end - 1) || (text.find('[', typeEnd + 1) >= end - 1))
-        return false;
-    std::string type = text.substr(begin + 1, typeEnd - begin - 1);
-    return (type == "Window") || (type == "Table");
-}
-
-size_t searchedSections(const std::string& text) {
-    size_t sections = 0;
-    for (size_t begin = 0; begin < text.size();) {
-        size_t end = text.find_first_of("\r\n", begin);
-        if (end == std::string::npos)
-            end = text.size();
-        if (searchedSection(text, begin, end))
-            sections++;
-        begin = end + 1;
+// While it lives, an allocation the GUI cannot have throws std::bad_alloc,
+// where the GUI would write through the null pointer it got: a load can then
+// fail before the GUI takes anything of it.
+class GuiAllocationsThrow {
+public:
+    GuiAllocationsThrow() {
+        ImGui::GetAllocatorFunctions(&allocate, &release, &userData);
+        ImGui::SetAllocatorFunctions(&allocateOrThrow, &releaseWith, this);
     }
-    return sections;
+    ~GuiAllocationsThrow() { ImGui::SetAllocatorFunctions(allocate, release, userData); }
+    GuiAllocationsThrow(const GuiAllocationsThrow&) = delete;
+    GuiAllocationsThrow& operator=(const GuiAllocationsThrow&) = delete;
+
+private:
+    static void* allocateOrThrow(size_t size, void* self) {
+        auto* s = static_cast<GuiAllocationsThrow*>(self);
+        void* p = s->allocate(size, s->userData);
+        if (p == nullptr)
+            throw std::bad_alloc();
+        return p;
+    }
+    static void releaseWith(void* p, void* self) {
+        auto* s = static_cast<GuiAllocationsThrow*>(self);
+        s->release(p, s->userData);
+    }
+
+    ImGuiMemAllocFunc allocate = nullptr;
+    ImGuiMemFreeFunc release = nullptr;
+    void* userData = nullptr;
+};
+
+// Every saved place the GUI holds, forgotten without allocating: the windows
+// made so far write theirs anew at the next save.
+void forgetSettings() noexcept {
+    ImGuiContext& g = *GImGui;
+    for (ImGuiWindow* window : g.Windows)
+        window->SettingsOffset = -1;
+    g.SettingsWindows.clear();
+    g.SettingsIniData.clear();
 }
 
 } // namespace
 
-void GuiSettingsFile::load(const std::string& path) {
+int GuiSettingsFile::load(const std::string& path) {
+    try {
+        return loadChecked(path);
+    } catch (const std::bad_alloc&) {
+        forgetSettings();
+        Log::outOfMemory(LOG_ERROR, {"Out of memory reading GUI settings \"", path.c_str(),
+                                     "\"; the windows start at their default places"});
+        return -8;
+    }
+}
+
+int GuiSettingsFile::loadChecked(const std::string& path) {
     std::string text;
-    if (readWholeFile(path, inputLimits::guiSettingsFileBytes, text) != 0)
-        return;
+    int error = readWholeFile(path, inputLimits::guiSettingsFileBytes, text);
+    if (error != 0)
+        return error;
+    GuiSettingsSections sections = guiSettingsSections(text, path);
     // The GUI looks each window up among all read before it: past the limit
     // that takes minutes, so the windows keep their default places.
-    if (searchedSections(text) > inputLimits::guiSettingsWindows) {
+    if (sections.windowCount > inputLimits::guiSettingsWindows) {
         Log::get(LOG_ERROR) << "GUI settings \"" << path << "\" hold more than "
-                            << inputLimits::guiSettingsWindows
-                            << " windows; the windows start at their default places" << '\n';
-        return;
+                            << inputLimits::guiSettingsWindows << " windows ("
+                            << sections.windowCount
+                            << "); the windows start at their default places" << '\n';
+        return -7;
     }
-    ImGui::LoadIniSettingsFromMemory(text.data(), text.size());
+    GuiAllocationsThrow throwing;
+    ImGui::LoadIniSettingsFromMemory(sections.windows.data(), sections.windows.size());
+    return 0;
 }
 
 void GuiSettingsFile::saveIfWanted(const std::string& path, const GuiWindowFit* fit) {

@@ -13,8 +13,12 @@ bool isFitted(const ImGuiWindow* window) {
     return (window->Flags & (ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_NoTitleBar)) == 0;
 }
 
+bool operator==(ImVec2 a, ImVec2 b) {
+    return (a.x == b.x) && (a.y == b.y);
+}
+
 bool operator!=(ImVec2 a, ImVec2 b) {
-    return (a.x != b.x) || (a.y != b.y);
+    return !(a == b);
 }
 
 float shrunkInto(float size, float display, float smallest) {
@@ -53,6 +57,20 @@ bool changedByUser(ImGuiWindow* window) {
     return false;
 }
 
+// Where the GUI's own clamping puts `window` from `pos` as it begins in
+// `display`: its top left corner kept inside the display less a padding, and
+// no further out than the window is large (or its title bar high, where only
+// the title bar moves a window).
+ImVec2 clampedByGui(ImVec2 pos, const ImGuiWindow* window, ImVec2 display) {
+    const ImGuiContext& g = *GImGui;
+    ImVec2 padding = ImMax(g.Style.DisplayWindowPadding, g.Style.DisplaySafeAreaPadding);
+    ImVec2 size = window->Size;
+    if (g.IO.ConfigWindowsMoveFromTitleBarOnly)
+        size.y = window->TitleBarHeight();
+    return ImFloor(ImVec2(ImClamp(pos.x, padding.x - size.x, display.x - padding.x),
+                          ImClamp(pos.y, padding.y - size.y, display.y - padding.y)));
+}
+
 void placeWindow(ImGuiWindow* window, ImVec2 pos, ImVec2 size) {
     if (size != window->SizeFull)
         ImGui::SetWindowSize(window, size);
@@ -68,6 +86,8 @@ void GuiWindowFit::fitWindows() {
     if ((display.x <= 0.0f) || (display.y <= 0.0f))
         return;
     bool resized = display != fittedFor;
+    // The windows begun in the last frame were clamped in the display then.
+    const ImVec2 shownIn = (fittedFor.x > 0.0f) ? fittedFor : display;
     fittedFor = display;
 
     // A window that appeared in the last frame was placed by its own code (a
@@ -77,26 +97,59 @@ void GuiWindowFit::fitWindows() {
         if (!isFitted(window))
             continue;
         auto last = seen.find(window->ID);
-        bool changed = (last == seen.end()) || (window->Pos != last->second.pos) ||
-                       (window->SizeFull != last->second.size);
+        bool changed = (last == seen.end()) || (window->Pos != last->second.now.pos) ||
+                       (window->SizeFull != last->second.now.size);
+        bool byUser = changed && changedByUser(window);
+        Place from = ownPlace(window, byUser, {display, shownIn});
+        bool refitted = true;
         if (resized || (window->WasActive && window->Appearing)) {
-            fitWindow(window, display);
+            fitWindow(window, from, display);
         } else if (window->WasActive && changed) {
-            if (!changedByUser(window))
-                fitWindow(window, display);
+            if (!byUser)
+                fitWindow(window, from, display);
             else
-                keepTitleBarInside(window,
-                                   (last == seen.end()) || (window->SizeFull != last->second.size),
-                                   display);
+                keepTitleBarInside(
+                    window, (last == seen.end()) || (window->SizeFull != last->second.now.size),
+                    display);
+        } else {
+            refitted = false;
         }
-        seen[window->ID] = Place{window->Pos, window->SizeFull};
+        Place now{window->Pos, window->SizeFull};
+        seen[window->ID] = Seen{now, refitted ? now : from};
     }
     if (resized)
         fitSavedPlaces(display);
 }
 
-void GuiWindowFit::fitWindow(ImGuiWindow* window, ImVec2 display) {
-    Place place{window->Pos, window->SizeFull};
+// The GUI keeps every window it draws reachable: one that leaves the display
+// less a padding is moved back in as it begins, and in a display smaller than
+// that padding every window is moved, to and fro, frame after frame. Such a
+// move is nobody's place: a window moved since the last pass, but not by the
+// user, not resized and not appearing, stands where it stood before; one seen
+// for the first time, made in such a display, stands at its saved place.
+GuiWindowFit::Place GuiWindowFit::ownPlace(ImGuiWindow* window, bool byUser,
+                                           std::initializer_list<ImVec2> clampedIn) const {
+    Place now{window->Pos, window->SizeFull};
+    if (byUser)
+        return now;
+    auto last = seen.find(window->ID);
+    if (last == seen.end()) {
+        const ImGuiWindowSettings* s = ImGui::FindWindowSettings(window->ID);
+        if ((s == nullptr) || (ImVec2(s->Size.x, s->Size.y) != now.size))
+            return now;
+        ImVec2 saved(s->Pos.x, s->Pos.y);
+        for (ImVec2 display : clampedIn) {
+            if ((saved != now.pos) && (clampedByGui(saved, window, display) == now.pos))
+                return Place{saved, now.size};
+        }
+        return now;
+    }
+    if (window->Appearing || (now.size != last->second.now.size))
+        return now;
+    return last->second.own;
+}
+
+void GuiWindowFit::fitWindow(ImGuiWindow* window, Place place, ImVec2 display) {
     fit(window->ID, place, display);
     placeWindow(window, place.pos, place.size);
 }
@@ -152,30 +205,43 @@ void GuiWindowFit::withPlacesAsGiven(const std::function<void()>& write) const {
     struct Held {
         ImGuiWindow* window;
         ImGuiWindowSettings* settings;
-        Place fittedPlace;
+        Place shown;
     };
     struct Restore {
         std::vector<Held> held;
         ~Restore() {
             for (const Held& h : held) {
                 if (h.window != nullptr) {
-                    h.window->Pos = h.fittedPlace.pos;
-                    h.window->SizeFull = h.fittedPlace.size;
+                    h.window->Pos = h.shown.pos;
+                    h.window->SizeFull = h.shown.size;
                 } else {
-                    h.settings->Pos = ImVec2ih(h.fittedPlace.pos);
-                    h.settings->Size = ImVec2ih(h.fittedPlace.size);
+                    h.settings->Pos = ImVec2ih(h.shown.pos);
+                    h.settings->Size = ImVec2ih(h.shown.size);
                 }
             }
         }
     } restore;
-    restore.held.reserve(fitted.size());
+    restore.held.reserve(seen.size() + fitted.size());
 
-    for (const auto& [id, f] : fitted) {
-        if (ImGuiWindow* w = ImGui::FindWindowByID(id)) {
+    for (ImGuiWindow* w : GImGui->Windows) {
+        if (!isFitted(w) || (seen.count(w->ID) == 0))
+            continue;
+        Place given = ownPlace(w, changedByUser(w), {});
+        auto f = fitted.find(w->ID);
+        if (f != fitted.end()) {
+            given.pos = asWanted(given.pos, f->second.given.pos, f->second.wanted.pos);
+            given.size = asWanted(given.size, f->second.given.size, f->second.wanted.size);
+        }
+        if ((given.pos != w->Pos) || (given.size != w->SizeFull)) {
             restore.held.push_back(Held{w, nullptr, Place{w->Pos, w->SizeFull}});
-            w->Pos = asWanted(w->Pos, f.given.pos, f.wanted.pos);
-            w->SizeFull = asWanted(w->SizeFull, f.given.size, f.wanted.size);
-        } else if (ImGuiWindowSettings* s = ImGui::FindWindowSettings(id)) {
+            w->Pos = given.pos;
+            w->SizeFull = given.size;
+        }
+    }
+    for (const auto& [id, f] : fitted) {
+        if (ImGui::FindWindowByID(id) != nullptr)
+            continue;
+        if (ImGuiWindowSettings* s = ImGui::FindWindowSettings(id)) {
             Place now{ImVec2(s->Pos.x, s->Pos.y), ImVec2(s->Size.x, s->Size.y)};
             restore.held.push_back(Held{nullptr, s, now});
             s->Pos = ImVec2ih(asWanted(now.pos, f.given.pos, f.wanted.pos));

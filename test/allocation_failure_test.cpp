@@ -19,10 +19,14 @@
 #include <gtest/gtest.h>
 
 #include "Game.h"
+#include "GuiSettingsFile.h"
 #include "Script.h"
 #include "TextureManager.h"
 #include "World.h"
 #include "commands/Command.h"
+#include "imgui.h"
+#include "imgui_internal.h"
+#include "support/GuiContext.h"
 #include "support/GLTestContext.h"
 #include "support/QuietStdout.h"
 #include "support/LevelWriter.h"
@@ -135,6 +139,43 @@ std::string failFromAllocation(const FailingLoad& l, unsigned long n) {
     return "";
 }
 
+// The GUI allocates through functions of its own: they are counted too.
+void* guiAllocate(std::size_t size, void*) {
+    return allocate(size);
+}
+void guiRelease(void* p, void*) {
+    std::free(p);
+}
+
+// A GUI context of its own, its fonts built once.
+void freshGui() {
+    static ImFontAtlas fonts;
+    if (ImGui::GetCurrentContext() != nullptr)
+        ImGui::DestroyContext();
+    createGuiContext(ImVec2(800, 600), &fonts);
+}
+
+// Where a window of the GUI's settings stands in a frame drawn after them.
+ImVec2 placeOf(const char* name) {
+    ImGui::NewFrame();
+    ImGui::Begin(name);
+    ImVec2 pos = ImGui::GetWindowPos();
+    ImGui::End();
+    ImGui::Render();
+    return pos;
+}
+
+// After a load of the settings written below: the places read, or, when it
+// ran out of memory, none at all and the windows at their default places.
+// A fresh GUI then waits for the next load.
+bool guiSettingsSound(int result) {
+    ImVec2 pos = placeOf("Saved");
+    bool sound = (result == 0) ? ((pos.x == 120.0f) && (pos.y == 80.0f))
+                               : ((result == -8) && (pos.x == 60.0f) && (pos.y == 60.0f));
+    freshGui();
+    return sound;
+}
+
 bool worldIsEmpty() {
     World& w = getWorld();
     return (w.sizeRoom() + w.sizeMesh() + w.sizeSkeletalModel() + w.sizeStaticMesh() +
@@ -169,6 +210,15 @@ TEST(AllocationFailure, EveryLoadFailsCleanlyWhereverMemoryRunsOut) {
     std::string png = encodePNG(16, 16, std::vector<unsigned char>(16 * 16 * 3, 90).data());
     std::string picture = writeTestBytes(std::vector<uint8_t>(png.begin(), png.end()), "small.png");
     const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    const std::string guiSettings = writeTestBytes(
+        [] {
+            std::string text = "[Window][Other]\nPos=5,5\n[Table][0x00000001,100000000]\n"
+                               "Column 0 Width=5\n[Window][Saved]\nPos=120,80\nSize=50,50\n";
+            return std::vector<uint8_t>(text.begin(), text.end());
+        }(),
+        "imgui.ini");
+    ImGui::SetAllocatorFunctions(guiAllocate, guiRelease);
+    freshGui();
 
     auto level = [](const std::string& path) { return [path] { return Game::loadLevel(path); }; };
     auto levelSound = [](int result) {
@@ -189,6 +239,7 @@ TEST(AllocationFailure, EveryLoadFailsCleanlyWhereverMemoryRunsOut) {
         {"a picture",
          [&] { return TextureManager::loadImage(picture, TextureStorage::SYSTEM, -1); },
          [](int result) { return (result >= 0) || (result == -6); }},
+        {"GUI settings", [&] { return GuiSettingsFile::load(guiSettings); }, guiSettingsSound},
     };
     // The system's font, where it has one.
     if (access(font.c_str(), R_OK) == 0)
@@ -218,6 +269,7 @@ TEST(AllocationFailure, EveryLoadFailsCleanlyWhereverMemoryRunsOut) {
         EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << l.name << " left memory behind";
 #endif
     }
+    ImGui::DestroyContext();
 }
 
 } // namespace

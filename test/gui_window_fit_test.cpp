@@ -5,6 +5,7 @@
 // mouse state it reads.
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -300,40 +301,78 @@ TEST_F(GuiWindowFitTest, UserMovesKeepTheTitleBarInside) {
 
 // A start in a small display shrinks the windows, not the places the settings
 // file keeps: the next start in a large display has them as the user left
-// them, whether the console was shown in the small start or not.
-TEST_F(GuiWindowFitTest, SavedPlacesKeepTheUsersSize) {
+// them, whether the console was shown in the small start or not. Neither the
+// fit nor the GUI's own clamping while the display is tiny (it keeps windows
+// reachable, which moves them off the display below its padding) is a place
+// anybody gave: the file read back after every display of the sequence holds
+// the user's place and the default one of the GUI's own "Debug" window.
+TEST_F(GuiWindowFitTest, SavedPlacesKeepTheUsersPlaces) {
     const std::string path = tempDir("test-ui", "fit-saved") + "/imgui.ini";
-    const char* userPlace = "[Window][Console]\nPos=60,60\nSize=600,500\n";
-    for (bool shownWhenSmall : {true, false}) {
-        SCOPED_TRACE(shownWhenSmall ? "shown in the small start" : "not shown there");
+    const char* userPlace = "[Window][Console]\nPos=100,80\nSize=600,500\n";
+    const char* debugPlace = "[Window][Debug##Default]\nPos=60,60\nSize=400,400\n";
+    struct Case {
+        const char* what;
+        bool shownWhenSmall;
+        // The displays of the small start, each for some frames; two in one
+        // entry change between the same two frames, as a window manager does.
+        std::vector<std::vector<ImVec2>> displays;
+    };
+    const Case cases[] = {
+        {"640 x 400, shown", true, {{ImVec2(640, 400)}}},
+        {"640 x 400, not shown", false, {{ImVec2(640, 400)}}},
+        {"1 x 1 and back", true, {{ImVec2(640, 400)}, {ImVec2(1, 1)}, {ImVec2(1280, 720)}}},
+        {"1 x 1 from the start and back", true, {{ImVec2(1, 1)}, {ImVec2(1280, 720)}}},
+        {"1 x 1 from the start, not shown", false, {{ImVec2(1, 1)}, {ImVec2(1280, 720)}}},
+        {"a resize from outside",
+         true,
+         {{ImVec2(900, 500)},
+          {ImVec2(300, 200), ImVec2(30, 20)},
+          {ImVec2(12, 7)},
+          {ImVec2(2, 2), ImVec2(1, 1)},
+          {ImVec2(1, 300)},
+          {ImVec2(700, 30)},
+          {ImVec2(1280, 720)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
 
-        // Sized 600 x 500 by the user, from its first-use 600 x 400.
+        // Moved and sized by the user, from its first-use place.
         start(ImVec2(1280, 720));
         Console::setVisible(true);
         frames(2);
         ImGuiWindow* console = window("Console");
         ASSERT_NE(nullptr, console);
         drag(onResizeGrip(console), offset(onResizeGrip(console), ImVec2(0, 100)));
+        drag(onTitleBar(console), offset(onTitleBar(console), ImVec2(40, 20)));
         ASSERT_EQ("(600, 500)", describe(console->SizeFull));
+        ASSERT_EQ("(100, 80)", describe(console->Pos));
         GuiSettingsFile::save(path, &fit);
         ASSERT_NE(std::string::npos, readFileBytes(path).find(userPlace));
         finish();
 
-        start(ImVec2(640, 400));
+        start(c.displays.front().front());
         GuiSettingsFile::load(path);
-        Console::setVisible(shownWhenSmall);
-        frames(3);
-        if (shownWhenSmall) {
-            EXPECT_TRUE(wholeWindowInside("Console", ImVec2(640, 400)));
-            EXPECT_TRUE(consoleLineInside(ImVec2(640, 400)));
+        Console::setVisible(c.shownWhenSmall);
+        for (const std::vector<ImVec2>& changes : c.displays) {
+            for (ImVec2 d : changes)
+                resize(d);
+            ImVec2 display = changes.back();
+            SCOPED_TRACE(describe(display));
+            frames(5); // the GUI's clamping goes back and forth in a tiny one
+            if (c.shownWhenSmall && (display.x >= 320) && (display.y >= 240)) {
+                EXPECT_TRUE(wholeWindowInside("Console", display));
+                EXPECT_TRUE(consoleLineInside(display));
+            }
+            GuiSettingsFile::save(path, &fit); // as the GUI saves now and then
+            std::string saved = readFileBytes(path);
+            EXPECT_NE(std::string::npos, saved.find(userPlace)) << saved;
+            EXPECT_NE(std::string::npos, saved.find(debugPlace)) << saved;
         }
-        GuiSettingsFile::save(path, &fit); // as the program ends
-        std::string saved = readFileBytes(path);
-        EXPECT_NE(std::string::npos, saved.find(userPlace)) << saved;
-        if (shownWhenSmall) {
+        if (c.shownWhenSmall && (c.displays.back().back().x >= 1280)) {
             console = window("Console");
             ASSERT_NE(nullptr, console);
-            EXPECT_EQ("(600, 400)", describe(console->SizeFull)) << "fitted again after the save";
+            EXPECT_EQ("(100, 80)", describe(console->Pos)) << "its place given back";
+            EXPECT_EQ("(600, 500)", describe(console->SizeFull));
         }
         finish();
 
@@ -343,7 +382,7 @@ TEST_F(GuiWindowFitTest, SavedPlacesKeepTheUsersSize) {
         frames(2);
         console = window("Console");
         ASSERT_NE(nullptr, console);
-        EXPECT_EQ("(60, 60)", describe(console->Pos));
+        EXPECT_EQ("(100, 80)", describe(console->Pos));
         EXPECT_EQ("(600, 500)", describe(console->SizeFull));
         finish();
     }

@@ -517,13 +517,15 @@ TEST_F(GuiSettings, SettingsPastTheirLimitsAreNotRead) {
     } cases[] = {
         {"at the window figure", settings(windows), 0, ""},
         {"a window past it", settings(windows + 1), 0,
-         "GUI settings \"" + path + "\" hold more than " + std::to_string(windows) +
-             " windows; the windows start at their default places"},
+         "GUI settings \"" + path + "\" hold more than " + std::to_string(windows) + " windows (" +
+             std::to_string(windows + 1) + "); the windows start at their default places"},
         {"at the size figure", settings(1), bytes, ""},
         {"a byte past it", settings(1), bytes + 1,
-         "File \"" + path + "\" is larger than " + std::to_string(bytes) + " bytes!"},
+         "File \"" + path + "\" is larger than " + std::to_string(bytes) + " bytes (" +
+             std::to_string(bytes + 1) + " bytes long)!"},
         {"sparse, far past it", settings(1), uint64_t(1) << 40,
-         "File \"" + path + "\" is larger than " + std::to_string(bytes) + " bytes!"},
+         "File \"" + path + "\" is larger than " + std::to_string(bytes) + " bytes (" +
+             std::to_string(uint64_t(1) << 40) + " bytes long)!"},
     };
     for (const auto& c : cases) {
         {

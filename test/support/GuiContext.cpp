@@ -1,7 +1,7 @@
 #include "support/GuiContext.h"
 
-void createGuiContext(ImVec2 size) {
-    ImGui::SetCurrentContext(ImGui::CreateContext());
+void createGuiContext(ImVec2 size, ImFontAtlas* fonts) {
+    ImGui::SetCurrentContext(ImGui::CreateContext(fonts));
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.DisplaySize = size;

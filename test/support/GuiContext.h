@@ -5,7 +5,9 @@
 
 // A GUI context of its own for a test, with no window, display or GL: no
 // settings file, a display of `size`, a 60 Hz frame time and its font atlas
-// built, so frames can begin and end. ImGui::DestroyContext() ends it.
-void createGuiContext(ImVec2 size);
+// built, so frames can begin and end. ImGui::DestroyContext() ends it. With
+// `fonts`, it uses that atlas (built once, kept by the caller), which makes
+// many fresh contexts cheap.
+void createGuiContext(ImVec2 size, ImFontAtlas* fonts = nullptr);
 
 #endif
