@@ -176,7 +176,7 @@ uint64_t sampleBudgetOf(const std::string& path) {
     return budgetFor(held, 2, 65536, inputLimits::sampleDecodedBytes);
 }
 
-// An 8-bit mu-law sample of `bytes` codes: it decodes to twice its bytes.
+// An 8-bit mu-law sample of `bytes` codes.
 std::vector<uint8_t> makeMuLawWave(uint32_t bytes) {
     std::vector<uint8_t> wave = makeWave(11025, bytes);
     patchU16(wave, 20, 7);
@@ -185,9 +185,9 @@ std::vector<uint8_t> makeMuLawWave(uint32_t bytes) {
 
 // A MAIN.SFX longer than inputLimits::soundFileBytes is refused before a
 // sample is read, holes or not. Within it, the samples may make what twice
-// the bytes the file holds make (holes buy nothing), each charged what the
-// audio layer holds of it: a mu-law sample twice its bytes. The first sample
-// past that ends the file's samples; those before it stay, the level loads.
+// the bytes the file holds make (holes buy nothing), each charged its image
+// or what the audio layer holds of it, if more. The first sample past that
+// ends the file's samples; those before it stay, the level loads.
 TEST_F(Samples, MainSfxLengthAndBudgetFollowTheBytesItHolds) {
     const uint64_t limit = inputLimits::soundFileBytes;
     const uint32_t toLimit = uint32_t(limit - makeWave().size() - 44);
@@ -225,22 +225,14 @@ TEST_F(Samples, MainSfxLengthAndBudgetFollowTheBytesItHolds) {
          "LoaderTR2: Sound file \"%\" is 4294967288 bytes long, past the " + std::to_string(limit) +
              " bytes it may have!",
          0},
-        {"a mu-law sample charged what it decodes to",
+        {"a mu-law sample charged its codes, as the audio layer holds them",
          {makeMuLawWave(100000)},
-         {150000},
+         {200000},
          {},
          1,
-         "LoaderTR2: SoundSample 1 of \"%\" would take 150044 bytes, past the # bytes left of the "
+         "LoaderTR2: SoundSample 1 of \"%\" would take 200044 bytes, past the # bytes left of the "
          "@ bytes the samples of a level may hold!",
-         200000},
-        {"a mu-law sample that decodes past what is left",
-         {},
-         {120000 - 44},
-         {makeMuLawWave(100000)},
-         1,
-         "LoaderTR2: SoundSample 1 of \"%\" decodes to 200000 bytes and would take another 99956 "
-         "bytes, past the # bytes left of the @ bytes the samples of a level may hold!",
-         120000 + 100044},
+         100044},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
