@@ -337,6 +337,31 @@ TEST_F(Samples, ManyTinySamplesAreCountedAndThoseBeyondTheCountRefused) {
     }
 }
 
+// A TR1 level may name a sample again, and each name loads it again: what the
+// samples of a level hold stops at inputLimits::sampleDecodedBytes however
+// often they are named. The names within it keep their buffers, a name past
+// it has none.
+TEST_F(Samples, Tr1SamplesNamedAgainStopAtTheSamplesFigure) {
+    const uint64_t most = inputLimits::sampleDecodedBytes;
+    const uint32_t half = uint32_t(most / 2);
+    // Twice half the figure, then past it.
+    std::string path =
+        writeTr1Samples({largeMuLawWave(half - 44), makeWave(11025, 2)}, {0, 0, half});
+
+    LogCapture log;
+    ASSERT_EQ(Game::loadLevel(path), 0) << log.text();
+    EXPECT_EQ(Sound::numBuffers(), 2);
+    EXPECT_TRUE(log.containsExact("LoaderTR2: SoundSample 2 of \"" + path +
+                                  "\" would take 46 bytes, past the 0 bytes left of the " +
+                                  std::to_string(most) + " bytes the samples of a level may hold!"))
+        << log.text();
+    ASSERT_EQ(SoundManager::sizeSampleIndices(), 3u);
+    EXPECT_EQ(SoundManager::getSampleIndex(1), 1);
+    EXPECT_EQ(SoundManager::getSampleIndex(2), -1);
+    Game::destroy();
+    unlink(path.c_str());
+}
+
 // A large sample reaches OpenAL with one copy on the way, the image read from
 // a MAIN.SFX or the block of samples a TR1 level holds, and OpenAL's own of
 // its mu-law codes; ALUT's copy and its samples widened to 16 bits would

@@ -337,8 +337,8 @@ protected:
     MemoryBudget sampleMemory{inputLimits::sampleDecodedBytes};
     unsigned int samplesRead = 0;
     // Starts the samples of the file open at `fd`: their budget is twice the
-    // bytes it holds (a mu-law sample decodes to twice its bytes) plus 64 KB,
-    // at most inputLimits::sampleDecodedBytes.
+    // bytes it holds plus 64 KB (a TR1 level may name a sample twice, and ALUT
+    // widens what it decodes to 16 bits), at most inputLimits::sampleDecodedBytes.
     void startSamples(int fd);
     // The file the samples come from, named when one is refused.
     std::string samplePath;
