@@ -2,6 +2,7 @@
 // stored in TR1 levels, and the sample index every sample number resolves to.
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -176,18 +177,55 @@ uint64_t sampleBudgetOf(const std::string& path) {
     return budgetFor(held, 2, 65536, inputLimits::sampleDecodedBytes);
 }
 
-// An 8-bit mu-law sample of `bytes` codes: it decodes to twice its bytes.
+// An 8-bit mu-law sample of `bytes` codes.
 std::vector<uint8_t> makeMuLawWave(uint32_t bytes) {
     std::vector<uint8_t> wave = makeWave(11025, bytes);
     patchU16(wave, 20, 7);
     return wave;
 }
 
+// A mu-law sample image of `bytes` codes, made without a loop over them.
+std::vector<uint8_t> largeMuLawWave(uint32_t bytes) {
+    std::vector<uint8_t> wave = makeMuLawWave(0);
+    wave.resize(wave.size() + bytes, 0x55);
+    patchU32(wave, 4, 36 + bytes);
+    patchU32(wave, 40, bytes);
+    return wave;
+}
+
+// A TR1 level (the smallest) whose sample block holds `images`, named by
+// `offsets`: each image goes to the file once, never through another copy.
+std::string writeTr1Samples(const std::vector<std::vector<uint8_t>>& images,
+                            const std::vector<uint32_t>& offsets) {
+    LevelDescription d;
+    d.game = LevelGame::TR1;
+    WrittenLevel w = writeLevel(d);
+    std::vector<uint8_t> count, head(w.bytes.begin(), w.bytes.begin() + w.sections.at("samples"));
+    uint64_t block = 0;
+    for (const std::vector<uint8_t>& image : images)
+        block += image.size();
+    count.resize(4);
+    patchU32(count, 0, uint32_t(block));
+    head.insert(head.end(), count.begin(), count.end());
+    std::string path = writeTestBytes(head, "level.phd");
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    for (const std::vector<uint8_t>& image : images)
+        out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    patchU32(count, 0, uint32_t(offsets.size()));
+    out.write(reinterpret_cast<const char*>(count.data()), 4);
+    for (uint32_t offset : offsets) {
+        patchU32(count, 0, offset);
+        out.write(reinterpret_cast<const char*>(count.data()), 4);
+    }
+    EXPECT_TRUE(out.flush()) << path;
+    return path;
+}
+
 // A MAIN.SFX longer than inputLimits::soundFileBytes is refused before a
 // sample is read, holes or not. Within it, the samples may make what twice
-// the bytes the file holds make (holes buy nothing), each charged what the
-// audio layer holds of it: a mu-law sample twice its bytes. The first sample
-// past that ends the file's samples; those before it stay, the level loads.
+// the bytes the file holds make (holes buy nothing), each charged its image
+// or what the audio layer holds of it, if more. The first sample past that
+// ends the file's samples; those before it stay, the level loads.
 TEST_F(Samples, MainSfxLengthAndBudgetFollowTheBytesItHolds) {
     const uint64_t limit = inputLimits::soundFileBytes;
     const uint32_t toLimit = uint32_t(limit - makeWave().size() - 44);
@@ -225,22 +263,14 @@ TEST_F(Samples, MainSfxLengthAndBudgetFollowTheBytesItHolds) {
          "LoaderTR2: Sound file \"%\" is 4294967288 bytes long, past the " + std::to_string(limit) +
              " bytes it may have!",
          0},
-        {"a mu-law sample charged what it decodes to",
+        {"a mu-law sample charged its codes, as the audio layer holds them",
          {makeMuLawWave(100000)},
-         {150000},
+         {200000},
          {},
          1,
-         "LoaderTR2: SoundSample 1 of \"%\" would take 150044 bytes, past the # bytes left of the "
+         "LoaderTR2: SoundSample 1 of \"%\" would take 200044 bytes, past the # bytes left of the "
          "@ bytes the samples of a level may hold!",
-         200000},
-        {"a mu-law sample that decodes past what is left",
-         {},
-         {120000 - 44},
-         {makeMuLawWave(100000)},
-         1,
-         "LoaderTR2: SoundSample 1 of \"%\" decodes to 200000 bytes and would take another 99956 "
-         "bytes, past the # bytes left of the @ bytes the samples of a level may hold!",
-         120000 + 100044},
+         100044},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -307,24 +337,63 @@ TEST_F(Samples, ManyTinySamplesAreCountedAndThoseBeyondTheCountRefused) {
     }
 }
 
-// One large sample goes from the file to OpenAL with a few copies on the way
-// (the image read, ALUT's decoded samples, OpenAL's own), never more.
-TEST_F(Samples, ALargeSampleTakesASmallMultipleOfItsSize) {
+// A TR1 level may name a sample again, and each name loads it again: what the
+// samples of a level hold stops at inputLimits::sampleDecodedBytes however
+// often they are named. The names within it keep their buffers, a name past
+// it has none.
+TEST_F(Samples, Tr1SamplesNamedAgainStopAtTheSamplesFigure) {
+    const uint64_t most = inputLimits::sampleDecodedBytes;
+    const uint32_t half = uint32_t(most / 2);
+    // Twice half the figure, then past it.
+    std::string path =
+        writeTr1Samples({largeMuLawWave(half - 44), makeWave(11025, 2)}, {0, 0, half});
+
+    LogCapture log;
+    ASSERT_EQ(Game::loadLevel(path), 0) << log.text();
+    EXPECT_EQ(Sound::numBuffers(), 2);
+    EXPECT_TRUE(log.containsExact("LoaderTR2: SoundSample 2 of \"" + path +
+                                  "\" would take 46 bytes, past the 0 bytes left of the " +
+                                  std::to_string(most) + " bytes the samples of a level may hold!"))
+        << log.text();
+    ASSERT_EQ(SoundManager::sizeSampleIndices(), 3u);
+    EXPECT_EQ(SoundManager::getSampleIndex(1), 1);
+    EXPECT_EQ(SoundManager::getSampleIndex(2), -1);
+    Game::destroy();
+    unlink(path.c_str());
+}
+
+// A large sample reaches OpenAL with one copy on the way, the image read from
+// a MAIN.SFX or the block of samples a TR1 level holds, and OpenAL's own of
+// its mu-law codes; ALUT's copy and its samples widened to 16 bits would
+// take three times as much again.
+TEST_F(Samples, ALargeSampleTakesTwiceItsSize) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizers hold freed memory back";
 #endif
-    const uint32_t bytes = 64u << 20;
-    std::string level = writeTestLevel(LevelDescription());
-    std::string sfx = writeTestBytes(makeMainSfx({makeWave(11025, bytes)}), "MAIN.SFX");
-    resetResidentPeak();
-    uint64_t before = uint64_t(processStatusKiB("VmHWM:")) * 1024;
-    LogCapture log;
-    ASSERT_EQ(Game::loadLevel(level), 0) << log.text();
-    EXPECT_EQ(Sound::numBuffers(), 1) << log.text();
-    EXPECT_LT(uint64_t(processStatusKiB("VmHWM:")) * 1024 - before, uint64_t(bytes) * 4);
-    Game::destroy();
-    Sound::clear();
-    unlink(sfx.c_str());
+    const uint32_t bytes = 16u << 20;
+    for (LevelGame game : {LevelGame::TR2, LevelGame::TR1}) {
+        SCOPED_TRACE(int(game));
+        Sound::clear();
+        std::string level, sfx;
+        if (game == LevelGame::TR1) {
+            level = writeTr1Samples({largeMuLawWave(bytes)}, {0});
+        } else {
+            level = writeTestLevel(LevelDescription());
+            sfx = writeTestBytes(largeMuLawWave(bytes), "MAIN.SFX");
+        }
+        // What the loads before freed goes back, or it would serve this one unseen.
+        malloc_trim(0);
+        resetResidentPeak();
+        uint64_t before = uint64_t(processStatusKiB("VmHWM:")) * 1024;
+        LogCapture log;
+        ASSERT_EQ(Game::loadLevel(level), 0) << log.text();
+        EXPECT_EQ(Sound::numBuffers(), 1) << log.text();
+        EXPECT_LT(uint64_t(processStatusKiB("VmHWM:")) * 1024 - before, uint64_t(bytes) * 5 / 2);
+        Game::destroy();
+        unlink(level.c_str());
+        if (!sfx.empty())
+            unlink(sfx.c_str());
+    }
 }
 
 TEST_F(Samples, CountLimitsHowManySamplesAreRead) {

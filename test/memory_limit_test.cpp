@@ -87,11 +87,12 @@ std::string scriptOfManyLevels() {
     return path;
 }
 
-// MAIN.SFX beside the test's levels: one sample whose RIFF image is 96 MB,
+// MAIN.SFX beside the test's levels: one sample whose RIFF image is 60 MB,
 // written in full (the samples of a MAIN.SFX may take what twice the bytes
 // it holds allow, within its length limit).
 std::string samplesBesideTheLevels() {
-    const uint32_t sample = 96 << 20;
+    const uint32_t sample = 60 << 20;
+    static_assert(sample <= inputLimits::soundFileBytes, "a file the samples are read from");
     std::vector<uint8_t> image(sample, 0);
     const char header[] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
     std::copy(header, header + sizeof(header), image.begin());
@@ -206,7 +207,7 @@ TEST(MemoryLimit, ALoadThatFindsNoMemoryFailsAndTheProgramGoesOn) {
                             "Script: Out of memory reading \"" + script + "\"!",
                             [&] { return (s.load(smallScript) == 0) && (s.levelCount() == 1); });
          }},
-        {"the samples beside a level", 64 << 20, false,
+        {"the samples beside a level", 32 << 20, false,
          [&] {
              LogCapture log;
              int result = Game::loadLevel(emptyLevel);

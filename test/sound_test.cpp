@@ -2,6 +2,7 @@
 // writer, so what was played can be read back.
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/alut.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "support/LogCapture.h"
 #include "support/TestData.h"
 #include "system/Sound.h"
+#include "system/SoundImage.h"
 
 namespace {
 
@@ -243,8 +245,8 @@ TEST_F(SoundOpen, BuffersDecodeFromMemory) {
 }
 
 // What the loaders charge for an image is what OpenAL holds of it: 8- and
-// 16-bit PCM as they are, mu-law widened to 16 bits; a kind OpenAL does not
-// take is refused and charged nothing.
+// 16-bit PCM and mu-law codes as they are; a kind OpenAL does not take is
+// refused and charged nothing.
 TEST_F(SoundOpen, DecodedBytesAreWhatOpenALHolds) {
     auto withFormat = [](unsigned int tag, unsigned int channels, unsigned int bits) {
         std::vector<unsigned char> b = wave(600);
@@ -259,7 +261,7 @@ TEST_F(SoundOpen, DecodedBytesAreWhatOpenALHolds) {
         uint64_t held; // 0: refused
     } cases[] = {
         {"16-bit mono", withFormat(1, 1, 16), 1200}, {"8-bit stereo", withFormat(1, 2, 8), 1200},
-        {"mu-law mono", withFormat(7, 1, 8), 2400},  {"float samples", withFormat(3, 1, 32), 0},
+        {"mu-law mono", withFormat(7, 1, 8), 1200},  {"float samples", withFormat(3, 1, 32), 0},
         {"three channels", withFormat(1, 3, 16), 0}, {"mu-law of 16 bits", withFormat(7, 1, 16), 0},
     };
     for (const auto& c : cases) {
@@ -277,6 +279,104 @@ TEST_F(SoundOpen, DecodedBytesAreWhatOpenALHolds) {
         ALint size = 0;
         alGetBufferi(static_cast<ALuint>(name), AL_SIZE, &size);
         EXPECT_EQ(uint64_t(size), c.held) << c.what;
+    }
+}
+
+// A RIFF WAVE image of `dataBytes` bytes of samples in the given coding,
+// with `fmtExtra` bytes more in its format chunk and, when `listBefore`, an
+// unknown chunk before its data.
+struct WaveFormat {
+    unsigned int tag, channels, bits, rate, dataBytes, fmtExtra;
+    bool listBefore;
+};
+
+std::vector<unsigned char> waveOf(const WaveFormat& f) {
+    std::vector<unsigned char> b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    b.insert(b.end(), {'f', 'm', 't', ' '});
+    put32(b, 16 + f.fmtExtra);
+    put16(b, f.tag);
+    put16(b, f.channels);
+    put32(b, f.rate);
+    put32(b, f.rate * f.channels * f.bits / 8);
+    put16(b, f.channels * f.bits / 8);
+    put16(b, f.bits);
+    b.resize(b.size() + f.fmtExtra, 0);
+    if (f.listBefore) {
+        b.insert(b.end(), {'L', 'I', 'S', 'T'});
+        put32(b, 6);
+        b.insert(b.end(), {'I', 'N', 'F', 'O', 0, 0});
+    }
+    b.insert(b.end(), {'d', 'a', 't', 'a'});
+    put32(b, f.dataBytes);
+    for (unsigned int i = 0; i < f.dataBytes; i++)
+        b.push_back(static_cast<unsigned char>(i * 37));
+    unsigned long riff = b.size() - 8;
+    for (int i = 0; i < 4; i++)
+        b[4 + i] = static_cast<unsigned char>(riff >> (8 * i));
+    return b;
+}
+
+struct BufferShape {
+    ALint frequency = 0, channels = 0, bits = 0, size = 0;
+    ALint frames() const { return (bits > 0 && channels > 0) ? size / (bits / 8) / channels : 0; }
+};
+
+BufferShape shapeOf(ALuint name) {
+    BufferShape s;
+    alGetBufferi(name, AL_FREQUENCY, &s.frequency);
+    alGetBufferi(name, AL_CHANNELS, &s.channels);
+    alGetBufferi(name, AL_BITS, &s.bits);
+    alGetBufferi(name, AL_SIZE, &s.size);
+    return s;
+}
+
+// The audio layer hands the samples of PCM and mu-law images to OpenAL
+// itself, from where their data chunk starts: each buffer has the rate,
+// channels and frames ALUT would have made of the image, mu-law as its 8-bit
+// codes where ALUT widens them (OpenAL plays both alike), and what ALUT
+// refuses is refused.
+TEST_F(SoundOpen, SamplesReachOpenALAsAlutDecodesThem) {
+    const struct {
+        const char* what;
+        WaveFormat format;
+    } cases[] = {
+        {"8-bit mono", {1, 1, 8, 22050, 1000, 0, false}},
+        {"8-bit stereo", {1, 2, 8, 11025, 1000, 0, false}},
+        {"16-bit mono", {1, 1, 16, 22050, 1000, 0, false}},
+        {"16-bit stereo", {1, 2, 16, 44100, 1000, 0, false}},
+        {"mu-law mono", {7, 1, 8, 8000, 999, 0, false}},
+        {"mu-law stereo", {7, 2, 8, 22050, 1000, 0, false}},
+        {"a longer format chunk, a chunk before the data", {1, 1, 16, 22050, 600, 2, true}},
+        {"no samples", {1, 1, 16, 22050, 0, 0, false}},
+        {"16-bit, half a sample over", {1, 1, 16, 22050, 1001, 0, false}},
+        {"16-bit stereo, half a frame over", {1, 2, 16, 22050, 1002, 0, false}},
+        {"no sample rate", {1, 1, 8, 0, 100, 0, false}},
+        {"a sample rate past 31 bits", {1, 1, 8, 0x80000000u, 100, 0, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<unsigned char> image = waveOf(c.format);
+        unsigned int length = static_cast<unsigned int>(image.size());
+        alGetError();
+        ALuint alut = alutCreateBufferFromFileImage(image.data(), static_cast<ALsizei>(length));
+        LogCapture log;
+        int ours = Sound::loadBuffer(image.data(), length);
+        if (alut == AL_NONE) {
+            EXPECT_EQ(ours, -2);
+            EXPECT_TRUE(log.contains("SoundAL Error: ", LOG_ERROR)) << log.text();
+            continue;
+        }
+        ASSERT_GT(ours, 0) << log.text();
+        SoundImage layout;
+        ASSERT_EQ(readSoundImage(image.data(), length, layout), ALUT_ERROR_NO_ERROR);
+        EXPECT_EQ(layout.dataOffset, image.size() - c.format.dataBytes);
+        BufferShape expected = shapeOf(alut), got = shapeOf(static_cast<ALuint>(ours));
+        alDeleteBuffers(1, &alut);
+        EXPECT_EQ(got.frequency, expected.frequency);
+        EXPECT_EQ(got.channels, expected.channels);
+        EXPECT_EQ(got.frames(), expected.frames());
+        EXPECT_EQ(got.bits, (c.format.tag == 7) ? 8 : expected.bits);
+        EXPECT_EQ(uint64_t(got.size), Sound::decodedBytes(image.data(), length));
     }
 }
 

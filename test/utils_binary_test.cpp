@@ -180,6 +180,11 @@ TEST(BinaryMemory, NeverReadsOutsideItsRange) {
     char buffer[8];
     r.read(buffer, 8);
     EXPECT_EQ(std::vector<char>(buffer, buffer + 8), std::vector<char>({1, 2, 3, 4, 0, 0, 0, 0}));
+    // Bytes are lent in place only when all of them lie in the range.
+    EXPECT_EQ(r.bytesAt(1, 3), bytes + 1);
+    EXPECT_EQ(r.bytesAt(4, 0), bytes + 4);
+    EXPECT_EQ(r.bytesAt(1, 4), nullptr);
+    EXPECT_EQ(r.bytesAt(-1, 2), nullptr);
 }
 
 TEST(BinaryMemory, NullRangeDeliversZeros) {

@@ -297,12 +297,18 @@ protected:
     // `bytes` bytes of the file into `block`, checked like require().
     void readBlock(std::vector<char>& block, uint64_t bytes);
 
+    // A sample image as readSample leaves it: its bytes where the reader
+    // holds them in memory, or else in a copy of its own.
+    struct SampleImage {
+        std::unique_ptr<unsigned char[]> copy;
+        unsigned char* bytes = nullptr;
+        unsigned int size = 0;
+    };
     // The sample image at the read position of `sfx` (numbered `index` in
-    // messages) into `image`, `size` bytes: 0, or -1 no "RIFF" tag, -2 no valid size, -3
+    // messages) into `image`: 0, or -1 no "RIFF" tag, -2 no valid size, -3
     // the image runs past the data, -4 it is past what the samples may still
     // hold (sampleMemory), -5 so is what the audio layer decodes it to.
-    int readSample(BinaryReader& sfx, unsigned long index, std::unique_ptr<unsigned char[]>& image,
-                   unsigned int& size);
+    int readSample(BinaryReader& sfx, unsigned long index, SampleImage& image);
 
     // A u16 from a record in memory; throws RecordEnded when its data ended.
     static uint16_t recordWord(BinaryReader& r);
@@ -331,8 +337,8 @@ protected:
     MemoryBudget sampleMemory{inputLimits::sampleDecodedBytes};
     unsigned int samplesRead = 0;
     // Starts the samples of the file open at `fd`: their budget is twice the
-    // bytes it holds (a mu-law sample decodes to twice its bytes) plus 64 KB,
-    // at most inputLimits::sampleDecodedBytes.
+    // bytes it holds plus 64 KB (a TR1 level may name a sample twice, and ALUT
+    // widens what it decodes to 16 bits), at most inputLimits::sampleDecodedBytes.
     void startSamples(int fd);
     // The file the samples come from, named when one is refused.
     std::string samplePath;

@@ -15,8 +15,9 @@ public:
 
     static int numBuffers();
     static int loadBuffer(unsigned char* buffer, unsigned int length);
-    // What the audio layer holds of the sample image once loadBuffer decoded
-    // it (mu-law widened to 16 bits); 0 for an image it refuses.
+    // What the audio layer holds of the sample image once loadBuffer has
+    // loaded it (PCM and mu-law WAVE samples as coded, an image ALUT decodes
+    // as ALUT widens it); 0 for an image it refuses.
     static uint64_t decodedBytes(const unsigned char* image, unsigned int length);
 
     static int numSources(bool atListener);

@@ -1,11 +1,14 @@
 #ifndef QUILLMOOR_SYSTEM_SOUNDAL_H
 #define QUILLMOOR_SYSTEM_SOUNDAL_H
 
+#include <cstdint>
 #include <vector>
 
 #include <glm/vec3.hpp>
 
 #include "Log.h"
+
+struct SoundImage;
 
 // The OpenAL/ALUT backend of Sound. World sources and listener sources are two
 // separate index spaces; buffers are addressed by their load order.
@@ -17,6 +20,9 @@ public:
 
     static int numBuffers();
     static int loadBuffer(unsigned char* buffer, unsigned int length);
+    // What OpenAL holds of the image once loadBuffer has loaded it; 0 for an
+    // image it refuses.
+    static uint64_t decodedBytes(const unsigned char* image, unsigned int length);
 
     static int numSources(bool atListener);
     static int addSource(int buffer, float volume, bool atListener, bool loop);
@@ -48,6 +54,17 @@ private:
     static bool unavailable;
     // The errors of loadBuffer and addSource a load may repeat, capped.
     static CappedLog repeatedErrors;
+    // OpenAL plays mu-law codes as they are (AL_EXT_MULAW).
+    static bool muLawAsCoded;
+
+    // The OpenAL format in which the samples of a checked image are handed
+    // over as they lie in it (PCM and mu-law WAVE), AL_NONE where ALUT
+    // decodes the image.
+    static int directFormat(const SoundImage& image);
+    // A new buffer of the checked image's samples, or AL_NONE with the ALUT
+    // error code that says why in `error`.
+    static unsigned int createBuffer(const unsigned char* data, unsigned int length,
+                                     const SoundImage& image, int& error);
 };
 
 #endif

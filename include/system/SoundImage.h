@@ -3,18 +3,21 @@
 
 #include <cstdint>
 
-// Where the samples of a sample image lie and what OpenAL holds of them once
-// decoded, the same as ALUT makes of it: 8- and 16-bit PCM as they are,
-// mu-law widened to 16 bits.
+// Where the samples of a sample image lie and how they are coded.
 struct SoundImage {
     bool wave = false;  // RIFF WAVE; else Sun AU
-    bool muLaw = false; // WAVE samples that widen to 16 bits
+    bool muLaw = false; // WAVE samples of 8-bit mu-law codes
+    // WAVE only: 1 or 2 channels, 8 or 16 bits a sample, frames a second.
+    unsigned int channels = 0;
+    unsigned int bits = 0;
+    unsigned long sampleRate = 0;
     unsigned long dataOffset = 0;
     unsigned long dataBytes = 0; // in the image
 
-    // What the audio layer holds once the image is loaded; an AU image at
-    // most twice its data (ALUT widens its 8-bit codes to 16 bits).
-    uint64_t heldBytes() const;
+    // What OpenAL holds once ALUT has decoded the image: 8- and 16-bit PCM as
+    // they are, mu-law widened to 16 bits, an AU image at most twice its
+    // data (ALUT widens its 8-bit codes to 16 bits).
+    uint64_t decodedByAlut() const;
 };
 
 // Reads the layout of the image at `data` into `image`. ALUT reads images

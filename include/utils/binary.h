@@ -38,6 +38,15 @@ public:
     // Copies c bytes; bytes past the end of the data are zero.
     virtual void read(char* d, int c) = 0;
 
+    // The `count` bytes from `pos` where the reader holds them in memory, so
+    // they need no copy; nullptr where it does not (a file) or they are not
+    // all there.
+    virtual const char* bytesAt(long long pos, long long count) const {
+        (void)pos;
+        (void)count;
+        return nullptr;
+    }
+
     // The holes of a sparse file read as zeros and take no disk space: where
     // the next stretch that may hold other bytes starts at or after `pos`,
     // and where it ends. Where that cannot be told, everything from `pos` on
@@ -122,6 +131,7 @@ public:
     virtual bool eof();
     virtual long long length() const { return (max > 0) ? max : 0; }
     virtual void read(char* d, int c);
+    virtual const char* bytesAt(long long pos, long long count) const;
 
 private:
     const char* data;

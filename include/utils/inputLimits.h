@@ -18,7 +18,8 @@ constexpr uint64_t levelFileBytes = uint64_t(64) << 20;
 // A script's 16-bit counts and block sizes describe at most about 3.7 MB (19
 // packages of up to 192 KB): 4 MB leaves every well-formed file readable.
 constexpr uint64_t scriptFileBytes = uint64_t(4) << 20;
-constexpr uint64_t soundFileBytes = uint64_t(128) << 20; // a MAIN.SFX
+// A MAIN.SFX holds a few MB: a few hundred samples of seconds at 11 to 22 kHz.
+constexpr uint64_t soundFileBytes = uint64_t(64) << 20;
 constexpr uint64_t pictureFileBytes = uint64_t(64) << 20;
 constexpr uint64_t fontFileBytes = uint64_t(64) << 20;
 constexpr uint64_t guiSettingsFileBytes = uint64_t(4) << 20; // imgui.ini
@@ -33,9 +34,11 @@ constexpr uint64_t scriptTextBytes = uint64_t(16) << 20; // its strings and opco
 // What a level's records decode from memory (meshes, key frames), however
 // often they are named: the time a load takes follows from it.
 constexpr uint64_t levelRecordDecodeBytes = uint64_t(128) << 20;
-constexpr uint32_t samples = 4096;                           // in one MAIN.SFX or level
-constexpr uint64_t sampleDecodedBytes = uint64_t(256) << 20; // as the audio layer holds them
-constexpr uint64_t glyphPoints = uint64_t(1) << 20;          // one glyph, its components included
+// Samples: each byte they make the audio layer hold costs about its copy in
+// OpenAL and its page faults, some 1.5 s for the whole figure on a busy machine.
+constexpr uint32_t samples = 4096;                          // in one MAIN.SFX or level
+constexpr uint64_t sampleDecodedBytes = uint64_t(64) << 20; // as the audio layer holds them
+constexpr uint64_t glyphPoints = uint64_t(1) << 20;         // one glyph, its components included
 // Every glyph a font map draws together: drawing takes about 1 us a point on a
 // busy machine, so 2 M points stay within a few seconds; a real font's map
 // draws some thousands.

@@ -113,11 +113,10 @@ int LoaderTR2::loadSoundFiles(BinaryReader& sfx, unsigned int count, unsigned in
             return samplesTooMany;
         }
         samplesRead++;
-        std::unique_ptr<unsigned char[]> image;
-        unsigned int size = 0;
-        if (readSample(sfx, index, image, size) != 0)
+        SampleImage image;
+        if (readSample(sfx, index, image) != 0)
             return -1;
-        int loaded = Sound::loadBuffer(image.get(), size);
+        int loaded = Sound::loadBuffer(image.bytes, image.size);
         // -1: the audio layer has no device; every other sample would be refused alike.
         if (loaded == -1)
             return samplesWithoutAudio;
@@ -130,8 +129,7 @@ int LoaderTR2::loadSoundFiles(BinaryReader& sfx, unsigned int count, unsigned in
     return i;
 }
 
-int LoaderTR2::readSample(BinaryReader& sfx, unsigned long index,
-                          std::unique_ptr<unsigned char[]>& image, unsigned int& size) {
+int LoaderTR2::readSample(BinaryReader& sfx, unsigned long index, SampleImage& image) {
     // One read of the whole image: the budget keeps it far below what a read takes.
     static_assert(inputLimits::sampleDecodedBytes <= 0x7FFFFFFF, "a sample is read in one go");
 
@@ -166,24 +164,31 @@ int LoaderTR2::readSample(BinaryReader& sfx, unsigned long index,
         sampleMemory.explainRefusal(log, total, "the samples of a level");
         return -4;
     }
-    sfx.seek(start);
-    // Left uninitialised: the read fills it, or says it came up short.
-    image.reset(new unsigned char[total]);
-    sfx.read(reinterpret_cast<char*>(image.get()), int(total));
-    if (uint64_t(sfx.tell() - start) != total)
-        return runsPast();
+    if (const char* inMemory = sfx.bytesAt(start, static_cast<long long>(total))) {
+        // The audio layer only reads the image: the reader's bytes serve.
+        image.bytes = reinterpret_cast<unsigned char*>(const_cast<char*>(inMemory));
+        sfx.seek(start + static_cast<long long>(total));
+    } else {
+        sfx.seek(start);
+        // Left uninitialised: the read fills it, or says it came up short.
+        image.copy.reset(new unsigned char[total]);
+        image.bytes = image.copy.get();
+        sfx.read(reinterpret_cast<char*>(image.bytes), int(total));
+        if (uint64_t(sfx.tell() - start) != total)
+            return runsPast();
+    }
 
-    // The image goes once it is loaded; what stays is its decoded samples,
-    // up to twice its bytes: the rest is claimed now.
-    uint64_t decoded = Sound::decodedBytes(image.get(), static_cast<unsigned int>(total));
+    // The image goes once it is loaded; what stays is what the audio layer
+    // makes of it, up to twice its bytes: the rest is claimed now.
+    uint64_t decoded = Sound::decodedBytes(image.bytes, static_cast<unsigned int>(total));
     if ((decoded > total) && !sampleMemory.claim(decoded - total)) {
         LogLevel& log = Log::get(LOG_ERROR)
                         << "LoaderTR2: SoundSample " << index << " of \"" << samplePath
                         << "\" decodes to " << decoded << " bytes and would take another ";
         sampleMemory.explainRefusal(log, decoded - total, "the samples of a level");
-        image.reset();
+        image = SampleImage();
         return -5;
     }
-    size = static_cast<unsigned int>(total);
+    image.size = static_cast<unsigned int>(total);
     return 0;
 }

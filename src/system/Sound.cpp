@@ -1,9 +1,6 @@
 #include "system/Sound.h"
 
-#include <AL/alut.h>
-
 #include "system/SoundAL.h"
-#include "system/SoundImage.h"
 
 int Sound::initialize() {
     return SoundAL::initialize();
@@ -26,10 +23,7 @@ int Sound::loadBuffer(unsigned char* buffer, unsigned int length) {
 }
 
 uint64_t Sound::decodedBytes(const unsigned char* image, unsigned int length) {
-    SoundImage layout;
-    if (readSoundImage(image, length, layout) != ALUT_ERROR_NO_ERROR)
-        return 0;
-    return layout.heldBytes();
+    return SoundAL::decodedBytes(image, length);
 }
 
 int Sound::numSources(bool atListener) {

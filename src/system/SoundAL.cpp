@@ -2,7 +2,10 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/alext.h>
 #include <AL/alut.h>
+
+#include <climits>
 
 #include "Log.h"
 #include "system/SoundImage.h"
@@ -15,6 +18,7 @@ std::vector<unsigned int> SoundAL::sources;
 std::vector<unsigned int> SoundAL::listenerSources;
 glm::vec3 SoundAL::lastPosition(0.0f, 0.0f, 0.0f);
 bool SoundAL::unavailable = false;
+bool SoundAL::muLawAsCoded = false;
 // Without a closing line of its own: a static's destructor runs at exit, when
 // the log may be gone. closeRepeatedErrors() gives it.
 CappedLog SoundAL::repeatedErrors(LOG_ERROR);
@@ -48,6 +52,7 @@ int SoundAL::initialize() {
     }
 
     unavailable = false;
+    muLawAsCoded = (alIsExtensionPresent("AL_EXT_MULAW") == AL_TRUE);
     init = true;
     setVolume(volume);
     alDistanceModel(AL_LINEAR_DISTANCE_CLAMPED);
@@ -138,9 +143,10 @@ int SoundAL::loadBuffer(unsigned char* buffer, unsigned int length) {
         return -2;
     }
 
-    ALuint id = alutCreateBufferFromFileImage(buffer, static_cast<ALsizei>(length));
+    ALenum error = ALUT_ERROR_NO_ERROR;
+    ALuint id = createBuffer(buffer, length, image, error);
     if (id == AL_NONE) {
-        repeatedErrors.line() << "SoundAL Error: " << alutGetErrorString(alutGetError()) << '\n';
+        repeatedErrors.line() << "SoundAL Error: " << alutGetErrorString(error) << '\n';
         return -2;
     }
 
@@ -152,6 +158,53 @@ int SoundAL::loadBuffer(unsigned char* buffer, unsigned int length) {
         throw;
     }
     return static_cast<int>(id);
+}
+
+int SoundAL::directFormat(const SoundImage& image) {
+    if (!image.wave)
+        return AL_NONE;
+    bool stereo = (image.channels == 2);
+    if (image.muLaw)
+        return muLawAsCoded ? (stereo ? AL_FORMAT_STEREO_MULAW_EXT : AL_FORMAT_MONO_MULAW_EXT)
+                            : AL_NONE;
+    if (image.bits == 8)
+        return stereo ? AL_FORMAT_STEREO8 : AL_FORMAT_MONO8;
+    return stereo ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
+}
+
+unsigned int SoundAL::createBuffer(const unsigned char* data, unsigned int length,
+                                   const SoundImage& image, int& error) {
+    ALenum format = directFormat(image);
+    if (format == AL_NONE) {
+        ALuint id = alutCreateBufferFromFileImage(data, static_cast<ALsizei>(length));
+        if (id == AL_NONE)
+            error = alutGetError();
+        return id;
+    }
+
+    // The samples go to OpenAL from the image as they lie there: its own
+    // copy is the only one made. A failure reads as ALUT's would.
+    ALuint id = AL_NONE;
+    alGenBuffers(1, &id);
+    if (alGetError() != AL_NO_ERROR) {
+        error = ALUT_ERROR_GEN_BUFFERS;
+        return AL_NONE;
+    }
+    ALsizei rate = (image.sampleRate > INT_MAX) ? 0 : static_cast<ALsizei>(image.sampleRate);
+    alBufferData(id, format, data + image.dataOffset, static_cast<ALsizei>(image.dataBytes), rate);
+    if (alGetError() != AL_NO_ERROR) {
+        alDeleteBuffers(1, &id);
+        error = ALUT_ERROR_BUFFER_DATA;
+        return AL_NONE;
+    }
+    return id;
+}
+
+uint64_t SoundAL::decodedBytes(const unsigned char* image, unsigned int length) {
+    SoundImage layout;
+    if ((length > 0x7FFFFFFFu) || (readSoundImage(image, length, layout) != ALUT_ERROR_NO_ERROR))
+        return 0;
+    return (directFormat(layout) != AL_NONE) ? layout.dataBytes : layout.decodedByAlut();
 }
 
 int SoundAL::numSources(bool atListener) {

@@ -23,6 +23,9 @@ unsigned long be32(const unsigned char* p) {
 int readWaveFormat(const unsigned char* chunk, SoundImage& image) {
     unsigned long tag = le16(chunk), channels = le16(chunk + 2), bits = le16(chunk + 14);
     image.muLaw = (tag == 7);
+    image.channels = static_cast<unsigned int>(channels);
+    image.bits = static_cast<unsigned int>(bits);
+    image.sampleRate = le32(chunk + 4);
     bool pcm = (tag == 1) && ((bits == 8) || (bits == 16));
     if (!(pcm || (image.muLaw && (bits == 8))) || ((channels != 1) && (channels != 2)))
         return ALUT_ERROR_UNSUPPORTED_FILE_SUBTYPE;
@@ -70,7 +73,7 @@ int readSunAudio(const unsigned char* data, unsigned long length, SoundImage& im
 
 } // namespace
 
-uint64_t SoundImage::heldBytes() const {
+uint64_t SoundImage::decodedByAlut() const {
     return uint64_t(dataBytes) * ((muLaw || !wave) ? 2 : 1);
 }
 

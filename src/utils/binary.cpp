@@ -173,6 +173,12 @@ void BinaryMemory::seek(long long pos) {
 }
 
 // Copies what lies inside the range, zeroes the rest, stops at the end.
+const char* BinaryMemory::bytesAt(long long pos, long long count) const {
+    if ((data == nullptr) || (pos < 0) || (count < 0) || (pos > max) || (count > max - pos))
+        return nullptr;
+    return data + pos;
+}
+
 void BinaryMemory::read(char* d, int c) {
     if ((c == 1) && (offset >= 0) && (offset < max)) {
         d[0] = data[offset++];

@@ -122,6 +122,25 @@ void damagedLevels() {
     }
 }
 
+// An 8-bit wave recoded: format tag (1 PCM, 7 mu-law), channels and bits.
+std::vector<uint8_t> codedWave(uint16_t tag, uint16_t channels, uint16_t bits) {
+    std::vector<uint8_t> wave = makeWave(22050, 96);
+    patchU16(wave, 20, tag);
+    patchU16(wave, 22, channels);
+    patchU16(wave, 32, uint16_t(channels * bits / 8));
+    patchU16(wave, 34, bits);
+    return wave;
+}
+
+// A wave with a chunk of its own between the format and the data.
+std::vector<uint8_t> waveWithListChunk() {
+    std::vector<uint8_t> wave = makeWave(11025, 40);
+    const uint8_t list[] = {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'I', 'N', 'F', 'O'};
+    wave.insert(wave.begin() + 36, list, list + sizeof(list));
+    patchU32(wave, 4, uint32_t(wave.size() - 8));
+    return wave;
+}
+
 void sampleSeeds() {
     seed("fuzz_sfx", "two", makeMainSfx({makeWave(), makeWave(22050, 10)}));
     seed("fuzz_sfx", "one", makeMainSfx({makeWave(8000, 1)}));
@@ -133,12 +152,17 @@ void sampleSeeds() {
     patchU32(huge, 4, 0xFFFFFFF0u);
     seed("fuzz_sfx", "huge-riff", makeMainSfx({makeWave(), huge}));
     // A hundred tiny samples past the count a file may have, and mu-law
-    // samples that decode to twice their bytes.
+    // samples.
     seed("fuzz_sfx", "many-tiny",
          makeMainSfx(std::vector<std::vector<uint8_t>>(4196, makeWave(11025, 2))));
     std::vector<uint8_t> muLaw = makeWave(11025, 300);
     patchU16(muLaw, 20, 7);
     seed("fuzz_sfx", "mu-law", makeMainSfx({muLaw, makeWave(), muLaw}));
+    // The codings handed to OpenAL as they lie in the image, and the chunks
+    // passed over on the way to the data.
+    seed("fuzz_sfx", "codings",
+         makeMainSfx({codedWave(1, 1, 16), codedWave(1, 2, 8), codedWave(1, 2, 16),
+                      codedWave(7, 2, 8), waveWithListChunk()}));
 }
 
 // Well-formed levels whose records point where nothing is: every index a

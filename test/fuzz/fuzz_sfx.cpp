@@ -11,6 +11,19 @@
 #include "system/Sound.h"
 #include "utils/binary.h"
 
+namespace {
+
+// Lends no bytes in place: every image is copied into a buffer of its own
+// size, as from a file, so the sanitizers catch any read past its end (the
+// whole input would lie behind an image lent in place).
+class CopyingMemory : public BinaryMemory {
+public:
+    using BinaryMemory::BinaryMemory;
+    const char* bytesAt(long long, long long) const override { return nullptr; }
+};
+
+} // namespace
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     (void)argc;
     (void)argv;
@@ -23,7 +36,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    BinaryMemory memory(reinterpret_cast<const char*>(data), static_cast<long long>(size));
+    CopyingMemory memory(reinterpret_cast<const char*>(data), static_cast<long long>(size));
     LoaderTR2 loader;
     loader.loadSoundFiles(memory, 0);
     Sound::clear();
