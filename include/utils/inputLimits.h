@@ -26,6 +26,13 @@ constexpr uint64_t guiSettingsFileBytes = uint64_t(4) << 20; // imgui.ini
 // read, and a test keeps them working.
 constexpr uint64_t configFileBytes = uint64_t(16) << 20;
 constexpr uint64_t configLineBytes = uint64_t(64) << 10; // a configuration or console line
+// A folder or font name as "set" takes it, its folder names put in: no
+// longer than a path the system opens (PATH_MAX), and a name that names
+// itself twice cannot double with every line.
+constexpr uint64_t configNameBytes = 4096;
+// Command lines one configuration file runs (its comment and blank lines
+// aside); a real one has a few dozen.
+constexpr unsigned long configCommandLines = 10000;
 
 // What their contents may make.
 constexpr uint64_t levelDecodedBytes = uint64_t(256) << 20;
