@@ -18,6 +18,8 @@
 #include "commands/Command.h"
 #include "commands/configurationSearch.h"
 #include "support/LogCapture.h"
+#include "system/Font.h"
+#include "system/Window.h"
 #include "utils/inputLimits.h"
 
 namespace {
@@ -380,7 +382,9 @@ TEST_F(CommandFramework, ConfigurationFailuresAreLoggedUpToTheirCap) {
 }
 
 // A file runs its first configCommandLines command lines; comment and blank
-// lines are not counted, and the lines past the figure are counted in one line.
+// lines are not counted, and the lines past the figure are counted in one
+// line. Of the lines that are costly however short, only the first few of
+// each kind run.
 TEST_F(CommandFramework, ConfigurationRunsUpToItsCommandLines) {
     const unsigned long figure = inputLimits::configCommandLines;
     std::string content;
@@ -392,11 +396,34 @@ TEST_F(CommandFramework, ConfigurationRunsUpToItsCommandLines) {
     LogCapture cap;
     EXPECT_EQ(Command::executeFile(path), 0);
     std::vector<std::string> expected = {"Loading config from \"" + path + "\"...",
-                                         "Configuration file \"" + path + "\" runs at most " +
-                                             std::to_string(figure) +
-                                             " command lines: 2 more not run!"};
+                                         "Configuration file \"" + path +
+                                             "\": 2 more command lines not run, past the " +
+                                             std::to_string(figure) + " it may run!"};
     EXPECT_EQ(texts(cap.entries()), expected);
     EXPECT_TRUE(RunTime::getShowFPS());
+
+    const unsigned long fonts = inputLimits::configFontLoads,
+                        switches = inputLimits::configScreenModeSwitches;
+    content.clear();
+    for (unsigned long i = 0; i <= fonts; i++)
+        content += "set font " + dir + "/font" + std::to_string(i) + ".pc\n";
+    for (unsigned long i = 0; i <= switches; i++)
+        content += std::string("set fullscreen ") + ((i % 2 == 0) ? "true" : "false") + "\n";
+    path = writeFile("costly.ini", content);
+    Window::setFullscreen(false);
+    cap.clear();
+    EXPECT_EQ(Command::executeFile(path), 0);
+    EXPECT_EQ(Font::getFontName(), dir + "/font" + std::to_string(fonts - 1) + ".pc");
+    EXPECT_EQ(Window::getFullscreen(), switches % 2 == 1);
+    const std::pair<unsigned long, const char*> passedOver[] = {{fonts, "\"set font\""},
+                                                                {switches, "\"set fullscreen\""}};
+    for (const auto& kind : passedOver) {
+        EXPECT_TRUE(cap.containsExact("Configuration file \"" + path + "\": 1 more " + kind.second +
+                                      " line not run, past the " + std::to_string(kind.first) +
+                                      " it may run!"))
+            << cap.text();
+    }
+    Window::setFullscreen(false);
 }
 
 // Start-up runs the first configuration file it finds: one that opens ends

@@ -45,9 +45,10 @@ public:
 
     // Runs a configuration file line by line: fileNotOpened, fileTooLarge,
     // fileOutOfMemory, else 0 whatever its lines returned. Its first
-    // inputLimits::configCommandLines command lines run, the rest are counted;
-    // the first CappedLog::defaultShown failing lines are logged, the rest
-    // counted.
+    // inputLimits::configCommandLines command lines run (of them only the
+    // first few that load a font or switch full screen), the rest are
+    // counted; the first CappedLog::defaultShown failing lines are logged
+    // with their codes, the rest counted.
     static int executeFile(const std::string& file);
 
     // Completes a command word; the completion or an empty string. Several

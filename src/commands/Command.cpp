@@ -106,11 +106,90 @@ int Command::executeFile(const std::string& file) {
     }
 }
 
+namespace {
+
+// A count of one kind of line a configuration file runs, with its figure:
+// the lines past it are passed over and counted in one closing line.
+class LineFigure {
+public:
+    LineFigure(const char* what, unsigned long figure) : what(what), figure(figure) {}
+
+    // Counts one line; false when it is past the figure.
+    bool admits() { return ++lines <= figure; }
+
+    void report(const std::string& file) const {
+        if (lines <= figure)
+            return;
+        unsigned long more = lines - figure;
+        Log::get(LOG_ERROR) << "Configuration file \"" << file << "\": " << more << " more " << what
+                            << (more == 1 ? " line" : " lines") << " not run, past the " << figure
+                            << " it may run!" << '\n';
+    }
+
+private:
+    const char* what;
+    unsigned long figure;
+    unsigned long lines = 0;
+};
+
+// Lines that are costly however short they are, of which a file runs only a
+// few: a font is loaded (seconds for one at the font figures), the window
+// switches its mode (a tenth of a second without a window manager).
+struct CostlyLine {
+    const char* command;
+    const char* argument;
+    const char* what;
+    unsigned long figure;
+};
+const CostlyLine costlyLines[] = {
+    {"set", "font", "\"set font\"", inputLimits::configFontLoads},
+    {"set", "fullscreen", "\"set fullscreen\"", inputLimits::configScreenModeSwitches},
+};
+
+// What one configuration file runs: its first configCommandLines command
+// lines, of those only the first few costly ones of each kind.
+class FileLineFigures {
+public:
+    FileLineFigures() : commandLines("command", inputLimits::configCommandLines) {
+        for (const CostlyLine& c : costlyLines)
+            costly.emplace_back(c.what, c.figure);
+    }
+
+    // Counts a command line; false when it is passed over. `line` is its
+    // command part, or null where that was too long to hold.
+    bool admits(const std::string* line) {
+        if (!commandLines.admits())
+            return false;
+        if (line == nullptr)
+            return true;
+        std::istringstream words(*line);
+        std::string command, argument;
+        words >> command >> argument;
+        for (size_t i = 0; i < costly.size(); i++) {
+            if ((command == costlyLines[i].command) && (argument == costlyLines[i].argument))
+                return costly[i].admits();
+        }
+        return true;
+    }
+
+    void report(const std::string& file) const {
+        commandLines.report(file);
+        for (const LineFigure& figure : costly)
+            figure.report(file);
+    }
+
+private:
+    LineFigure commandLines;
+    std::vector<LineFigure> costly;
+};
+
+} // namespace
+
 // Lines are read within configLineBytes: a longer one is passed over, never
 // held whole, and the file is refused by its size before any line is read.
 // Comments and blank lines cost nothing; what a file may make the program do
-// is bounded by the command lines it runs (configCommandLines) and what they
-// may log by the failures it shows (CappedLog).
+// is bounded by the lines it runs (FileLineFigures) and what they may log by
+// the failures it shows (CappedLog).
 int Command::runFile(const std::string& file) {
     std::string configFile = expandHomeDirectory(file);
     Log::get(LOG_INFO) << "Loading config from \"" << configFile << "\"..." << '\n';
@@ -128,16 +207,16 @@ int Command::runFile(const std::string& file) {
 
     CappedLog failures(LOG_ERROR, "Configuration file \"" + configFile + "\": ",
                        " more lines failed, not logged!\n");
+    FileLineFigures figures;
     std::string line;
-    unsigned long number = 0, commandLines = 0;
+    unsigned long number = 0;
     for (LineRead read; (read = readCommandLine(f.stream(), line, inputLimits::configLineBytes)) !=
                         LineRead::End;) {
         number++;
-        if ((read == LineRead::Line) && isBlankText(line))
+        bool tooLong = (read == LineRead::TooLong);
+        if ((!tooLong && isBlankText(line)) || !figures.admits(tooLong ? nullptr : &line))
             continue;
-        if (++commandLines > inputLimits::configCommandLines)
-            continue;
-        if (read == LineRead::TooLong) {
+        if (tooLong) {
             failures.line() << "Line " << number << " of \"" << configFile << "\" is longer than "
                             << inputLimits::configLineBytes << " bytes, not run!" << '\n';
             failures.again() << "Error Code: " << lineTooLong << '\n';
@@ -146,11 +225,7 @@ int Command::runFile(const std::string& file) {
         }
     }
     failures.close();
-    if (commandLines > inputLimits::configCommandLines)
-        Log::get(LOG_ERROR) << "Configuration file \"" << configFile << "\" runs at most "
-                            << inputLimits::configCommandLines << " command lines: "
-                            << (commandLines - inputLimits::configCommandLines) << " more not run!"
-                            << '\n';
+    figures.report(configFile);
     return 0;
 }
 
