@@ -18,6 +18,9 @@ struct LimitCase {
     std::function<int(const std::string& dir)> run;
     int frames = 0;   // frames drawn after run (the level shown, the GUI)
     bool gui = false; // UI::initialize runs before run, the frames draw the GUI
+    // Called in each GUI frame once it has begun, before the program draws
+    // it (may be empty): what a user would have done in the GUI.
+    std::function<void()> guiBegun = nullptr;
 };
 
 // Adds a case to the table; returns its index, so a file registers its cases

@@ -8,4 +8,8 @@
 // built, so frames can begin and end. ImGui::DestroyContext() ends it.
 void createGuiContext(ImVec2 size);
 
+// Opens the five lists of each of the start menu's first `scripts` scripts,
+// as clicking their tree nodes does. False until the page has been drawn.
+bool openMenuLists(unsigned int scripts);
+
 #endif
