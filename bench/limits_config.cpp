@@ -59,29 +59,32 @@ const int registered = [] {
                   [](const std::string& dir) { return writeRepeatedLines(dir, "help bind\n"); });
     // Lines whose command is costly: the window changes its size or mode
     // with every line, a key is bound, a font at its own figure is loaded.
-    addConfigCase("window-size-lines", "configCommandLines", [](const std::string& dir) {
+    addConfigCase("window-size-lines", "configWindowSizes", [](const std::string& dir) {
         return writeRepeatedLines(dir, "set size 640 480\nset size 800 600\n");
     });
-    addConfigCase("fullscreen-lines", "configCommandLines", [](const std::string& dir) {
+    addConfigCase("fullscreen-lines", "configScreenModeSwitches", [](const std::string& dir) {
         return writeRepeatedLines(dir, "set fullscreen true\nset fullscreen false\n");
     });
     addConfigCase("bind-lines", "configCommandLines", [](const std::string& dir) {
         return writeRepeatedLines(dir, "bind forward 'w'\nbind forward \"up\"\n");
     });
-    addConfigCase("font-lines", "configCommandLines", [](const std::string& dir) {
+    addConfigCase("font-lines", "configFontLoads", [](const std::string& dir) {
         // The most points a font's map may draw (fontPoints).
         std::string font = dir + "/points.ttf";
         return writeFontFile(font, trueTypeFont({32766, 0, 1, 64})) &&
                writeRepeatedLines(dir, "set font " + font + "\n");
     });
     // The costliest of each kind together: the font, every switch of the
-    // window's mode, then window sizes up to the command lines' figure.
+    // window's mode and every window size a file may run, then the lines
+    // that log the most up to the command lines' figure.
     addConfigCase("costliest-lines", "configCommandLines", [](const std::string& dir) {
         std::string font = dir + "/points.ttf", head = "set font " + font + "\n";
         for (unsigned long i = 0; i < inputLimits::configScreenModeSwitches; i++)
             head += (i % 2 == 0) ? "set fullscreen true\n" : "set fullscreen false\n";
+        for (unsigned long i = 0; i < inputLimits::configWindowSizes; i++)
+            head += (i % 2 == 0) ? "set size 640 480\n" : "set size 800 600\n";
         return writeFontFile(font, trueTypeFont({32766, 0, 1, 64})) &&
-               writeRepeatedLines(dir, "set size 640 480\nset size 800 600\n", head);
+               writeRepeatedLines(dir, "help bind\n", head);
     });
     // Names at their figure: a folder name that doubles with every line
     // until it is refused, then one at the figure copied and logged by

@@ -15,6 +15,7 @@
 
 #include "RunTime.h"
 #include "UserFolders.h"
+#include "config.h"
 #include "commands/Command.h"
 #include "commands/configurationSearch.h"
 #include "support/LogCapture.h"
@@ -403,20 +404,24 @@ TEST_F(CommandFramework, ConfigurationRunsUpToItsCommandLines) {
     EXPECT_TRUE(RunTime::getShowFPS());
 
     const unsigned long fonts = inputLimits::configFontLoads,
-                        switches = inputLimits::configScreenModeSwitches;
+                        switches = inputLimits::configScreenModeSwitches,
+                        sizes = inputLimits::configWindowSizes;
     content.clear();
     for (unsigned long i = 0; i <= fonts; i++)
         content += "set font " + dir + "/font" + std::to_string(i) + ".pc\n";
     for (unsigned long i = 0; i <= switches; i++)
         content += std::string("set fullscreen ") + ((i % 2 == 0) ? "true" : "false") + "\n";
+    for (unsigned long i = 0; i <= sizes; i++)
+        content += "set size " + std::to_string(100 + i) + " 100\n";
     path = writeFile("costly.ini", content);
     Window::setFullscreen(false);
     cap.clear();
     EXPECT_EQ(Command::executeFile(path), 0);
     EXPECT_EQ(Font::getFontName(), dir + "/font" + std::to_string(fonts - 1) + ".pc");
     EXPECT_EQ(Window::getFullscreen(), switches % 2 == 1);
-    const std::pair<unsigned long, const char*> passedOver[] = {{fonts, "\"set font\""},
-                                                                {switches, "\"set fullscreen\""}};
+    EXPECT_EQ(Window::getSize(), glm::ivec2(100 + sizes - 1, 100));
+    const std::pair<unsigned long, const char*> passedOver[] = {
+        {fonts, "\"set font\""}, {switches, "\"set fullscreen\""}, {sizes, "\"set size\""}};
     for (const auto& kind : passedOver) {
         EXPECT_TRUE(cap.containsExact("Configuration file \"" + path + "\": 1 more " + kind.second +
                                       " line not run, past the " + std::to_string(kind.first) +
@@ -424,6 +429,7 @@ TEST_F(CommandFramework, ConfigurationRunsUpToItsCommandLines) {
             << cap.text();
     }
     Window::setFullscreen(false);
+    Window::setSize(glm::ivec2(DEFAULT_WIDTH, DEFAULT_HEIGHT));
 }
 
 // Start-up runs the first configuration file it finds: one that opens ends

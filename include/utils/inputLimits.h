@@ -31,15 +31,17 @@ constexpr uint64_t configLineBytes = uint64_t(64) << 10; // a configuration or c
 // itself twice cannot double with every line.
 constexpr uint64_t configNameBytes = 4096;
 // Command lines one configuration file runs (its comment and blank lines
-// aside); a real one has a few dozen. The costliest short line (a window
-// size) takes about 0.4 ms on a busy machine.
+// aside); a real one has a few dozen. The costliest of the short lines that
+// are not counted below ("help bind", 17 lines logged) takes about 0.2 ms on
+// a busy machine.
 constexpr unsigned long configCommandLines = 1000;
 // Of those, the lines that cost much however short they are: a font loaded
-// (one at the font figures takes about 2 s on a busy machine) and the window
-// switched to or from full screen (about 0.1 s without a window manager). A
-// real file names a font once and full screen once.
+// (one at the font figures takes about 2 s on a busy machine), the window
+// switched to or from full screen (about 0.1 s without a window manager) and
+// the window given a size (about 0.5 ms). A real file sets each once.
 constexpr unsigned long configFontLoads = 1;
 constexpr unsigned long configScreenModeSwitches = 2;
+constexpr unsigned long configWindowSizes = 16;
 
 // What their contents may make.
 constexpr uint64_t levelDecodedBytes = uint64_t(256) << 20;

@@ -134,7 +134,8 @@ private:
 
 // Lines that are costly however short they are, of which a file runs only a
 // few: a font is loaded (seconds for one at the font figures), the window
-// switches its mode (a tenth of a second without a window manager).
+// switches its mode (a tenth of a second without a window manager) or
+// changes its size.
 struct CostlyLine {
     const char* command;
     const char* argument;
@@ -144,6 +145,7 @@ struct CostlyLine {
 const CostlyLine costlyLines[] = {
     {"set", "font", "\"set font\"", inputLimits::configFontLoads},
     {"set", "fullscreen", "\"set fullscreen\"", inputLimits::configScreenModeSwitches},
+    {"set", "size", "\"set size\"", inputLimits::configWindowSizes},
 };
 
 // What one configuration file runs: its first configCommandLines command
