@@ -1,5 +1,7 @@
 #include "support/GuiContext.h"
 
+#include <initializer_list>
+
 #include "imgui_internal.h"
 
 void createGuiContext(ImVec2 size) {
