@@ -21,6 +21,9 @@ struct LimitCase {
     // With gui: UI::initialize (which reads the GUI's settings file from the
     // base folder, dir + "/base") is timed as part of run, just before it.
     bool guiInRun = false;
+    // Called in each GUI frame once it has begun, before the program draws
+    // it (may be empty): what a user would have done in the GUI.
+    std::function<void()> guiBegun = nullptr;
 };
 
 // Adds a case to the table; returns its index, so a file registers its cases

@@ -28,6 +28,7 @@
 #include "Render.h"
 #include "RunTime.h"
 #include "UI.h"
+#include "commands/Command.h"
 #include "support/QuietStdout.h"
 #include "system/Sound.h"
 #include "system/Window.h"
@@ -63,10 +64,12 @@ const LimitCase* findCase(const std::string& name) {
 }
 
 // One frame as the main loop draws it, without the events.
-void drawFrame(bool gui) {
+void drawFrame(const LimitCase& c) {
     Render::display();
-    if (gui) {
+    if (c.gui) {
         UI::eventsFinished();
+        if (c.guiBegun)
+            c.guiBegun();
         UI::display();
     }
     Window::swapBuffers();
@@ -82,6 +85,7 @@ int runChild(const std::string& name, const std::string& dir) {
     {
         QuietStdout quiet;
         RunTime::initialize();
+        Command::fillCommandList();
         RunTime::setBaseDir(dir + "/base");
         RunTime::setDataDir(dir + "/base");
         RunTime::setPakDir(dir + "/base");
@@ -97,7 +101,7 @@ int runChild(const std::string& name, const std::string& dir) {
         r.runSeconds = wallSeconds() - start;
         for (int i = 0; i < c->frames; i++) {
             double f = wallSeconds();
-            drawFrame(c->gui);
+            drawFrame(*c);
             double took = wallSeconds() - f;
             r.frameSeconds += took;
             r.slowestFrame = std::max(r.slowestFrame, took);

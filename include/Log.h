@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 #include <deque>
+#include <vector>
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
@@ -82,13 +83,33 @@ public:
 
 private:
     friend class LogLevel;
+    friend class LogHold;
     static void append(std::string text, int level);
+    static void echo(const std::string& text);
 
     static LogLevel logs[LOG_COUNT];
     // A deque: appending and dropping the oldest never move the other
     // entries.
     static std::deque<LogEntry> kept;
     static unsigned long dropped;
+    // Lines committed while a LogHold lives, not yet kept or echoed.
+    static bool holding;
+    static std::vector<LogEntry> held;
+};
+
+// Keeps the lines committed while it lives aside, neither kept nor echoed:
+// release() commits them in order, as they would have been; those not released
+// go with it. For work whose lines are shown only when it succeeds. One at a
+// time.
+class LogHold {
+public:
+    LogHold();
+    ~LogHold();
+    LogHold(const LogHold&) = delete;
+    LogHold& operator=(const LogHold&) = delete;
+
+    // A line that finds no memory to be kept is dropped, as at a commit.
+    void release() noexcept;
 };
 
 // One line of a CappedLog: written to its level, or discarded.
@@ -155,6 +176,8 @@ public:
     }
 
     unsigned long size() const { return count; }
+    // Whether the next record's line is shown.
+    bool showsNext() const { return count < shown; }
 
 private:
     int level;

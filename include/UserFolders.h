@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+// share/Quillmoor below the install prefix.
+std::string installShareFolder();
+
 // Where the shipped data files are looked for, in order: the data folder of
 // the tree the program was built from, then the install prefix's share folder.
 std::vector<std::string> shippedDataFolders();

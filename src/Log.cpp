@@ -18,6 +18,8 @@ LogLevel& Log::get(int level) {
 }
 
 unsigned long Log::dropped = 0;
+bool Log::holding = false;
+std::vector<LogEntry> Log::held;
 
 unsigned long Log::size() {
     return dropped + kept.size();
@@ -68,13 +70,44 @@ void LogLevel::commitIfComplete() {
             return;
         text.pop_back();
         stream.str(std::string());
+        if (Log::holding) {
+            Log::held.emplace_back(std::move(text), level);
+            return;
+        }
         Log::append(text, level);
     } catch (...) {
         discardPending();
         throw;
     }
+    Log::echo(text);
+}
+
+void Log::echo(const std::string& text) {
     std::cout.clear();
     std::cout << text << std::endl;
+}
+
+LogHold::LogHold() {
+    assertTrue(!Log::holding);
+    Log::holding = true;
+}
+
+LogHold::~LogHold() {
+    Log::held.clear();
+    Log::holding = false;
+}
+
+void LogHold::release() noexcept {
+    Log::holding = false;
+    for (LogEntry& entry : Log::held) {
+        try {
+            Log::append(entry.text, entry.level);
+        } catch (std::bad_alloc&) {
+            continue;
+        }
+        Log::echo(entry.text);
+    }
+    Log::held.clear();
 }
 
 void LogLevel::discardPending() noexcept {

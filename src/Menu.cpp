@@ -1,7 +1,9 @@
 #include "Menu.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <unordered_map>
 
 #include "Console.h"
 #include "Game.h"
@@ -12,6 +14,7 @@
 #include "UI.h"
 #include "config.h"
 #include "imgui.h"
+#include "imgui_internal.h"
 #include "imguifilesystem.h"
 #include "system/Window.h"
 #include "utils/Folder.h"
@@ -24,6 +27,23 @@ std::vector<Script> Menu::scripts;
 std::vector<Folder> Menu::paths;
 std::vector<int> Menu::images;
 const glm::vec4 Menu::textColor(0.5f, 0.7f, 1.0f, 1.0f);
+
+namespace {
+
+// Where the entries of an open list end, from its top, one after the other
+// (the spacing after each included), as the GUI lays them out at one wrap
+// width: each is its text wrapped, or `minHeight` where that is taller.
+struct EntryBottoms {
+    float wrapWidth = -1.0f;
+    float fontSize = 0.0f;
+    std::vector<float> bottoms;
+};
+
+// Every open list of the page, by its tree node; measured again when the
+// width or the font changes, emptied with the menu.
+std::unordered_map<ImGuiID, EntryBottoms> measuredLists;
+
+} // namespace
 
 int Menu::initialize() {
     shutdown();
@@ -59,6 +79,7 @@ int Menu::initialize() {
 }
 
 void Menu::shutdown() {
+    measuredLists.clear();
     delete mapFolder;
     mapFolder = nullptr;
     scripts.clear();
@@ -157,6 +178,78 @@ void displayButtons() {
         UI::setVisible(!UI::isVisible());
 }
 
+// An entry's text as the GUI lays it out, and what draws the entry's line
+// after its bullet: the text wrapped, then whatever stands beside it.
+using EntryText = std::function<std::string(unsigned int)>;
+using EntryLine = std::function<void(unsigned int)>;
+
+// What the GUI shows of a formatted text (a bare "%s" is shown whole).
+const size_t formattedBytes = sizeof(GImGui->TempBuffer) - 1;
+
+const EntryBottoms& measure(ImGuiID list, unsigned int count, float wrapWidth, float minHeight,
+                            size_t shownBytes, const EntryText& text) {
+    EntryBottoms& m = measuredLists[list];
+    const float fontSize = ImGui::GetFontSize();
+    if ((m.wrapWidth == wrapWidth) && (m.fontSize == fontSize) && (m.bottoms.size() == count))
+        return m;
+    m.wrapWidth = wrapWidth;
+    m.fontSize = fontSize;
+    m.bottoms.resize(count);
+    const float spacing = ImGui::GetStyle().ItemSpacing.y;
+    float bottom = 0.0f;
+    for (unsigned int j = 0; j < count; j++) {
+        std::string t = text(j);
+        const char* end = t.data() + std::min(t.size(), shownBytes);
+        float height = ImGui::CalcTextSize(t.data(), end, false, wrapWidth).y;
+        bottom += std::max(height, minHeight) + spacing;
+        m.bottoms[j] = bottom;
+    }
+    return m;
+}
+
+// Room for entries not drawn, as much as they take.
+void skip(float height) {
+    if (height > 0.0f)
+        ImGui::Dummy(ImVec2(0.0f, height - ImGui::GetStyle().ItemSpacing.y));
+}
+
+// The `count` entries of an open list, each a bullet and its line, which
+// shows at most `shownBytes` of `text` wrapped and is no lower than
+// `minHeight`. Only the entries in view are drawn (all of them while the GUI
+// logs the page); the others keep their room, so the page scrolls as if each
+// were there.
+void displayEntries(ImGuiID list, unsigned int count, float minHeight, size_t shownBytes,
+                    const EntryText& text, const EntryLine& line) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    ImVec2 top = ImGui::GetCursorScreenPos();
+    // The text starts where the bullet leaves it and wraps at the column's end.
+    float textX = top.x + ImGui::GetFontSize() + style.FramePadding.x * 2.0f;
+    float wrapWidth =
+        std::max(ImGui::GetWindowPos().x + ImGui::GetContentRegionMax().x - textX, 1.0f);
+    const std::vector<float>& bottoms =
+        measure(list, count, wrapWidth, minHeight, shownBytes, text).bottoms;
+
+    // In view: ending below the window's top, beginning above its bottom.
+    unsigned int first = 0, end = count;
+    if (!GImGui->LogEnabled) {
+        float viewTop = ImGui::GetWindowPos().y - top.y;
+        float viewBottom = viewTop + ImGui::GetWindowSize().y;
+        auto from = bottoms.begin();
+        first = unsigned(std::upper_bound(from, bottoms.end(), viewTop) - from);
+        end = unsigned(std::lower_bound(from, bottoms.end(), viewBottom) - from);
+        end = (viewBottom > 0.0f) ? std::min(end + 1, count) : 0;
+        first = std::min(first, end);
+    }
+    skip(first > 0 ? bottoms[first - 1] : 0.0f);
+    for (unsigned int j = first; j < end; j++) {
+        ImGui::PushID(static_cast<int>(j));
+        ImGui::Bullet();
+        line(j);
+        ImGui::PopID();
+    }
+    skip(bottoms.empty() ? 0.0f : bottoms.back() - (end > 0 ? bottoms[end - 1] : 0.0f));
+}
+
 // A tree node, closed at start and known by `id`, listing file names of a
 // script.
 void displayFileList(const char* id, const char* label, Script& script,
@@ -164,10 +257,9 @@ void displayFileList(const char* id, const char* label, Script& script,
     unsigned int n = (script.*count)();
     if (!ImGui::TreeNode(id, label, n))
         return;
-    for (unsigned int j = 0; j < n; j++) {
-        ImGui::Bullet();
-        ImGui::TextWrapped("%s", (script.*name)(j).c_str());
-    }
+    auto text = [&](unsigned int j) { return (script.*name)(j); };
+    displayEntries(ImGui::GetID(id), n, ImGui::GetFontSize(), std::string::npos, text,
+                   [&](unsigned int j) { ImGui::TextWrapped("%s", text(j).c_str()); });
     ImGui::TreePop();
 }
 
@@ -250,16 +342,19 @@ void Menu::displayScriptDetails(unsigned long i) {
     ImGui::TextWrapped("Description: %s", script.getDescription().c_str());
 
     if (ImGui::TreeNode("%d Levels", "%u Levels", script.levelCount())) {
-        for (unsigned int j = 0; j < script.levelCount(); j++) {
-            ImGui::PushID(static_cast<int>(j));
-            ImGui::Bullet();
+        float buttonHeight = ImGui::GetFontSize() + ImGui::GetStyle().FramePadding.y * 2.0f;
+        auto text = [&](unsigned int j) {
+            return script.getLevelName(j) + " (" + script.getLevelFilename(j) + ")";
+        };
+        auto line = [&](unsigned int j) {
             std::string filename = script.getLevelFilename(j);
             ImGui::TextWrapped("%s (%s)", script.getLevelName(j).c_str(), filename.c_str());
             ImGui::SameLine();
             if (ImGui::Button("Play level"))
                 playLevel(i, filename);
-            ImGui::PopID();
-        }
+        };
+        displayEntries(ImGui::GetID("%d Levels"), script.levelCount(), buttonHeight, formattedBytes,
+                       text, line);
         ImGui::TreePop();
     }
     displayFileList("%d Cut-Scenes", "%u Cut-Scenes", script, &Script::cutsceneCount,

@@ -51,11 +51,15 @@ void copySplash(const std::string& shipped, const std::string& splash) {
 
 } // namespace
 
-std::vector<std::string> shippedDataFolders() {
+std::string installShareFolder() {
     std::string prefix = INSTALL_PREFIX;
     if (prefix != "/")
         prefix += "/";
-    return {SOURCE_DATA_DIR, prefix + "share/Quillmoor"};
+    return prefix + "share/Quillmoor";
+}
+
+std::vector<std::string> shippedDataFolders() {
+    return {SOURCE_DATA_DIR, installShareFolder()};
 }
 
 std::string screenshotStem() {

@@ -18,6 +18,7 @@
 #include "World.h"
 #include "commander.h"
 #include "commands/Command.h"
+#include "commands/configurationSearch.h"
 #include "config.h"
 #include "system/Font.h"
 #include "system/Shader.h"
@@ -48,32 +49,13 @@ static void configCallback(command_t* self) {
         configFileToUse = self->arg;
 }
 
-// The first configuration file that opens is run; none at all is fine.
-static void runConfigFile() {
-    if (!configFileToUse.empty()) {
-        Command::executeFile(configFileToUse);
-        return;
-    }
-
-    if (Command::executeFile(DEFAULT_CONFIG_FILE) == 0)
-        return;
-
-    if (Command::executeFile(std::string(DEFAULT_CONFIG_PATH) + "/" + DEFAULT_CONFIG_FILE) == 0)
-        return;
-
-    std::string prefix = INSTALL_PREFIX;
-    if (prefix != "/")
-        prefix += "/";
-    Command::executeFile(prefix + "share/Quillmoor/" + DEFAULT_CONFIG_FILE);
-}
-
 namespace {
 
 // The configuration runs once the window, the GL programs and the texture
 // store exist; the folders it names are made before anything is looked for in
 // them, so a first start finds what it needs.
 int configure() {
-    runConfigFile();
+    runConfiguration(configurationFiles(configFileToUse));
     prepareUserFolders();
     return 0;
 }

@@ -14,8 +14,13 @@
 #include <gtest/gtest.h>
 
 #include "RunTime.h"
+#include "UserFolders.h"
+#include "config.h"
 #include "commands/Command.h"
+#include "commands/configurationSearch.h"
 #include "support/LogCapture.h"
+#include "system/Font.h"
+#include "system/Window.h"
 #include "utils/inputLimits.h"
 
 namespace {
@@ -288,49 +293,205 @@ TEST_F(CommandFramework, ConfigurationFilesOfAnyContentAreRead) {
     }
 }
 
-// A line past configLineBytes is refused with its number and passed over
-// without being kept (no log line holds it), and the lines around it run; a
-// line of exactly that length runs. A file past configFileBytes runs no line.
+// A line whose part before the comment is past configLineBytes is refused
+// with its number and passed over without being kept (no log line holds it),
+// and the lines around it run; a line of exactly that length runs. A comment
+// costs nothing, however long: the line before it runs, a comment alone logs
+// nothing. A '#' inside quotes starts no comment. A file past configFileBytes
+// runs no line.
 TEST_F(CommandFramework, ConfigurationLinesAndFilesPastTheirLimits) {
     const size_t limit = inputLimits::configLineBytes;
+    // A command padded to `bytes` with an argument it ignores.
     auto lineOf = [](const std::string& command, size_t bytes) {
-        return command + " #" + std::string(bytes - command.size() - 2, 'x');
+        return command + " " + std::string(bytes - command.size() - 1, 'x');
     };
+    const std::string longComment = "#" + std::string(limit + 10, 'c');
     std::string path =
         writeFile("long.ini", "set fps false\n" + lineOf("set fps true", limit + 1) +
-                                  "\r\nbind jump \"space\"\n" + lineOf("set fps true", limit));
+                                  "\r\nbind jump \"space\"" + longComment + "\n" + longComment +
+                                  "\nset pakdir \"/x/#" + std::string(limit, 'p') + "\"\n" +
+                                  lineOf("set fps true", limit));
     RunTime::setShowFPS(false);
     RunTime::setKeyBinding(ActionJump, KeyUnknown);
+    RunTime::setPakDir("/p");
     LogCapture cap;
     EXPECT_EQ(Command::executeFile(path), 0);
-    std::vector<std::string> expected = {"Loading config from \"" + path + "\"...",
-                                         "Line 2 of \"" + path + "\" is longer than " +
-                                             std::to_string(limit) + " bytes, not run!",
-                                         "Error Code: " + std::to_string(Command::lineTooLong)};
+    auto refusal = [&](int line) {
+        return "Line " + std::to_string(line) + " of \"" + path + "\" is longer than " +
+               std::to_string(limit) + " bytes, not run!";
+    };
+    const std::string code = "Error Code: " + std::to_string(Command::lineTooLong);
+    std::vector<std::string> expected = {"Loading config from \"" + path + "\"...", refusal(2),
+                                         code, refusal(5), code};
     EXPECT_EQ(texts(cap.entries()), expected);
     EXPECT_TRUE(RunTime::getShowFPS()); // the last line, exactly at the limit
     EXPECT_EQ(RunTime::getKeyBinding(ActionJump), KeySpace);
+    EXPECT_EQ(RunTime::getPakDir(), "/p");
 
     // A line given to the interpreter directly, as the console does.
     cap.clear();
-    EXPECT_EQ(Command::command(lineOf("set fps false", limit + 1)), Command::lineTooLong);
+    EXPECT_EQ(Command::command(lineOf("set fps false", limit + 1) + longComment),
+              Command::lineTooLong);
     EXPECT_EQ(texts(cap.entries()),
               std::vector<std::string>{"Command line of " + std::to_string(limit + 1) +
                                        " bytes is longer than the " + std::to_string(limit) +
                                        " bytes a line may have!"});
     EXPECT_TRUE(RunTime::getShowFPS());
+    cap.clear();
+    EXPECT_EQ(Command::command("set fps false" + longComment), 0);
+    EXPECT_EQ(Command::command(longComment), 0);
+    EXPECT_EQ(cap.size(), 0U);
+    EXPECT_FALSE(RunTime::getShowFPS());
 
     // Past the file limit by one byte (a hole, no disk space).
-    std::string large = writeFile("large.ini", "set fps false\n");
+    std::string large = writeFile("large.ini", "set fps true\n");
     ASSERT_EQ(truncate(large.c_str(), off_t(inputLimits::configFileBytes + 1)), 0);
     cap.clear();
-    EXPECT_EQ(Command::executeFile(large), -2);
+    EXPECT_EQ(Command::executeFile(large), Command::fileTooLarge);
     expected = {"Loading config from \"" + large + "\"...",
                 "Configuration file \"" + large + "\" is " +
                     std::to_string(inputLimits::configFileBytes + 1) + " bytes long, past the " +
                     std::to_string(inputLimits::configFileBytes) + " bytes it may have!"};
     EXPECT_EQ(texts(cap.entries()), expected);
+    EXPECT_FALSE(RunTime::getShowFPS());
+}
+
+// The first failing lines of a file log as ever; the rest are counted in one
+// line, and what they log (the command's message, its code) is dropped. Lines
+// that work keep every line they log, also past the shown failures.
+TEST_F(CommandFramework, ConfigurationFailuresAreLoggedUpToTheirCap) {
+    const unsigned long shown = CappedLog::defaultShown, more = 7;
+    std::string content;
+    for (unsigned long i = 0; i < shown + more; i++)
+        content += (i == shown) ? "get fps\nhelp quit\n" : "nosuchcommand\n";
+    content += "set fps true\n";
+    std::string path = writeFile("failing.ini", content);
+    RunTime::setShowFPS(false);
+    LogCapture cap;
+    EXPECT_EQ(Command::executeFile(path), 0);
+    std::vector<std::string> expected = {"Loading config from \"" + path + "\"..."};
+    for (unsigned long i = 0; i < shown; i++) {
+        expected.push_back("Unknown command: \"nosuchcommand\"");
+        expected.push_back("Error Code: -1");
+    }
+    expected.push_back("false");
+    expected.push_back("No help available!");
+    expected.push_back("Configuration file \"" + path + "\": " + std::to_string(more - 1) +
+                       " more lines failed, not logged!");
+    EXPECT_EQ(texts(cap.entries()), expected);
     EXPECT_TRUE(RunTime::getShowFPS());
+}
+
+// A file runs its first configCommandLines command lines; comment and blank
+// lines are not counted, and the lines past the figure are counted in one
+// line. Of the lines that are costly however short, only the first few of
+// each kind run.
+TEST_F(CommandFramework, ConfigurationRunsUpToItsCommandLines) {
+    const unsigned long figure = inputLimits::configCommandLines;
+    std::string content;
+    for (unsigned long i = 0; i + 1 < figure; i++)
+        content += "bind jump \"space\"\n# a comment\n   \r\n";
+    content += "set fps true\nset fps false\nnosuchcommand\n";
+    std::string path = writeFile("many.ini", content);
+    RunTime::setShowFPS(false);
+    LogCapture cap;
+    EXPECT_EQ(Command::executeFile(path), 0);
+    std::vector<std::string> expected = {"Loading config from \"" + path + "\"...",
+                                         "Configuration file \"" + path +
+                                             "\": 2 more command lines not run, past the " +
+                                             std::to_string(figure) + " it may run!"};
+    EXPECT_EQ(texts(cap.entries()), expected);
+    EXPECT_TRUE(RunTime::getShowFPS());
+
+    const unsigned long fonts = inputLimits::configFontLoads,
+                        switches = inputLimits::configScreenModeSwitches,
+                        sizes = inputLimits::configWindowSizes;
+    content.clear();
+    for (unsigned long i = 0; i <= fonts; i++)
+        content += "set font " + dir + "/font" + std::to_string(i) + ".pc\n";
+    for (unsigned long i = 0; i <= switches; i++)
+        content += std::string("set fullscreen ") + ((i % 2 == 0) ? "true" : "false") + "\n";
+    for (unsigned long i = 0; i <= sizes; i++)
+        content += "set size " + std::to_string(100 + i) + " 100\n";
+    path = writeFile("costly.ini", content);
+    Window::setFullscreen(false);
+    cap.clear();
+    EXPECT_EQ(Command::executeFile(path), 0);
+    EXPECT_EQ(Font::getFontName(), dir + "/font" + std::to_string(fonts - 1) + ".pc");
+    EXPECT_EQ(Window::getFullscreen(), switches % 2 == 1);
+    EXPECT_EQ(Window::getSize(), glm::ivec2(100 + sizes - 1, 100));
+    const std::pair<unsigned long, const char*> passedOver[] = {
+        {fonts, "\"set font\""}, {switches, "\"set fullscreen\""}, {sizes, "\"set size\""}};
+    for (const auto& kind : passedOver) {
+        EXPECT_TRUE(cap.containsExact("Configuration file \"" + path + "\": 1 more " + kind.second +
+                                      " line not run, past the " + std::to_string(kind.first) +
+                                      " it may run!"))
+            << cap.text();
+    }
+    Window::setFullscreen(false);
+    Window::setSize(glm::ivec2(DEFAULT_WIDTH, DEFAULT_HEIGHT));
+}
+
+// Start-up runs the first configuration file it finds: one that opens ends
+// the search, whether it ran or was refused, and only files that cannot be
+// opened (missing, a folder) give way to the next place.
+TEST_F(CommandFramework, ConfigurationSearch) {
+    EXPECT_EQ(configurationFiles("/x/chosen.ini"), std::vector<std::string>{"/x/chosen.ini"});
+    EXPECT_EQ(configurationFiles(""),
+              (std::vector<std::string>{"Quillmoor.ini", "~/.Quillmoor/Quillmoor.ini",
+                                        installShareFolder() + "/Quillmoor.ini"}));
+
+    enum Kind { Missing, Runs, TooLarge, Folder, OutOfMemory };
+    struct {
+        std::vector<Kind> places;
+        int result;
+        size_t tried; // places given to the runner
+        int ran;      // the place whose lines ran, -1 none
+    } cases[] = {
+        {{Runs, Runs, Runs}, 0, 1, 0},
+        {{Missing, Runs, Runs}, 0, 2, 1},
+        {{Missing, Folder, Runs}, 0, 3, 2},
+        {{Missing, Missing, Missing}, Command::fileNotOpened, 3, -1},
+        {{TooLarge, Runs, Runs}, Command::fileTooLarge, 1, -1},
+        {{Missing, TooLarge, Runs}, Command::fileTooLarge, 2, -1},
+        {{OutOfMemory, Runs, Runs}, Command::fileOutOfMemory, 1, -1},
+        {{Missing, Missing, OutOfMemory}, Command::fileOutOfMemory, 3, -1},
+    };
+    int n = 0;
+    for (auto& c : cases) {
+        std::vector<std::string> places;
+        for (size_t i = 0; i < c.places.size(); i++) {
+            std::string path = dir + "/case" + std::to_string(n) + "-" + std::to_string(i) + ".ini";
+            places.push_back(path);
+            std::string lines = "set datadir /ran/" + std::to_string(i) + "\n";
+            if ((c.places[i] == Runs) || (c.places[i] == OutOfMemory))
+                writeFile(path.substr(dir.size() + 1), lines);
+            if (c.places[i] == TooLarge) {
+                writeFile(path.substr(dir.size() + 1), lines);
+                ASSERT_EQ(truncate(path.c_str(), off_t(inputLimits::configFileBytes + 1)), 0);
+            }
+            if (c.places[i] == Folder)
+                std::filesystem::create_directories(path);
+        }
+        n++;
+        // Memory that runs out is played by the runner: the file is opened by
+        // no one, and its lines never run.
+        std::vector<std::string> tried;
+        auto execute = [&](const std::string& file) {
+            tried.push_back(file);
+            size_t i = tried.size() - 1;
+            if (c.places[i] == OutOfMemory)
+                return Command::fileOutOfMemory;
+            return Command::executeFile(file);
+        };
+        RunTime::setDataDir("/none");
+        EXPECT_EQ(runConfiguration(places, execute), c.result) << n;
+        EXPECT_EQ(tried, std::vector<std::string>(places.begin(), places.begin() + c.tried)) << n;
+        EXPECT_EQ(RunTime::getDataDir(), c.ran < 0 ? "/none" : "/ran/" + std::to_string(c.ran))
+            << n;
+        for (auto& p : places)
+            std::filesystem::remove(p);
+    }
 }
 
 // Every console command the README shows (its indented example lines and its

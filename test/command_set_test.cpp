@@ -19,6 +19,7 @@
 #include "system/Font.h"
 #include "system/Sound.h"
 #include "system/Window.h"
+#include "utils/inputLimits.h"
 
 namespace {
 
@@ -58,6 +59,11 @@ protected:
     std::string oldHome;
     bool hadHome = false;
 };
+
+// The name as "set" would take it; empty when it is refused.
+std::string expanded(std::string name) {
+    return expandNames(name) ? name : std::string();
+}
 
 } // namespace
 
@@ -238,17 +244,17 @@ TEST_F(CommandSetTest, ExpandNames) {
         {"a~/fonts", "a~/fonts"},
     };
     for (auto& c : cases)
-        EXPECT_EQ(expandNames(c.in), c.out) << c.in;
+        EXPECT_EQ(expanded(c.in), c.out) << c.in;
 
     // A later token is replaced inside an earlier replacement, not the reverse.
     RunTime::setPakDir("$(basedir)/paks");
-    EXPECT_EQ(expandNames("$(pakdir)"), "/b/paks");
+    EXPECT_EQ(expanded("$(pakdir)"), "/b/paks");
     RunTime::setPakDir("/p");
     RunTime::setBaseDir("$(pakdir)");
-    EXPECT_EQ(expandNames("$(basedir)"), "$(pakdir)");
+    EXPECT_EQ(expanded("$(basedir)"), "$(pakdir)");
     // Text inserted for a token is not searched for the same token again.
     RunTime::setBaseDir("$(basedir)");
-    EXPECT_EQ(expandNames("$(basedir)/x"), "$(basedir)/x");
+    EXPECT_EQ(expanded("$(basedir)/x"), "$(basedir)/x");
 }
 
 TEST_F(CommandSetTest, DirectoriesExpandOnceWhenSet) {
@@ -260,6 +266,40 @@ TEST_F(CommandSetTest, DirectoriesExpandOnceWhenSet) {
     EXPECT_EQ(get("pakdir"), "/base/levels");
     EXPECT_EQ(Command::command("set datadir ~/data"), 0);
     EXPECT_EQ(get("datadir"), "/home/tester/data");
+}
+
+// A name may grow to configNameBytes, its folders and "~" put in, and no
+// further: a name that holds itself twice doubles with every line until then.
+TEST_F(CommandSetTest, NamesPastTheirFigureAreRefused) {
+    const size_t limit = inputLimits::configNameBytes;
+    const std::string half(limit / 2, 'p');
+    setenv("HOME", "/home/tester", 1);
+    struct {
+        std::string pakdir; // before the line
+        std::string value;
+        std::string stored; // empty: refused, pakdir unchanged
+    } cases[] = {
+        {"/p", std::string(limit, 'x'), std::string(limit, 'x')},
+        {"/p", std::string(limit + 1, 'x'), ""},
+        {half, "$(pakdir)$(pakdir)", half + half},
+        {half, "$(pakdir)$(pakdir)x", ""},
+        {"/p", "~/" + std::string(limit - 13, 'x'), "/home/tester/" + std::string(limit - 13, 'x')},
+        {"/p", "~/" + std::string(limit - 12, 'x'), ""},
+    };
+    for (auto& c : cases) {
+        RunTime::setPakDir(c.pakdir);
+        LogCapture cap;
+        int result = Command::command("set pakdir " + c.value);
+        if (c.stored.empty()) {
+            EXPECT_EQ(result, -11) << c.value.size();
+            EXPECT_EQ(texts(cap), std::vector<std::string>{"set-pakdir-Error: Name longer than " +
+                                                           std::to_string(limit) + " bytes"});
+            EXPECT_EQ(RunTime::getPakDir(), c.pakdir);
+        } else {
+            EXPECT_EQ(result, 0) << c.value.size();
+            EXPECT_EQ(RunTime::getPakDir(), c.stored);
+        }
+    }
 }
 
 // A value that begins with a quote runs to the closing quote, blanks and '#'

@@ -26,6 +26,7 @@
 #include "support/LevelWriter.h"
 #include "support/ScriptWriter.h"
 #include "support/TestHelpers.h"
+#include "utils/inputLimits.h"
 
 namespace {
 
@@ -729,7 +730,9 @@ TEST(EndToEnd, ConfigurationFileChoice) {
     struct Case {
         const char* name;
         std::vector<std::string> args;
-        enum { None, File, Folder } inWorkingDir; // a Quillmoor.ini in the working folder
+        // A Quillmoor.ini in the working folder; one too large to run comes
+        // with one in ~/.Quillmoor, which must not run in its place.
+        enum { None, File, Folder, TooLarge } inWorkingDir;
         size_t failedOpens;
         bool runsWorkingDirFile;
     };
@@ -740,6 +743,7 @@ TEST(EndToEnd, ConfigurationFileChoice) {
         {"no file anywhere", {}, Case::None, 3, false},
         {"working folder", {}, Case::File, 0, true},
         {"folder named like the file", {}, Case::Folder, 3, false},
+        {"file too large", {}, Case::TooLarge, 0, false},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -751,8 +755,13 @@ TEST(EndToEnd, ConfigurationFileChoice) {
         writeTga(p.home + "/.Quillmoor/data/splash.tga", 8, 8, 0, 255, 0);
         if (c.inWorkingDir == Case::Folder)
             fs::create_directories(p.work + "/Quillmoor.ini");
-        if (c.inWorkingDir == Case::File)
+        if ((c.inWorkingDir == Case::File) || (c.inWorkingDir == Case::TooLarge))
             writeText(p.work + "/Quillmoor.ini", "set pakdir " + install.pak + "\nnosuchcommand\n");
+        if (c.inWorkingDir == Case::TooLarge) {
+            ASSERT_EQ(0, truncate((p.work + "/Quillmoor.ini").c_str(),
+                                  off_t(inputLimits::configFileBytes + 1)));
+            writeText(p.home + "/.Quillmoor/Quillmoor.ini", "nosuchhomecommand\n");
+        }
         p.start(c.args);
         ASSERT_TRUE(p.waitForOutput("Starting ")) << c.name << "\n" << p.stdoutText();
         p.terminate();
@@ -762,6 +771,7 @@ TEST(EndToEnd, ConfigurationFileChoice) {
         EXPECT_EQ(c.runsWorkingDirFile, out.find("nosuchcommand") != std::string::npos)
             << c.name << "\n"
             << out;
+        EXPECT_EQ(std::string::npos, out.find("nosuchhomecommand")) << c.name << "\n" << out;
         EXPECT_NE(std::string::npos, out.find("Thanks for testing ")) << c.name;
     }
 }

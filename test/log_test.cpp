@@ -2,6 +2,9 @@
 
 #include <iomanip>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 #include <glm/vec2.hpp>
@@ -156,6 +159,35 @@ TEST(Log, KeepsABoundedNumberOfRecentEntries) {
     EXPECT_EQ(Log::getEntry(Log::firstKept()).text,
               "flood " + std::to_string(Log::firstKept() - before));
     EXPECT_THROW(Log::getEntry(Log::firstKept() - 1), std::out_of_range);
+}
+
+// Lines committed under a hold are neither kept nor echoed until released,
+// then come in their order with their levels; a hold that ends unreleased
+// drops its lines, and the log goes on as before.
+TEST(Log, AHoldKeepsLinesAsideUntilReleased) {
+    LogCapture cap;
+    testing::internal::CaptureStdout();
+    {
+        LogHold hold;
+        Log::get(LOG_USER) << "first" << '\n';
+        Log::get(LOG_ERROR) << "second" << '\n';
+        EXPECT_EQ(cap.size(), 0U);
+        hold.release();
+        Log::get(LOG_INFO) << "after" << '\n';
+    }
+    {
+        LogHold hold;
+        Log::get(LOG_ERROR) << "dropped" << '\n';
+    }
+    Log::get(LOG_INFO) << "last" << '\n';
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "first\nsecond\nafter\nlast\n");
+    std::vector<std::pair<int, std::string>> got;
+    for (auto& e : cap.entries())
+        got.emplace_back(e.level, e.text);
+    EXPECT_EQ(
+        got,
+        (std::vector<std::pair<int, std::string>>{
+            {LOG_USER, "first"}, {LOG_ERROR, "second"}, {LOG_INFO, "after"}, {LOG_INFO, "last"}}));
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // GUI context without a window; the page's text is read with the GUI's own
 // log capture, which also opens every tree node.
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -63,6 +64,13 @@ protected:
             ImGui::LogFinish();
         ImGui::Render();
         return captured;
+    }
+
+    // One frame of the page as the program draws it.
+    void frame() {
+        ImGui::NewFrame();
+        Menu::display();
+        ImGui::Render();
     }
 };
 
@@ -266,6 +274,71 @@ TEST_F(MenuPage, ColumnsStayOrderedAtEveryWidth) {
             if (width >= 100.0f) {
                 EXPECT_GE(gap, 6.0f) << "borders " << c - 1 << " and " << c << " at " << size.x;
             }
+        }
+    }
+    Window::setSize(glm::ivec2(DEFAULT_WIDTH, DEFAULT_HEIGHT));
+}
+
+// A long list draws only the entries in view, yet the page looks as with
+// every entry drawn (as while the GUI logs it): as tall, and the same within
+// the window wherever it is scrolled to, at any width.
+TEST_F(MenuPage, LongListsDrawOnlyWhatIsInView) {
+    std::string dir = tempDir("menu-long");
+    std::vector<std::pair<std::string, std::string>> levels;
+    for (int i = 0; i < 100; i++) {
+        std::string name = "Level " + std::to_string(i);
+        // One longer than the GUI shows of a formatted text.
+        for (int w = 0; w < ((i == 75) ? 700 : (i % 5) * 2); w++)
+            name += " " + std::string(1 + (i + w) % 6, 'w');
+        levels.push_back({name, "DATA\\L" + std::to_string(i) + ".TR2"});
+    }
+    ScriptWriter w = ScriptWriter::withLevels(levels);
+    // File names are shown whole, however long.
+    std::string picture = "pix/";
+    for (int i = 0; i < 800; i++)
+        picture += std::string(1 + i % 7, 'p') + " ";
+    w.pictureFilenames = std::vector<std::string>(2, picture);
+    ASSERT_TRUE(w.writeFile(dir + "/TOMBPC.DAT"));
+    RunTime::setPakDir(dir);
+    ASSERT_EQ(0, Menu::initialize());
+    frame();
+    ASSERT_TRUE(openMenuLists(1));
+    ImGuiWindow* menu = ImGui::FindWindowByName("Menu");
+    auto height = [menu] { return menu->DC.CursorMaxPos.y - menu->DC.CursorStartPos.y; };
+    // What the frame shows, vertex by vertex: those inside the clip rectangle
+    // of their draw command (the log also draws what lies outside or only
+    // touches its edge).
+    auto drawn = [menu] {
+        const ImDrawList& list = *menu->DrawList;
+        std::vector<float> v;
+        for (const ImDrawCmd& cmd : list.CmdBuffer) {
+            const ImVec4& clip = cmd.ClipRect;
+            for (unsigned int i = 0; i < cmd.ElemCount; i++) {
+                const ImDrawVert& d =
+                    list.VtxBuffer[cmd.VtxOffset + list.IdxBuffer[cmd.IdxOffset + i]];
+                if ((d.pos.x > clip.x) && (d.pos.y > clip.y) && (d.pos.x < clip.z) &&
+                    (d.pos.y < clip.w))
+                    v.insert(v.end(), {d.pos.x, d.pos.y, d.uv.x, d.uv.y, float(d.col)});
+            }
+        }
+        return v;
+    };
+
+    for (glm::ivec2 size : {glm::ivec2(1280, 720), glm::ivec2(600, 300)}) {
+        Window::setSize(size);
+        page();
+        page();
+        ASSERT_GT(height(), 100.0f * 17.0f) << size.x << ": the levels are not listed";
+        for (float at : {0.0f, 0.37f, 1.0f}) {
+            float scroll = std::floor(at * menu->ScrollMax.y);
+            ImGui::SetScrollY(menu, scroll);
+            page();
+            const float whole = height();
+            const std::vector<float> all = drawn();
+            ImGui::SetScrollY(menu, scroll);
+            frame();
+            EXPECT_EQ(height(), whole) << size.x << " at " << at;
+            EXPECT_TRUE(drawn() == all) << size.x << " at " << at;
         }
     }
     Window::setSize(glm::ivec2(DEFAULT_WIDTH, DEFAULT_HEIGHT));

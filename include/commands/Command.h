@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+class CappedLog;
+
 // Base of the console commands and the interpreter of the command language
 // shared by the console and the configuration file.
 class Command {
@@ -29,13 +31,24 @@ public:
     static constexpr int lineOutOfMemory = -21;
 
     // Runs one command line. 0 for an empty line or "help", -1 for an unknown
-    // command word, lineTooLong or lineOutOfMemory, otherwise the result of
-    // the command.
+    // command word, lineTooLong (its part before the comment is longer than
+    // the figure; the comment itself may be of any length) or
+    // lineOutOfMemory, otherwise the result of the command.
     static int command(const std::string& c);
 
-    // Runs a configuration file line by line: -1 when it cannot be opened, -2
-    // when it is larger than inputLimits::configFileBytes, -3 out of memory
-    // outside its lines, else 0 whatever its lines returned.
+    // What executeFile returns for a file it does not run: one it cannot
+    // open, one larger than inputLimits::configFileBytes, and one that finds
+    // no memory outside its lines.
+    static constexpr int fileNotOpened = -1;
+    static constexpr int fileTooLarge = -2;
+    static constexpr int fileOutOfMemory = -3;
+
+    // Runs a configuration file line by line: fileNotOpened, fileTooLarge,
+    // fileOutOfMemory, else 0 whatever its lines returned. Its first
+    // inputLimits::configCommandLines command lines run (of them only the
+    // first few that load a font or switch full screen), the rest are
+    // counted; the first CappedLog::defaultShown failing lines are logged
+    // with their codes, the rest counted.
     static int executeFile(const std::string& file);
 
     // Completes a command word; the completion or an empty string. Several
@@ -45,6 +58,7 @@ public:
 private:
     static int run(const std::string& c);
     static int runFile(const std::string& file);
+    static void runFileLine(const std::string& line, CappedLog& failures);
 
     static std::vector<std::shared_ptr<Command>> commands;
 };

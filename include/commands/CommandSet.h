@@ -33,7 +33,9 @@ public:
 
 // The filter of "set"'s string values: strips one pair of enclosing quotes,
 // replaces "$(pakdir)", "$(audiodir)", "$(datadir)" and "$(basedir)" by the
-// current directories (in that order), then expands a leading "~".
-std::string expandNames(std::string s);
+// current directories (in that order), then expands a leading "~". False,
+// with `name` unchanged, when it would be longer than
+// inputLimits::configNameBytes (the longer text is never made).
+bool expandNames(std::string& name);
 
 #endif

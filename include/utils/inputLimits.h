@@ -27,6 +27,22 @@ constexpr uint64_t guiSettingsFileBytes = uint64_t(4) << 20; // imgui.ini
 // read, and a test keeps them working.
 constexpr uint64_t configFileBytes = uint64_t(16) << 20;
 constexpr uint64_t configLineBytes = uint64_t(64) << 10; // a configuration or console line
+// A folder or font name as "set" takes it, its folder names put in: no
+// longer than a path the system opens (PATH_MAX), and a name that names
+// itself twice cannot double with every line.
+constexpr uint64_t configNameBytes = 4096;
+// Command lines one configuration file runs (its comment and blank lines
+// aside); a real one has a few dozen. The costliest of the short lines that
+// are not counted below ("help bind", 17 lines logged) takes about 0.2 ms on
+// a busy machine.
+constexpr unsigned long configCommandLines = 1000;
+// Of those, the lines that cost much however short they are: a font loaded
+// (one at the font figures takes about 2 s on a busy machine), the window
+// switched to or from full screen (about 0.1 s without a window manager) and
+// the window given a size (about 0.5 ms). A real file sets each once.
+constexpr unsigned long configFontLoads = 1;
+constexpr unsigned long configScreenModeSwitches = 2;
+constexpr unsigned long configWindowSizes = 16;
 
 // What their contents may make.
 constexpr uint64_t levelDecodedBytes = uint64_t(256) << 20;

@@ -1,6 +1,7 @@
 #ifndef QUILLMOOR_UTILS_STRINGS_H
 #define QUILLMOOR_UTILS_STRINGS_H
 
+#include <cstddef>
 #include <string>
 
 // Byte-string helpers. Case folding touches only 'A' to 'Z'.
@@ -8,6 +9,10 @@
 // Every occurrence of find replaced, left to right; inserted text is not
 // searched again. An empty find changes nothing.
 std::string findAndReplace(std::string s, std::string find, std::string replace);
+// The same in place; false, with s unchanged, when the result would be longer
+// than `limit` bytes (never built then).
+bool findAndReplaceWithin(std::string& s, const std::string& find, const std::string& replace,
+                          size_t limit);
 
 // s cut before its last '/' or '\\'; s itself when it holds neither.
 std::string removeLastPathElement(std::string s);

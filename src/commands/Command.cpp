@@ -10,7 +10,6 @@
 #include "commands/CommandBind.h"
 #include "commands/CommandEngine.h"
 #include "commands/CommandSet.h"
-#include "commands/arguments.h"
 #include "utils/ReadableFile.h"
 #include "utils/boundedLine.h"
 #include "utils/filesystem.h"
@@ -35,15 +34,17 @@ void Command::fillCommandList() {
     commands.push_back(std::shared_ptr<Command>(new CommandQuit()));
 }
 
-// A line that finds no memory fails alone; the handler allocates nothing.
+// A line that finds no memory fails alone; the handler allocates nothing. Its
+// comment costs nothing and is never copied.
 int Command::command(const std::string& c) {
-    if (c.size() > inputLimits::configLineBytes) {
-        Log::get(LOG_ERROR) << "Command line of " << c.size() << " bytes is longer than the "
+    size_t commandBytes = commandPartLength(c);
+    if (commandBytes > inputLimits::configLineBytes) {
+        Log::get(LOG_ERROR) << "Command line of " << commandBytes << " bytes is longer than the "
                             << inputLimits::configLineBytes << " bytes a line may have!" << '\n';
         return lineTooLong;
     }
     try {
-        return run(c);
+        return run(c.substr(0, commandBytes));
     } catch (std::bad_alloc&) {
         Log::outOfMemory(LOG_ERROR, {"Out of memory running a command line!"});
         return lineOutOfMemory;
@@ -51,7 +52,7 @@ int Command::command(const std::string& c) {
 }
 
 int Command::run(const std::string& c) {
-    std::istringstream command(withoutComment(c));
+    std::istringstream command(c);
     std::string cmd;
     command >> cmd;
     command >> std::boolalpha >> std::ws;
@@ -101,12 +102,96 @@ int Command::executeFile(const std::string& file) {
     } catch (std::bad_alloc&) {
         Log::outOfMemory(LOG_ERROR,
                          {"Out of memory reading configuration file \"", file.c_str(), "\"!"});
-        return -3;
+        return fileOutOfMemory;
     }
 }
 
+namespace {
+
+// A count of one kind of line a configuration file runs, with its figure:
+// the lines past it are passed over and counted in one closing line.
+class LineFigure {
+public:
+    LineFigure(const char* what, unsigned long figure) : what(what), figure(figure) {}
+
+    // Counts one line; false when it is past the figure.
+    bool admits() { return ++lines <= figure; }
+
+    void report(const std::string& file) const {
+        if (lines <= figure)
+            return;
+        unsigned long more = lines - figure;
+        Log::get(LOG_ERROR) << "Configuration file \"" << file << "\": " << more << " more " << what
+                            << (more == 1 ? " line" : " lines") << " not run, past the " << figure
+                            << " it may run!" << '\n';
+    }
+
+private:
+    const char* what;
+    unsigned long figure;
+    unsigned long lines = 0;
+};
+
+// Lines that are costly however short they are, of which a file runs only a
+// few: a font is loaded (seconds for one at the font figures), the window
+// switches its mode (a tenth of a second without a window manager) or
+// changes its size.
+struct CostlyLine {
+    const char* command;
+    const char* argument;
+    const char* what;
+    unsigned long figure;
+};
+const CostlyLine costlyLines[] = {
+    {"set", "font", "\"set font\"", inputLimits::configFontLoads},
+    {"set", "fullscreen", "\"set fullscreen\"", inputLimits::configScreenModeSwitches},
+    {"set", "size", "\"set size\"", inputLimits::configWindowSizes},
+};
+
+// What one configuration file runs: its first configCommandLines command
+// lines, of those only the first few costly ones of each kind.
+class FileLineFigures {
+public:
+    FileLineFigures() : commandLines("command", inputLimits::configCommandLines) {
+        for (const CostlyLine& c : costlyLines)
+            costly.emplace_back(c.what, c.figure);
+    }
+
+    // Counts a command line; false when it is passed over. `line` is its
+    // command part, or null where that was too long to hold.
+    bool admits(const std::string* line) {
+        if (!commandLines.admits())
+            return false;
+        if (line == nullptr)
+            return true;
+        std::istringstream words(*line);
+        std::string command, argument;
+        words >> command >> argument;
+        for (size_t i = 0; i < costly.size(); i++) {
+            if ((command == costlyLines[i].command) && (argument == costlyLines[i].argument))
+                return costly[i].admits();
+        }
+        return true;
+    }
+
+    void report(const std::string& file) const {
+        commandLines.report(file);
+        for (const LineFigure& figure : costly)
+            figure.report(file);
+    }
+
+private:
+    LineFigure commandLines;
+    std::vector<LineFigure> costly;
+};
+
+} // namespace
+
 // Lines are read within configLineBytes: a longer one is passed over, never
 // held whole, and the file is refused by its size before any line is read.
+// Comments and blank lines cost nothing; what a file may make the program do
+// is bounded by the lines it runs (FileLineFigures) and what they may log by
+// the failures it shows (CappedLog).
 int Command::runFile(const std::string& file) {
     std::string configFile = expandHomeDirectory(file);
     Log::get(LOG_INFO) << "Loading config from \"" << configFile << "\"..." << '\n';
@@ -114,33 +199,52 @@ int Command::runFile(const std::string& file) {
     ReadableFile f;
     if (f.open(configFile) != 0) {
         Log::get(LOG_ERROR) << "Could not open file! (" << f.reason() << ")" << '\n';
-        return -1;
+        return fileNotOpened;
     }
     struct stat info;
     if ((fstat(f.descriptor(), &info) != 0) ||
         !withinFileLimit("Configuration file", configFile, uint64_t(info.st_size),
                          inputLimits::configFileBytes))
-        return -2;
+        return fileTooLarge;
 
+    CappedLog failures(LOG_ERROR, "Configuration file \"" + configFile + "\": ",
+                       " more lines failed, not logged!\n");
+    FileLineFigures figures;
     std::string line;
     unsigned long number = 0;
-    for (LineRead read; (read = readBoundedLine(f.stream(), line, inputLimits::configLineBytes)) !=
+    for (LineRead read; (read = readCommandLine(f.stream(), line, inputLimits::configLineBytes)) !=
                         LineRead::End;) {
         number++;
-        int error = 0;
-        if (read == LineRead::TooLong) {
-            Log::get(LOG_ERROR) << "Line " << number << " of \"" << configFile
-                                << "\" is longer than " << inputLimits::configLineBytes
-                                << " bytes, not run!" << '\n';
-            error = lineTooLong;
-        } else if (!line.empty()) {
-            error = Command::command(line);
+        bool tooLong = (read == LineRead::TooLong);
+        if ((!tooLong && isBlankText(line)) || !figures.admits(tooLong ? nullptr : &line))
+            continue;
+        if (tooLong) {
+            failures.line() << "Line " << number << " of \"" << configFile << "\" is longer than "
+                            << inputLimits::configLineBytes << " bytes, not run!" << '\n';
+            failures.again() << "Error Code: " << lineTooLong << '\n';
+        } else {
+            runFileLine(line, failures);
         }
-        if (error != 0)
-            Log::get(LOG_ERROR) << "Error Code: " << error << '\n';
     }
-
+    failures.close();
+    figures.report(configFile);
     return 0;
+}
+
+// A failing line logs its own message and its code while the file's failures
+// are shown; past them, what it logs is kept only when it works.
+void Command::runFileLine(const std::string& line, CappedLog& failures) {
+    if (failures.showsNext()) {
+        int error = command(line);
+        if (error != 0)
+            failures.line() << "Error Code: " << error << '\n';
+        return;
+    }
+    LogHold hold;
+    if (command(line) == 0)
+        hold.release();
+    else
+        failures.line();
 }
 
 std::string Command::autoComplete(std::string begin) {

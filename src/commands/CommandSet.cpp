@@ -7,9 +7,11 @@
 #include "system/Font.h"
 #include "system/Sound.h"
 #include "system/Window.h"
+#include "utils/inputLimits.h"
 #include "utils/strings.h"
 
 #include <cmath>
+#include <utility>
 
 #include <glm/vec2.hpp>
 
@@ -67,13 +69,20 @@ const char* sensitivityRefusal(float degrees) {
 }
 
 // Directories and the font: one word or quoted run, unchecked, through
-// expandNames(); only a quote that never closes is refused.
+// expandNames(); only a quote that never closes and a name that would grow
+// past configNameBytes are refused.
 template <void (*apply)(std::string)> int setName(std::istream& args, const Variable& v) {
     std::string word;
     int error = readArgument(args, word, std::string("set-") + v.name, v.invalid);
-    if (error == 0)
-        apply(expandNames(word));
-    return error;
+    if (error != 0)
+        return error;
+    if (!expandNames(word)) {
+        Log::get(LOG_USER) << "set-" << v.name << "-Error: Name longer than "
+                           << inputLimits::configNameBytes << " bytes" << '\n';
+        return v.invalid;
+    }
+    apply(word);
+    return 0;
 }
 
 template <typename T, T (*read)()> void getValue() {
@@ -158,13 +167,24 @@ const Variable* findVariable(const std::string& name) {
 
 } // namespace
 
-std::string expandNames(std::string s) {
-    s = findAndReplace(unquoted(s), "$(pakdir)", RunTime::getPakDir());
-    s = findAndReplace(s, "$(audiodir)", RunTime::getAudioDir());
-    s = findAndReplace(s, "$(datadir)", RunTime::getDataDir());
-    s = findAndReplace(s, "$(basedir)", RunTime::getBaseDir());
-
-    return expandHomeDirectory(s);
+bool expandNames(std::string& name) {
+    const size_t limit = inputLimits::configNameBytes;
+    std::string s = unquoted(name);
+    const std::pair<const char*, std::string> folders[] = {
+        {"$(pakdir)", RunTime::getPakDir()},
+        {"$(audiodir)", RunTime::getAudioDir()},
+        {"$(datadir)", RunTime::getDataDir()},
+        {"$(basedir)", RunTime::getBaseDir()},
+    };
+    for (const auto& folder : folders) {
+        if (!findAndReplaceWithin(s, folder.first, folder.second, limit))
+            return false;
+    }
+    s = expandHomeDirectory(s);
+    if (s.size() > limit)
+        return false;
+    name.swap(s);
+    return true;
 }
 
 CommandSet::~CommandSet() {}

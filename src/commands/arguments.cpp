@@ -1,19 +1,11 @@
 #include "commands/arguments.h"
 
-#include <cctype>
 #include <iterator>
 
 #include "Log.h"
+#include "utils/boundedLine.h"
 
 namespace {
-
-bool isQuote(int c) {
-    return (c == '"') || (c == '\'');
-}
-
-bool isBlank(char c) {
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
-}
 
 // Where the quoted run opened at `open` closes; npos when it never does.
 size_t closingQuote(const std::string& s, size_t open) {
@@ -23,23 +15,13 @@ size_t closingQuote(const std::string& s, size_t open) {
 } // namespace
 
 std::string withoutComment(const std::string& line) {
-    for (size_t i = 0; i < line.size(); i++) {
-        if (line[i] == '#')
-            return line.substr(0, i);
-        bool wordStart = (i == 0) || isBlank(line[i - 1]);
-        if (wordStart && isQuote(line[i])) {
-            i = closingQuote(line, i);
-            if (i == std::string::npos)
-                return line;
-        }
-    }
-    return line;
+    return line.substr(0, commandPartLength(line));
 }
 
 int readArgument(std::istream& args, std::string& word, const std::string& prefix, int error) {
     word.clear();
     args >> std::ws;
-    if (!isQuote(args.peek())) {
+    if (!isQuoteChar(static_cast<char>(args.peek()))) {
         args >> word;
         return 0;
     }
@@ -50,7 +32,7 @@ int readArgument(std::istream& args, std::string& word, const std::string& prefi
         Log::get(LOG_USER) << prefix << "-Error: Missing closing quote (" << rest[0] << ")" << '\n';
         return error;
     }
-    while ((end < rest.size()) && !isBlank(rest[end]))
+    while ((end < rest.size()) && !isBlankChar(rest[end]))
         end++;
     word = rest.substr(0, end);
     return 0;

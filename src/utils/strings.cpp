@@ -1,5 +1,7 @@
 #include "utils/strings.h"
 
+#include <algorithm>
+
 #include "utils/filesystem.h"
 
 namespace {
@@ -23,14 +25,37 @@ std::string unquoted(std::string s) {
 }
 
 std::string findAndReplace(std::string s, std::string find, std::string replace) {
-    if (find.empty())
-        return s;
-    size_t pos = 0;
-    while ((pos = s.find(find, pos)) != std::string::npos) {
-        s.replace(pos, find.length(), replace);
-        pos += replace.length();
-    }
+    findAndReplaceWithin(s, find, replace, std::string::npos);
     return s;
+}
+
+// The result is sized first, then built in one pass: a replacement costs the
+// bytes it moves once, and a result past `limit` is never made.
+bool findAndReplaceWithin(std::string& s, const std::string& find, const std::string& replace,
+                          size_t limit) {
+    if (find.empty())
+        return s.size() <= limit;
+    size_t count = 0;
+    for (size_t pos = s.find(find); pos != std::string::npos; pos = s.find(find, pos + find.size()))
+        count++;
+    size_t kept = s.size() - count * find.size();
+    if ((count > 0) && (replace.size() > (limit - std::min(kept, limit)) / count))
+        return false;
+    if (kept + count * replace.size() > limit)
+        return false;
+    if (count == 0)
+        return true;
+    std::string result;
+    result.reserve(kept + count * replace.size());
+    size_t from = 0;
+    for (size_t pos = s.find(find); pos != std::string::npos; pos = s.find(find, from)) {
+        result.append(s, from, pos - from);
+        result += replace;
+        from = pos + find.size();
+    }
+    result.append(s, from, std::string::npos);
+    s.swap(result);
+    return true;
 }
 
 std::string removeLastPathElement(std::string s) {

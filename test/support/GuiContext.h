@@ -10,4 +10,8 @@
 // many fresh contexts cheap.
 void createGuiContext(ImVec2 size, ImFontAtlas* fonts = nullptr);
 
+// Opens the five lists of each of the start menu's first `scripts` scripts,
+// as clicking their tree nodes does. False until the page has been drawn.
+bool openMenuLists(unsigned int scripts);
+
 #endif

@@ -69,24 +69,29 @@ std::vector<uint8_t> ScriptWriter::stringPackage(const std::vector<std::string>&
 }
 
 std::vector<uint8_t> ScriptWriter::sharedText(uint16_t levels, uint16_t textBytes,
-                                              uint16_t listWords) {
+                                              uint16_t listWords, uint16_t files, bool itemNames) {
     // The header with its counts; the packages follow by hand.
     ScriptWriter w;
     w.numLevelsOverride = levels;
+    w.numPicturesOverride = w.numTitlesOverride = w.numFMVsOverride = w.numCutscenesOverride =
+        files;
     std::vector<uint8_t> out = w.bytes();
     out.resize(headerSize);
 
-    // A package of `count` offsets naming the one string; none: an empty block.
-    auto shared = [&out, textBytes](unsigned int count) {
+    // A package of `count` offsets naming the one string of `bytes` bytes;
+    // none: an empty block.
+    auto sharedOf = [&out](unsigned int count, uint16_t bytes) {
         for (unsigned int i = 0; i < count; i++)
             put16(out, 0);
-        put16(out, count > 0 ? textBytes : 0);
+        put16(out, count > 0 ? bytes : 0);
         if (count > 0) {
-            out.insert(out.end(), textBytes - 1U, 'x');
+            out.insert(out.end(), bytes - 1U, 'x');
             put8(out, 0);
         }
     };
-    for (unsigned int count : {unsigned(levels), 0u, 0u, 0u, unsigned(levels), 0u})
+    auto shared = [&](unsigned int count) { sharedOf(count, textBytes); };
+    for (unsigned int count : {unsigned(levels), unsigned(files), unsigned(files), unsigned(files),
+                               unsigned(levels), unsigned(files)})
         shared(count);
 
     for (unsigned int i = 0; i <= levels; i++)
@@ -100,7 +105,7 @@ std::vector<uint8_t> ScriptWriter::sharedText(uint16_t levels, uint16_t textByte
     shared(0);
     shared(41);
     for (int i = 0; i < 10; i++)
-        shared(levels);
+        sharedOf(levels, itemNames ? textBytes : 1);
     return out;
 }
 

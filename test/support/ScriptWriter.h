@@ -80,8 +80,10 @@ struct ScriptWriter {
     // one string of `textBytes` bytes (at least 1, the terminator included)
     // at each of its offsets, and whose level lists all start at one list of
     // `listWords` words (at least 1): a small file that is gigabytes once each
-    // name is copied. No pictures, titles, videos, cut-scenes or game strings.
-    static std::vector<uint8_t> sharedText(uint16_t levels, uint16_t textBytes, uint16_t listWords);
+    // name is copied. `files` pictures, titles, videos and cut-scenes each;
+    // no game strings. Without `itemNames` the item names are empty.
+    static std::vector<uint8_t> sharedText(uint16_t levels, uint16_t textBytes, uint16_t listWords,
+                                           uint16_t files = 0, bool itemNames = true);
 
     // One string package, XOR-ed with key when xorKey is set.
     static std::vector<uint8_t> stringPackage(const std::vector<std::string>& strings, bool xorKey,
