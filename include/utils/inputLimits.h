@@ -55,9 +55,10 @@ constexpr uint64_t pictureFileBytes = picturePixels * 8 + (uint64_t(1) << 20);
 // gigabytes a few megabytes of zlib data can claim.
 constexpr uint64_t pictureDecodeBlockBytes = 2 * pictureFileBytes;
 // What a PCX file's header says its data decodes to, every byte of it read
-// (a picture keeps at most four planes of its own width): twice the largest
-// picture leaves room for padded lines.
-constexpr uint64_t pcxDataBytes = 2 * pictureUploadBytes;
+// (a picture keeps at most four planes of its own width): the four planes of
+// the largest picture, and a megabyte for padded lines (64 bytes a line at
+// 4096 lines of four planes).
+constexpr uint64_t pcxDataBytes = pictureUploadBytes + (uint64_t(1) << 20);
 // Each scan of a progressive JPEG makes the decoder go over the whole frame
 // again: the costliest (every coefficient decoded, on bits the decoder makes
 // up past a scan's end, so a few bytes each) takes about 0.3 s on a 4096 x

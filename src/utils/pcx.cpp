@@ -227,19 +227,20 @@ private:
 // Every line of every plane the header describes, keeping what `planes` holds.
 int decodePlanes(std::istream& file, const Header& header, Planes& planes) {
     const unsigned long long planeLength = header.bytesPerLine;
-    const unsigned long long lineLength = header.nPlanes * planeLength;
     RunDecoder decoder(file, header.encoding == 1);
     unsigned long long count = 0;
     for (unsigned long long y = 0; y < planes.height; y++) {
         unsigned char* row = planes.row(y);
-        for (unsigned long long i = 0; i < lineLength; i++, count++) {
-            unsigned char value;
-            int result = decoder.next(count, value);
-            if (result != 0)
-                return result;
-            unsigned long long plane = i / planeLength, x = i % planeLength;
-            if ((plane < planes.kept) && (x < planes.width))
-                row[plane * planes.width + x] = value;
+        for (unsigned long long plane = 0; plane < header.nPlanes; plane++) {
+            unsigned char* kept = (plane < planes.kept) ? row + plane * planes.width : nullptr;
+            for (unsigned long long x = 0; x < planeLength; x++, count++) {
+                unsigned char value;
+                int result = decoder.next(count, value);
+                if (result != 0)
+                    return result;
+                if ((kept != nullptr) && (x < planes.width))
+                    kept[x] = value;
+            }
         }
     }
     return 0;

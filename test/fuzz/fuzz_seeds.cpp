@@ -322,6 +322,8 @@ void fontSeeds() {
     seed("fuzz_ttf", "composite-repeated", trueTypeFont({64, 8, 2, 100}));
     seed("fuzz_ttf", "composite-past-limit", trueTypeFont({65534, 15, 2, 100}));
     seed("fuzz_ttf", "curves-far-apart", trueTypeFont({16, 0, 1, 100, true, 32000}));
+    // A glyph one point past its figure: refused with the glyph named.
+    seed("fuzz_ttf", "glyph-past-points", trueTypeFont({61679, 17, 2, 1}));
 }
 
 void lpsSeeds() {
