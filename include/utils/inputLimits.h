@@ -61,13 +61,13 @@ constexpr uint64_t pictureDecodeBlockBytes = 2 * pictureFileBytes;
 constexpr uint64_t pcxDataBytes = pictureUploadBytes + (uint64_t(1) << 20);
 // Each scan of a progressive JPEG makes the decoder go over the whole frame
 // again: the costliest (every coefficient decoded, on bits the decoder makes
-// up past a scan's end, so a few bytes each) takes about 0.3 s on a 4096 x
-// 4096 picture, on top of 0.2 s for the picture itself. Scans times pixels
-// are bounded, so the largest picture may have jpegScans of them and a
-// smaller one proportionally more: 32 at 2048 x 2048, 64 at 1920 x 1080, 436
-// at 640 x 480; real encoders write about ten (libjpeg's progression: 10 for
-// colour).
-constexpr uint32_t jpegScans = 8;
+// up past a scan's end, so a few bytes each) takes 0.3 s on a 4096 x 4096
+// picture on a busy machine, on top of 0.2 s for the picture itself. Scans
+// times pixels are bounded, so the largest picture may have jpegScans of them
+// and a smaller one proportionally more: 24 at 2048 x 2048, 48 at 1920 x
+// 1080, 327 at 640 x 480; real encoders write about ten (libjpeg's
+// progression: 10 for colour).
+constexpr uint32_t jpegScans = 6;
 constexpr uint64_t jpegScanPixels = jpegScans * picturePixels;
 constexpr uint32_t guiSettingsWindows = 4096;
 
