@@ -102,8 +102,13 @@ public:
 
     // Image files: PCX by its name ending, everything else through stb_image.
     // The slot used, or a negative code (-6: no memory was left for it; -7 the
-    // file is past inputLimits::pictureFileBytes; -8 a JPEG of more than
-    // inputLimits::jpegScans scans; both refused before decoding).
+    // file is past inputLimits::pictureFileBytes; -8 a JPEG whose scans times
+    // pixels are past inputLimits::jpegScanPixels; both refused before
+    // decoding; -9 the decoder would need a block past
+    // inputLimits::pictureDecodeBlockBytes). A PCX file past the file figure
+    // is refused with the PCX path's -5. A picture refused before is refused
+    // again with its code, unread and without a second line, while its file
+    // is unchanged.
     static int loadImage(const std::string& filename, TextureStorage s, int slot);
     static int loadPCX(std::string filename, TextureStorage s, int slot);
 

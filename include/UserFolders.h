@@ -24,6 +24,12 @@ std::string screenshotStem();
 // there (the temporaries of the splash copy and of screenshots) is removed.
 void prepareUserFolders();
 
+// Copies the shipped splash picture to `splash` through a temporary file, so
+// a full disk leaves no partial picture and the next start copies again. 0;
+// -1 it could not be read or written; -2 no memory was left for it (the
+// warning names both files). The copy is whole or absent, never cut.
+int copySplash(const std::string& shipped, const std::string& splash);
+
 // The splash picture of the pak and data folders (TextureManager::
 // initializeSplash); when neither gives one, the first shipped picture that
 // loads, else a plain colour, with a warning: a broken picture never stops a

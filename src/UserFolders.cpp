@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <new>
+
 #include <glm/vec4.hpp>
 
 #include "Log.h"
@@ -35,21 +37,32 @@ bool hasSplash(const std::string& path) {
     return (stat(path.c_str(), &info) == 0) && S_ISREG(info.st_mode) && (info.st_size > 0);
 }
 
-// Copies through a temporary file: a full disk leaves no partial picture,
-// so the next start copies again.
-void copySplash(const std::string& shipped, const std::string& splash) {
-    std::string bytes, reason = "cannot be read";
-    if ((readWholeFile(shipped, inputLimits::pictureFileBytes, bytes) == 0) &&
-        (replaceFile(splash, bytes, reason) == 0)) {
-        Log::get(LOG_INFO) << "Splash picture \"" << shipped << "\" copied to \"" << splash << "\""
-                           << '\n';
-        return;
-    }
-    Log::get(LOG_WARNING) << "Could not copy \"" << shipped << "\" to \"" << splash
-                          << "\": " << reason << '\n';
-}
-
 } // namespace
+
+int copySplash(const std::string& shipped, const std::string& splash) {
+    // The picture is held whole, at most a picture file's figure; where that
+    // finds no memory, the copy alone fails and the start goes on. The lines
+    // are written without building a text, so they need no memory either.
+    int copied = -1;
+    std::string reason;
+    try {
+        std::string bytes;
+        reason = "cannot be read";
+        if ((readWholeFile(shipped, inputLimits::pictureFileBytes, bytes) == 0) &&
+            (replaceFile(splash, bytes, reason) == 0))
+            copied = 0;
+    } catch (std::bad_alloc&) {
+        copied = -2;
+    }
+    if (copied == 0)
+        Log::get(LOG_INFO).writeFixedLine(
+            {"Splash picture \"", shipped.c_str(), "\" copied to \"", splash.c_str(), "\""});
+    else
+        Log::get(LOG_WARNING)
+            .writeFixedLine({"Could not copy \"", shipped.c_str(), "\" to \"", splash.c_str(),
+                             "\": ", (copied == -2) ? "out of memory" : reason.c_str()});
+    return copied;
+}
 
 std::string installShareFolder() {
     std::string prefix = INSTALL_PREFIX;

@@ -6,6 +6,7 @@
 // An address space limit cannot be used there; a replaced operator new can.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "GuiSettingsFile.h"
 #include "Script.h"
 #include "TextureManager.h"
+#include "UserFolders.h"
 #include "World.h"
 #include "commands/Command.h"
 #include "imgui.h"
@@ -241,6 +243,23 @@ TEST(AllocationFailure, EveryLoadFailsCleanlyWhereverMemoryRunsOut) {
          [](int result) { return (result >= 0) || (result == -6); }},
         {"GUI settings", [&] { return GuiSettingsFile::load(guiSettings); }, guiSettingsSound},
     };
+    // The shipped splash copied whole or not at all (no memory may be left
+    // only once the copy has taken its name).
+    const std::string shippedSplash = std::string(QUILLMOOR_SOURCE_DIR) + "/data/splash.tga";
+    const std::string copiedSplash = testLevelDir() + "/copied-splash.tga";
+    loads.push_back({"the splash picture's copy",
+                     [&] {
+                         std::remove(copiedSplash.c_str());
+                         return copySplash(shippedSplash, copiedSplash);
+                     },
+                     [&](int result) {
+                         struct stat copied, shipped;
+                         bool whole = (stat(copiedSplash.c_str(), &copied) == 0) &&
+                                      (stat(shippedSplash.c_str(), &shipped) == 0) &&
+                                      (copied.st_size == shipped.st_size);
+                         bool none = access(copiedSplash.c_str(), F_OK) != 0;
+                         return (result == 0) ? whole : ((result == -2) && (whole || none));
+                     }});
     // The system's font, where it has one.
     if (access(font.c_str(), R_OK) == 0)
         loads.push_back({"a TrueType font", [&] { return Font::initialize(font); },

@@ -267,12 +267,28 @@ TEST(FontTTFLimits, PointsAndSizePastTheirFiguresAreRefused) {
         {"at the glyph figure", {65534, 16, 2, 1}, glyphPoints, true},
         {"one past the glyph figure", {61679, 17, 2, 1}, glyphPoints + 1, false},
     };
+    FontTempDir dir;
     for (const Shape& shape : glyphs) {
         std::vector<unsigned char> d = trueTypeFont(shape.font);
-        EXPECT_EQ(FontTTF::validFontData(d.data(), d.size()), shape.valid) << shape.what;
+        GlyphPastPoints past;
+        EXPECT_EQ(FontTTF::validFontData(d.data(), d.size(), &past), shape.valid) << shape.what;
         if (shape.valid) {
             EXPECT_EQ(FontTTF::drawnPoints(d.data(), 32, 1, scale), shape.points) << shape.what;
+            EXPECT_EQ(past.points, 0u) << shape.what;
+            continue;
         }
+        // The composite (glyph 2) is the one past; the file is refused in
+        // those words, with its own code.
+        EXPECT_EQ(past.glyph, 2u) << shape.what;
+        EXPECT_EQ(past.points, shape.points) << shape.what;
+        std::string path = dir.file("points.ttf");
+        ASSERT_TRUE(writeFontFile(path, d));
+        LogCapture log;
+        EXPECT_EQ(FontTTF::initialize(path), -6) << shape.what;
+        EXPECT_TRUE(log.containsExact("Couldn't read data in \"" + path + "\" (glyph 2 has " +
+                                      std::to_string(shape.points) + " points, past the " +
+                                      std::to_string(glyphPoints) + " a glyph may have)"))
+            << log.text();
     }
 
     std::vector<unsigned char> pixels(FontMapTTF::mapSize * FontMapTTF::mapSize);
@@ -306,7 +322,6 @@ TEST(FontTTFLimits, PointsAndSizePastTheirFiguresAreRefused) {
             << log.text();
     }
 
-    FontTempDir dir;
     std::string drawn = dir.file("drawn.ttf");
     ASSERT_TRUE(writeFontFile(drawn, trueTypeFont({65534, 15, 2, 100})));
     LogCapture log;
@@ -316,7 +331,9 @@ TEST(FontTTFLimits, PointsAndSizePastTheirFiguresAreRefused) {
 
     // The file's size: at the figure it is read (and is no font), one byte
     // more is refused before reading, and so is a sparse file far past it
-    // or one of holes that hold far less than its size.
+    // or one of holes that hold far less than its size, at the figure or
+    // below it. The line gives the size and the limit it is past: the
+    // figure, or what the bytes held on disk allow.
     const uint64_t limit = inputLimits::fontFileBytes;
     std::string path = dir.file("large.ttf");
     ASSERT_TRUE(writeFontFile(path, std::vector<unsigned char>(limit, 'x')));
@@ -324,20 +341,31 @@ TEST(FontTTFLimits, PointsAndSizePastTheirFiguresAreRefused) {
     ASSERT_TRUE(writeFontFile(sparse, std::string("x")));
     ASSERT_TRUE(writeFontFile(holes, std::string("x")));
     std::filesystem::resize_file(sparse, uint64_t(1) << 40);
-    std::filesystem::resize_file(holes, limit / 2);
+    struct stat held;
+    ASSERT_EQ(stat(holes.c_str(), &held), 0);
+    const uint64_t heldBytes = uint64_t(held.st_blocks) * 512;
+    auto pastFigure = [limit](uint64_t size) {
+        return " (" + std::to_string(size) + " bytes long, past the " + std::to_string(limit) +
+               " bytes a font may have)";
+    };
+    auto pastHeld = [heldBytes](uint64_t size) {
+        return " (" + std::to_string(size) + " bytes long, past the " +
+               std::to_string(4 * heldBytes + (1 << 20)) + " bytes a font holding " +
+               std::to_string(heldBytes) + " bytes on disk may have)";
+    };
     struct Size {
         std::string file;
         uint64_t size;
         std::string message;
     } sizes[] = {
         {path, limit, " (not a TrueType font)"},
-        {path, limit + 1, " (" + std::to_string(limit + 1) + " bytes is too large for a font)"},
-        {sparse, uint64_t(1) << 40, " (1099511627776 bytes is too large for a font)"},
-        {holes, limit / 2, " (" + std::to_string(limit / 2) + " bytes is too large for a font)"},
+        {path, limit + 1, pastFigure(limit + 1)},
+        {sparse, uint64_t(1) << 40, pastFigure(uint64_t(1) << 40)},
+        {holes, limit / 2, pastHeld(limit / 2)},
+        {holes, limit, pastHeld(limit)},
     };
     for (const Size& size : sizes) {
         std::filesystem::resize_file(size.file, size.size);
-        struct stat held;
         if ((size.file == holes) && (stat(holes.c_str(), &held) == 0) &&
             (uint64_t(held.st_blocks) * 512 >= size.size))
             continue; // this file system keeps no holes

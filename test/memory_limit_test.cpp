@@ -20,6 +20,7 @@
 #include "RunTime.h"
 #include "Script.h"
 #include "TextureManager.h"
+#include "UserFolders.h"
 #include "commands/Command.h"
 #include "system/Font.h"
 #include "system/FontTTF.h"
@@ -30,6 +31,7 @@
 #include "support/LevelWriter.h"
 #include "support/LevelWriterFiles.h"
 #include "support/LogCapture.h"
+#include "support/PictureWriter.h"
 #include "support/ScriptWriter.h"
 #include "utils/inputLimits.h"
 
@@ -167,6 +169,9 @@ TEST(MemoryLimit, ALoadThatFindsNoMemoryFailsAndTheProgramGoesOn) {
     std::string script = dir + "TOMBPC.DAT", smallScript = dir + "small.DAT";
     std::string sfx = dir + "MAIN.SFX";
     std::string picture = dir + "large.pcx", smallPicture = dir + "small.pcx";
+    std::string png = dir + "large.png";
+    // A splash picture of 100 MB to copy (holes, read as zeros), and where to.
+    std::string shippedSplash = dir + "shipped.tga", copiedSplash = dir + "copied.tga";
     std::string font = dir + "large.ttf";
     // One line of 15 MB within a file the size limit lets through, and a file
     // past that limit.
@@ -181,6 +186,8 @@ TEST(MemoryLimit, ALoadThatFindsNoMemoryFailsAndTheProgramGoesOn) {
                   samplesBesideTheLevels();
                   pcxPicture(4096, "large.pcx");
                   pcxPicture(16, "small.pcx");
+                  writeTestBytes(zeroPng({4096, 8, 4}), "large.png");
+                  writeTestBytesWithHole({0}, 1, 100 << 20, "shipped.tga");
                   configurationOfOneLongLine(15 << 20, "long.ini");
                   configurationOfOneLongLine(largeConfigBytes, "large.ini");
                   mkdir((testLevelDir() + "/sshots").c_str(), 0755);
@@ -190,6 +197,17 @@ TEST(MemoryLimit, ALoadThatFindsNoMemoryFailsAndTheProgramGoesOn) {
               0)
         << "fixtures not made (no DejaVu font?)";
 
+    // A picture that finds no memory is named; a small one loads after it.
+    auto pictureOutOfMemory = [&smallPicture](const std::string& path) {
+        return [path, &smallPicture] {
+            LogCapture log;
+            int result = TextureManager::loadImage(path, TextureStorage::SYSTEM, -1);
+            return outcome(
+                result == -6, log, "Out of memory loading picture \"" + path + "\"!", [&] {
+                    return TextureManager::loadImage(smallPicture, TextureStorage::SYSTEM, -1) >= 0;
+                });
+        };
+    };
     const LimitedLoad loads[] = {
         {"a level", 40 << 20, false,
          [&] {
@@ -214,15 +232,16 @@ TEST(MemoryLimit, ALoadThatFindsNoMemoryFailsAndTheProgramGoesOn) {
              return outcome(result == 0, log, "LoaderTR2: Out of memory loading \"" + sfx + "\"!",
                             [] { return Game::isLoaded(); });
          }},
-        {"a picture", 32 << 20, true,
+        {"a picture", 32 << 20, true, pictureOutOfMemory(picture)},
+        {"a picture the image library decodes", 32 << 20, true, pictureOutOfMemory(png)},
+        {"the splash picture's copy", 32 << 20, false,
          [&] {
              LogCapture log;
-             int result = TextureManager::loadImage(picture, TextureStorage::SYSTEM, -1);
-             return outcome(result == -6, log, "Out of memory loading picture \"" + picture + "\"!",
-                            [&] {
-                                return TextureManager::loadImage(smallPicture,
-                                                                 TextureStorage::SYSTEM, -1) >= 0;
-                            });
+             int result = copySplash(shippedSplash, copiedSplash);
+             return outcome((result == -2) && (access(copiedSplash.c_str(), F_OK) != 0), log,
+                            "Could not copy \"" + shippedSplash + "\" to \"" + copiedSplash +
+                                "\": out of memory",
+                            [&] { return copySplash(smallPicture, copiedSplash) == 0; });
          }},
         {"a font", 16 << 20, false,
          [&] {
@@ -279,7 +298,8 @@ TEST(MemoryLimit, ALoadThatFindsNoMemoryFailsAndTheProgramGoesOn) {
         EXPECT_EQ(runWithAddressSpaceHeadroom(load.headroom, setUp, load.run), Held) << load.name;
     }
     // The large files, sparse or not.
-    for (const std::string& sparse : {level, sfx, font, longLine, largeConfig})
+    for (const std::string& sparse :
+         {level, sfx, font, longLine, largeConfig, shippedSplash, copiedSplash})
         unlink(sparse.c_str());
 }
 

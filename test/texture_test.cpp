@@ -457,6 +457,7 @@ TEST_F(Textures, ImageFilesLoadOrFailWithTheirCode) {
     writeBytes(dir.file("budget.tga"),
                {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x10, 0x01, 0x10, 24, 0});
     writeBytes(dir.file("runs.pcx"), pcxRuns(4097));
+    writeBytes(dir.file("scans.PCX"), progressiveJpeg({inputLimits::jpegScans + 1, 4096}));
     // Named pipes never deliver a picture; opening one the usual way waits for
     // a writer forever.
     ASSERT_EQ(mkfifo(dir.file("fifo.png").c_str(), 0600), 0);
@@ -487,6 +488,8 @@ TEST_F(Textures, ImageFilesLoadOrFailWithTheirCode) {
         {"truncated.pcx", -5, {}, "Could not read data"},
         {"fifo.png", -1, {}, "fifo.png\": not a regular file"},
         {"fifo.pcx", -4, {}, "fifo.pcx\": not a regular file"},
+        // The PCX reader reads no JPEG, so it counts no scans.
+        {"scans.PCX", -4, {}, "Magic number at file start is wrong (255 != 0x0A)"},
     };
     for (const auto& row : table) {
         LogCapture log;
@@ -522,10 +525,18 @@ TEST_F(Textures, ImageFilesLoadOrFailWithTheirCode) {
 // content before anything is decoded, whatever the file's name.
 TEST_F(Textures, PicturesPastTheirLimitsAreRefusedBeforeDecoding) {
     const uint64_t limit = inputLimits::pictureFileBytes;
-    const uint32_t scans = inputLimits::jpegScans;
     TempDir dir;
-    writeBytes(dir.file("scans.png"), progressiveJpeg(scans));
-    writeBytes(dir.file("more-scans.png"), progressiveJpeg(scans + 1));
+    // Scans times pixels: a small picture of cheap scans at the figure, the
+    // same with one scan more, and the largest picture one scan past its
+    // share.
+    const uint32_t smallSide = 256, smallPixels = smallSide * smallSide;
+    const uint32_t smallScans = uint32_t(inputLimits::jpegScanPixels / smallPixels);
+    writeBytes(dir.file("scans.png"),
+               progressiveJpeg({smallScans, smallSide, LaterScans::dcRefinements}));
+    writeBytes(dir.file("more-scans.png"),
+               progressiveJpeg({smallScans + 1, smallSide, LaterScans::dcRefinements}));
+    writeBytes(dir.file("largest-more-scans.jpg"),
+               progressiveJpeg({inputLimits::jpegScans + 1, 4096}));
     // A small picture and then holes up to the size given.
     writePNG(dir.file("at.png"), 5, 3, 3);
     fs::copy_file(dir.file("at.png"), dir.file("past.png"));
@@ -535,25 +546,52 @@ TEST_F(Textures, PicturesPastTheirLimitsAreRefusedBeforeDecoding) {
     fs::resize_file(dir.file("past.png"), limit + 1);
     fs::resize_file(dir.file("past.pcx"), limit + 1);
     fs::resize_file(dir.file("far.png"), uint64_t(1) << 40);
+    // The largest picture with alpha, stored plainly (4 bytes a pixel and the
+    // header): its pixels are holes, read as zeros.
+    writeBytes(dir.file("alpha.tga"),
+               {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x10, 0x00, 0x10, 32, 0x28});
+    fs::resize_file(dir.file("alpha.tga"), 18 + uint64_t(4096) * 4096 * 4);
+    // A chunk that claims 2 GB: the decoder would take a block of that size
+    // before reading it.
+    std::vector<unsigned char> claims = {
+        0x89, 'P', 'N', 'G',  '\r', '\n', 0x1A, '\n', 0,   0,   0,   13,   'I', 'H', 'D',
+        'R',  0,   0,   0,    16,   0,    0,    0,    16,  8,   2,   0,    0,   0,   0,
+        0,    0,   0,   0x7F, 0xFF, 0xFF, 0xF0, 'I',  'D', 'A', 'T', 0x78, 0x01};
+    writeBytes(dir.file("claims.png"), claims);
 
     auto tooLarge = [&dir](const char* file, uint64_t size) {
         return "Picture \"" + dir.file(file) + "\" is " + std::to_string(size) +
                " bytes long, past the " + std::to_string(inputLimits::pictureFileBytes) +
                " bytes it may have!";
     };
+    auto tooManyScans = [&dir](const char* file, uint32_t scans, uint64_t pixels) {
+        return "JPEG picture \"" + dir.file(file) + "\" has " + std::to_string(scans) +
+               " scans of " + std::to_string(pixels) + " pixels, past the " +
+               std::to_string(inputLimits::jpegScanPixels) + " scan pixels it may have!";
+    };
     const struct {
         const char* file;
         int result; // 1: a new slot
         std::string message;
+        glm::ivec2 size;
     } table[] = {
-        {"scans.png", 1, ""},
-        {"more-scans.png", -8,
-         "JPEG picture \"" + dir.file("more-scans.png") + "\" has more than " +
-             std::to_string(scans) + " scans!"},
-        {"at.png", 1, ""},
-        {"past.png", -7, tooLarge("past.png", limit + 1)},
-        {"past.pcx", -7, tooLarge("past.pcx", limit + 1)},
-        {"far.png", -7, tooLarge("far.png", uint64_t(1) << 40)},
+        {"scans.png", 1, "", {smallSide, smallSide}},
+        {"more-scans.png", -8, tooManyScans("more-scans.png", smallScans + 1, smallPixels), {}},
+        {"largest-more-scans.jpg",
+         -8,
+         tooManyScans("largest-more-scans.jpg", inputLimits::jpegScans + 1, 4096 * 4096),
+         {}},
+        {"at.png", 1, "", {5, 3}},
+        {"past.png", -7, tooLarge("past.png", limit + 1), {}},
+        {"far.png", -7, tooLarge("far.png", uint64_t(1) << 40), {}},
+        {"past.pcx", -5, tooLarge("past.pcx", limit + 1), {}},
+        {"alpha.tga", 1, "", {4096, 4096}},
+        {"claims.png",
+         -9,
+         "Picture \"" + dir.file("claims.png") + "\" needs a block of 2147483632 bytes to " +
+             "decode, past the " + std::to_string(inputLimits::pictureDecodeBlockBytes) +
+             " bytes a block may have!",
+         {}},
     };
     for (const auto& row : table) {
         LogCapture log;
@@ -561,12 +599,26 @@ TEST_F(Textures, PicturesPastTheirLimitsAreRefusedBeforeDecoding) {
         int slot = TextureManager::loadImage(dir.file(row.file), TextureStorage::SYSTEM, -1);
         if (row.result == 1) {
             EXPECT_EQ(slot, before) << row.file << "\n" << log.text();
+            EXPECT_EQ(textureSize(slot, TextureStorage::SYSTEM), row.size) << row.file;
         } else {
             EXPECT_EQ(slot, row.result) << row.file << "\n" << log.text();
+            // The one line that says why, and no other.
             EXPECT_TRUE(log.containsExact(row.message)) << row.file << "\n" << log.text();
+            EXPECT_EQ(log.entries(LOG_ERROR).size(), 1u) << row.file << "\n" << log.text();
             EXPECT_EQ(TextureManager::numTextures(TextureStorage::SYSTEM), before) << row.file;
+            // Loaded again (the splash and the menu may both load it): the
+            // same code, and the line is not written twice.
+            LogCapture again;
+            EXPECT_EQ(TextureManager::loadImage(dir.file(row.file), TextureStorage::SYSTEM, -1),
+                      row.result)
+                << row.file;
+            EXPECT_EQ(again.size(), 0u) << row.file << "\n" << again.text();
         }
+        TextureManager::clear();
     }
+    // Once the file changes, it is read again.
+    fs::resize_file(dir.file("past.png"), limit);
+    EXPECT_GE(TextureManager::loadImage(dir.file("past.png"), TextureStorage::SYSTEM, -1), 0);
 }
 
 TEST_F(Textures, FailedLoadLeavesTheSlotAlone) {

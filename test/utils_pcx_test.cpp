@@ -10,6 +10,7 @@
 
 #include "support/LogCapture.h"
 #include "support/TestData.h"
+#include "utils/inputLimits.h"
 #include "utils/pcx.h"
 
 namespace {
@@ -234,6 +235,43 @@ TEST_F(PcxTest, ImpossibleOrHostileSizesAreRefused) {
         EXPECT_EQ(d.result, c.code) << c.message;
         EXPECT_FALSE(d.imageTouched);
         EXPECT_TRUE(cap.containsExact(c.message)) << c.message << " / " << cap.text();
+    }
+}
+
+// Every byte of the data is decoded, whatever the picture keeps of it: the
+// data a header describes is bounded before anything is read, also where
+// the file could back it (here with holes).
+TEST_F(PcxTest, DataPastItsFigureIsRefusedBeforeDecoding) {
+    const uint64_t figure = inputLimits::pcxDataBytes;
+    const unsigned int lineBytes = 8192, planes = 4;
+    struct Case {
+        unsigned int height;
+        int code;
+    } cases[] = {
+        {unsigned(figure / (planes * lineBytes)), 0},
+        {unsigned(figure / (planes * lineBytes)) + 1, -16},
+    };
+    for (const Case& c : cases) {
+        Pcx pcx;
+        pcx.xMax = 4095;
+        pcx.yMax = c.height - 1;
+        pcx.planes = planes;
+        pcx.bytesPerLine = lineBytes;
+        pcx.data = Bytes{0x42};
+        std::string path = write(pcx.bytes());
+        ASSERT_EQ(truncate(path.c_str(), 8 << 20), 0); // backs 250 MB of runs
+        LogCapture cap;
+        unsigned int width = 0, height = 0;
+        EXPECT_EQ(pcxSize(path.c_str(), &width, &height), c.code) << c.height;
+        if (c.code == 0)
+            continue;
+        std::string message = "PCX data too large (" +
+                              std::to_string(uint64_t(planes) * lineBytes * c.height) +
+                              " bytes > " + std::to_string(figure) + ")";
+        EXPECT_TRUE(cap.containsExact(message)) << cap.text();
+        Decoded d = load(path);
+        EXPECT_EQ(d.result, c.code);
+        EXPECT_FALSE(d.imageTouched);
     }
 }
 

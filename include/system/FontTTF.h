@@ -11,6 +11,13 @@
 
 class ShaderBuffer;
 
+// A glyph whose points (its components counted as often as they are drawn)
+// are past inputLimits::glyphPoints.
+struct GlyphPastPoints {
+    uint32_t glyph = 0;
+    uint64_t points = 0;
+};
+
 // One 512 x 512 glyph atlas holding 100 consecutive code points, uploaded as
 // one texture of the system storage. Movable, not copyable; the texture stays
 // in the storage when the map goes.
@@ -53,8 +60,9 @@ public:
 
     // 0; -1 cannot open; -2 cannot read (or empty, or not a usable font);
     // -3 the first glyph map failed; -5 its glyphs have more points than a
-    // font may draw. A file past inputLimits::fontFileBytes (or holding far
-    // fewer bytes than its size) is refused before it is read (-2).
+    // font may draw; -6 a glyph has more than inputLimits::glyphPoints. A
+    // file past inputLimits::fontFileBytes (or holding far fewer bytes than
+    // its size) is refused before it is read (-2).
     static int initialize(std::string f);
     static void shutdown();
 
@@ -83,8 +91,12 @@ public:
     // True when the data can be handed to the TrueType rasteriser: a font
     // directory whose tables all lie within the data, TrueType outlines whose
     // every glyph record stays within its own bounds, and a character map the
-    // rasteriser can look up in (src/system/FontTTFCheck.cpp).
-    static bool validFontData(const unsigned char* data, unsigned long size);
+    // rasteriser can look up in (src/system/FontTTFCheck.cpp). Where the
+    // reason is a glyph of more than inputLimits::glyphPoints points, `past`
+    // (when given) says which glyph and how many it has; otherwise its
+    // points stay 0.
+    static bool validFontData(const unsigned char* data, unsigned long size,
+                              GlyphPastPoints* past = nullptr);
 
     // The points the rasteriser draws for characters begin to begin + count - 1
     // at `scale` pixels a font unit: each character's glyph with its

@@ -20,7 +20,6 @@ constexpr uint64_t levelFileBytes = uint64_t(64) << 20;
 constexpr uint64_t scriptFileBytes = uint64_t(4) << 20;
 // A MAIN.SFX holds a few MB: a few hundred samples of seconds at 11 to 22 kHz.
 constexpr uint64_t soundFileBytes = uint64_t(64) << 20;
-constexpr uint64_t pictureFileBytes = uint64_t(64) << 20;
 constexpr uint64_t fontFileBytes = uint64_t(64) << 20;
 constexpr uint64_t guiSettingsFileBytes = uint64_t(4) << 20; // imgui.ini
 // 16 MB, not 1: configuration files of ten megabytes (of comment lines) are
@@ -59,12 +58,36 @@ constexpr uint64_t glyphPoints = uint64_t(1) << 20;         // one glyph, its co
 // busy machine, so 2 M points stay within a few seconds; a real font's map
 // draws some thousands.
 constexpr uint64_t fontPoints = uint64_t(2) << 20;
-// A refinement scan costs up to ~25 ms on a 4096 x 4096 picture (twice that
-// on a busy machine), on top of some seconds for decoding it at all; real
-// encoders write about ten (libjpeg's progression: 10 for colour).
-constexpr uint32_t jpegScans = 32;
 // One picture as uploaded (4096 x 4096 RGBA); decoding takes a small multiple.
 constexpr uint64_t pictureUploadBytes = uint64_t(64) << 20;
+constexpr uint64_t picturePixels = pictureUploadBytes / 4;
+// A picture file holds every picture the upload figure admits in every
+// encoding the image library reads: the widest stores each pixel plainly as
+// four 16-bit channels (PNG in stored blocks, PSD, ...), 8 bytes; everything
+// else is narrower (a 32-bit TGA or BMP 4, a run-length TGA at worst 5). The
+// megabyte on top is for headers, palettes, row filters, block and chunk
+// framing and the usual metadata.
+constexpr uint64_t pictureFileBytes = picturePixels * 8 + (uint64_t(1) << 20);
+// The most the image library may take in one block: the coded stream of a
+// file at its figure, held whole in a buffer that grows by doubling. A stream
+// that would decode to more than that is refused there, not followed to the
+// gigabytes a few megabytes of zlib data can claim.
+constexpr uint64_t pictureDecodeBlockBytes = 2 * pictureFileBytes;
+// What a PCX file's header says its data decodes to, every byte of it read
+// (a picture keeps at most four planes of its own width): the four planes of
+// the largest picture, and a megabyte for padded lines (64 bytes a line at
+// 4096 lines of four planes).
+constexpr uint64_t pcxDataBytes = pictureUploadBytes + (uint64_t(1) << 20);
+// Each scan of a progressive JPEG makes the decoder go over the whole frame
+// again: the costliest (every coefficient decoded, on bits the decoder makes
+// up past a scan's end, so a few bytes each) takes 0.3 s on a 4096 x 4096
+// picture on a busy machine, on top of 0.2 s for the picture itself. Scans
+// times pixels are bounded, so the largest picture may have jpegScans of them
+// and a smaller one proportionally more: 24 at 2048 x 2048, 48 at 1920 x
+// 1080, 327 at 640 x 480; real encoders write about ten (libjpeg's
+// progression: 10 for colour).
+constexpr uint32_t jpegScans = 6;
+constexpr uint64_t jpegScanPixels = jpegScans * picturePixels;
 constexpr uint32_t guiSettingsWindows = 4096;
 
 } // namespace inputLimits

@@ -25,8 +25,23 @@ const float glyphPixelHeight = 33.0f;
 
 // The whole file is read into memory: at most inputLimits::fontFileBytes
 // and a small multiple of what it really holds, so holes buy no memory.
-uint64_t fontFileLimit(int fd) {
-    return budgetFor(heldBytes(fd), 4, uint64_t(1) << 20, inputLimits::fontFileBytes);
+const uint64_t heldMultiple = 4, heldSlack = uint64_t(1) << 20;
+
+// A file past its limit is refused before it is read, in one line with its
+// size and the limit it is past: the figure, or for a file within it that
+// holds far fewer bytes than its size (holes), what those bytes allow.
+bool withinFontLimit(const std::string& f, int fd, uint64_t size) {
+    uint64_t held = heldBytes(fd);
+    uint64_t limit = budgetFor(held, heldMultiple, heldSlack, inputLimits::fontFileBytes);
+    if (size <= limit)
+        return true;
+    LogLevel& log = Log::get(LOG_ERROR);
+    log << "Couldn't read data in \"" << f << "\" (" << size << " bytes long, past the ";
+    if (size > inputLimits::fontFileBytes)
+        log << inputLimits::fontFileBytes << " bytes a font may have)" << '\n';
+    else
+        log << limit << " bytes a font holding " << held << " bytes on disk may have)" << '\n';
+    return false;
 }
 
 bool isTextCode(int c) {
@@ -157,11 +172,8 @@ int FontTTF::initialize(std::string f) {
         Log::get(LOG_ERROR) << "Couldn't read data in \"" << f << "\" (empty file)" << '\n';
         return -2;
     }
-    if (uint64_t(size) > fontFileLimit(opened.descriptor())) {
-        Log::get(LOG_ERROR) << "Couldn't read data in \"" << f << "\" (" << size
-                            << " bytes is too large for a font)" << '\n';
+    if (!withinFontLimit(f, opened.descriptor(), uint64_t(size)))
         return -2;
-    }
 
     fontData = new unsigned char[static_cast<size_t>(size)];
     if (!file.read(reinterpret_cast<char*>(fontData), size)) {
@@ -171,12 +183,18 @@ int FontTTF::initialize(std::string f) {
         return -2;
     }
 
-    if (!validFontData(fontData, static_cast<unsigned long>(size))) {
-        Log::get(LOG_ERROR) << "Couldn't read data in \"" << f << "\" (not a TrueType font)"
-                            << '\n';
+    GlyphPastPoints past;
+    if (!validFontData(fontData, static_cast<unsigned long>(size), &past)) {
+        if (past.points > 0)
+            Log::get(LOG_ERROR) << "Couldn't read data in \"" << f << "\" (glyph " << past.glyph
+                                << " has " << past.points << " points, past the "
+                                << inputLimits::glyphPoints << " a glyph may have)" << '\n';
+        else
+            Log::get(LOG_ERROR) << "Couldn't read data in \"" << f << "\" (not a TrueType font)"
+                                << '\n';
         delete[] fontData;
         fontData = nullptr;
-        return -2;
+        return (past.points > 0) ? -6 : -2;
     }
 
     maps.emplace_back();

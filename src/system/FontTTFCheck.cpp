@@ -112,6 +112,9 @@ public:
                uint32_t numGlyphs)
         : glyf(glyf), loca(loca), longOffsets(longOffsets), glyphs(numGlyphs) {}
 
+    // The first glyph found past the point figure; its points 0 when none was.
+    const GlyphPastPoints& pastPoints() const { return past; }
+
     bool allValid() {
         for (uint32_t g = 0; g < glyphs.size(); g++)
             if (!visit(g, 0))
@@ -147,6 +150,14 @@ private:
     };
 
     uint64_t location(uint32_t g) const { return glyphLocation(loca, longOffsets, g); }
+
+    bool withinPoints(uint32_t g, uint64_t points) {
+        if (points <= inputLimits::glyphPoints)
+            return true;
+        if (past.points == 0)
+            past = GlyphPastPoints{g, points};
+        return false;
+    }
 
     // `level`: how many composites above this one the walk came through.
     bool visit(uint32_t g, unsigned int level) {
@@ -230,7 +241,7 @@ private:
         glyphs[g].depth = 0;
         glyphs[g].points = points + 2 * contours;
         measureOutline(glyphs[g], p + flagsAt, p + pos, p + pos + xBytes, points);
-        return glyphs[g].points <= inputLimits::glyphPoints;
+        return withinPoints(g, glyphs[g].points);
     }
 
     // The off-curve points and the box of an outline whose flags and
@@ -289,9 +300,11 @@ private:
             curves += glyphs[component].curves;
             // A scaled component's points may go anywhere the rasteriser can hold.
             box.include(scaled ? PointBox::whole() : glyphs[component].box.moved(dx, dy));
-            if ((depth > maxCompositeDepth) || (points > inputLimits::glyphPoints))
+            if (depth > maxCompositeDepth)
                 return false;
         }
+        if (!withinPoints(g, points))
+            return false;
         glyphs[g].depth = depth;
         glyphs[g].points = points;
         glyphs[g].curves = curves;
@@ -303,6 +316,7 @@ private:
     const unsigned char* loca;
     bool longOffsets;
     std::vector<Glyph> glyphs;
+    GlyphPastPoints past;
 };
 
 // A character map subtable's length, 32 bits wide from format 8 on (its
@@ -434,7 +448,7 @@ bool validEncodings(const unsigned char* data, const TableRange& cmap) {
 }
 
 // The location table fits and points into glyf; then every glyph record.
-bool validGlyphs(const unsigned char* data, const FontTables& t) {
+bool validGlyphs(const unsigned char* data, const FontTables& t, GlyphPastPoints& past) {
     uint64_t numGlyphs = readU16(data + t.maxp.offset + 4);
     bool longOffsets = readU16(data + t.head.offset + 50) != 0;
     uint64_t entry = longOffsets ? 4 : 2;
@@ -446,7 +460,9 @@ bool validGlyphs(const unsigned char* data, const FontTables& t) {
     }
     GlyphCheck glyphs(data + t.glyf.offset, data + t.loca.offset, longOffsets,
                       static_cast<uint32_t>(numGlyphs));
-    return glyphs.allValid();
+    bool valid = glyphs.allValid();
+    past = glyphs.pastPoints();
+    return valid;
 }
 
 // The subtable the rasteriser chooses (within cmap, checked before) can be
@@ -461,15 +477,17 @@ bool validChosenCharacterMap(const unsigned char* data, int start) {
 
 } // namespace
 
-bool FontTTF::validFontData(const unsigned char* data, unsigned long size) {
+bool FontTTF::validFontData(const unsigned char* data, unsigned long size, GlyphPastPoints* past) {
+    GlyphPastPoints found;
     long start = directoryStart(data, size);
-    if (start < 0)
-        return false;
     FontTables tables;
-    return findTables(data, size, static_cast<uint64_t>(start), tables) &&
-           requiredTablesPresent(tables) && validMetrics(data, tables) &&
-           validEncodings(data, tables.cmap) && validGlyphs(data, tables) &&
-           validChosenCharacterMap(data, static_cast<int>(start));
+    bool valid = (start >= 0) && findTables(data, size, static_cast<uint64_t>(start), tables) &&
+                 requiredTablesPresent(tables) && validMetrics(data, tables) &&
+                 validEncodings(data, tables.cmap) && validGlyphs(data, tables, found) &&
+                 validChosenCharacterMap(data, static_cast<int>(start));
+    if (past != nullptr)
+        *past = valid ? GlyphPastPoints() : found;
+    return valid;
 }
 
 uint64_t FontTTF::drawnPoints(const unsigned char* data, int begin, int count, float scale) {

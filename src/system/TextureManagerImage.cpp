@@ -6,6 +6,7 @@
 
 #include <epoxy/gl.h>
 #include <stb_image.h>
+#include <sys/stat.h>
 
 #include "Log.h"
 #include "RunTime.h"
@@ -14,6 +15,7 @@
 #include "utils/inputLimits.h"
 #include "utils/jpegScans.h"
 #include "utils/pcx.h"
+#include "utils/pictureMemory.h"
 #include "utils/pixel.h"
 #include "utils/random.h"
 #include "utils/strings.h"
@@ -70,26 +72,113 @@ int refusedPCX(const std::string& filename, int code) {
     return code;
 }
 
-// Checked before anything is decoded, whatever the file is named (the decoder
-// reads by content): its size, and the scans of a JPEG, each of which makes
-// the decoder pass over the whole picture again. 0, -7 too large, -8 too many
-// scans; the stream is back at the start.
-int refusedContent(const std::string& filename, std::istream& in) {
+// The file's size, checked before anything is read; the stream is back at
+// the start. False (logged) when it is past the figure.
+bool withinPictureFile(const std::string& filename, std::istream& in) {
     std::streamoff size = in.seekg(0, std::ios_base::end).tellg();
     in.clear();
     in.seekg(0);
-    if ((size >= 0) &&
-        !withinFileLimit("Picture", filename, uint64_t(size), inputLimits::pictureFileBytes))
-        return -7;
-    uint32_t scans = countJpegScans(in, inputLimits::jpegScans);
+    return (size < 0) ||
+           withinFileLimit("Picture", filename, uint64_t(size), inputLimits::pictureFileBytes);
+}
+
+// Checked before anything is decoded, whatever the file is named (the decoder
+// reads by content): each scan of a JPEG makes the decoder pass over the
+// whole picture again, so its scans times its pixels are what decoding
+// costs. False (logged) past the figure; the stream is back at the start.
+bool withinJpegScans(const std::string& filename, std::istream& in) {
+    JpegScans found = countJpegScans(in);
     in.clear();
     in.seekg(0);
-    if (scans > inputLimits::jpegScans) {
-        Log::get(LOG_ERROR) << "JPEG picture \"" << filename << "\" has more than "
-                            << inputLimits::jpegScans << " scans!" << '\n';
-        return -8;
+    uint64_t scanPixels = uint64_t(found.scans) * found.pixels;
+    if (scanPixels <= inputLimits::jpegScanPixels)
+        return true;
+    Log::get(LOG_ERROR) << "JPEG picture \"" << filename << "\" has " << found.scans << " scans of "
+                        << found.pixels << " pixels, past the " << inputLimits::jpegScanPixels
+                        << " scan pixels it may have!" << '\n';
+    return false;
+}
+
+// Why the image library gave no picture, in the program's words. -1 it cannot
+// read the file, -6 no memory was left, -9 one block of the decoder would
+// have been past its figure (a stream that decodes to far more than its
+// picture).
+int refusedDecode(const std::string& filename) {
+    PictureMemoryFailure failure = pictureMemoryFailure();
+    if (failure.refusedBlock > 0) {
+        Log::get(LOG_ERROR) << "Picture \"" << filename << "\" needs a block of "
+                            << failure.refusedBlock << " bytes to decode, past the "
+                            << inputLimits::pictureDecodeBlockBytes << " bytes a block may have!"
+                            << '\n';
+        return -9;
     }
+    if (failure.outOfMemory) {
+        Log::outOfMemory(LOG_ERROR, {"Out of memory loading picture \"", filename.c_str(), "\"!"});
+        return -6;
+    }
+    Log::get(LOG_ERROR) << "Can't load image \"" << filename << "\"!" << '\n';
+    return -1;
+}
+
+// A file as it was when it was read: its path and, from the opened file,
+// which file it was and when it changed. Empty when it cannot be opened.
+struct PictureIdentity {
+    std::string path;
+    bool known = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{}, changed{};
+
+    bool same(const PictureIdentity& o) const {
+        return known && o.known && (path == o.path) && (device == o.device) && (inode == o.inode) &&
+               (size == o.size) && (modified.tv_sec == o.modified.tv_sec) &&
+               (modified.tv_nsec == o.modified.tv_nsec) && (changed.tv_sec == o.changed.tv_sec) &&
+               (changed.tv_nsec == o.changed.tv_nsec);
+    }
+};
+
+PictureIdentity identify(const std::string& filename) {
+    PictureIdentity id;
+    ReadableFile file;
+    struct stat info;
+    if ((file.open(filename, false) != 0) || (fstat(file.descriptor(), &info) != 0))
+        return id;
+    id.path = filename;
+    id.known = true;
+    id.device = info.st_dev;
+    id.inode = info.st_ino;
+    id.size = info.st_size;
+    id.modified = info.st_mtim;
+    id.changed = info.st_ctim;
+    return id;
+}
+
+// Pictures refused in this run with their codes, newest last. The splash and
+// the menu may load the same picture, and the buttons that choose them again
+// may too: an unchanged file is refused again with its code, without reading
+// it and without logging the same line again. No memory is a state of the
+// machine, not of the file: that refusal is not kept.
+struct KnownRefusal {
+    PictureIdentity picture;
+    int code;
+};
+std::vector<KnownRefusal> refusals;
+const size_t refusalsKept = 64;
+
+int knownRefusal(const PictureIdentity& picture) {
+    for (const KnownRefusal& r : refusals)
+        if (r.picture.same(picture))
+            return r.code;
     return 0;
+}
+
+void remember(const PictureIdentity& picture, int code) {
+    if (!picture.known || (code == -6))
+        return;
+    if (refusals.size() >= refusalsKept)
+        refusals.erase(refusals.begin());
+    refusals.push_back(KnownRefusal{picture, code});
 }
 
 } // namespace
@@ -98,9 +187,15 @@ int TextureManager::loadImage(const std::string& filename, TextureStorage s, int
     // Under a memory limit a picture within its budget can still find no
     // memory: that picture is not loaded.
     try {
-        if (stringEndsWith(filename, ".pcx"))
-            return loadPCX(filename, s, slot);
-        return loadPicture(filename, s, slot);
+        PictureIdentity picture = identify(filename);
+        int known = knownRefusal(picture);
+        if (known < 0)
+            return known;
+        int result = stringEndsWith(filename, ".pcx") ? loadPCX(filename, s, slot)
+                                                      : loadPicture(filename, s, slot);
+        if (result < 0)
+            remember(picture, result);
+        return result;
     } catch (std::bad_alloc&) {
         Log::outOfMemory(LOG_ERROR, {"Out of memory loading picture \"", filename.c_str(), "\"!"});
         return -6;
@@ -111,9 +206,10 @@ int TextureManager::loadPicture(const std::string& filename, TextureStorage s, i
     ReadableFile file;
     std::istream& in = file.stream();
     if (file.open(filename) == 0) {
-        int refused = refusedContent(filename, in);
-        if (refused < 0)
-            return refused;
+        if (!withinPictureFile(filename, in))
+            return -7;
+        if (!withinJpegScans(filename, in))
+            return -8;
     }
     int width = 0, height = 0, channels = 0;
     if (file.is_open() &&
@@ -125,7 +221,10 @@ int TextureManager::loadPicture(const std::string& filename, TextureStorage s, i
     if (file.is_open()) {
         in.clear();
         in.seekg(0);
+        resetPictureMemoryFailure();
         owned.reset(stbi_load_from_callbacks(&pictureReader, &in, &width, &height, &channels, 0));
+        if (owned == nullptr)
+            return refusedDecode(filename);
     }
     unsigned char* data = owned.get();
     if (data == nullptr) {
@@ -146,14 +245,11 @@ int TextureManager::loadPicture(const std::string& filename, TextureStorage s, i
 }
 
 int TextureManager::loadPCX(std::string filename, TextureStorage s, int slot) {
-    ReadableFile file;
-    if (file.open(filename, false) == 0) {
-        int refused = refusedContent(filename, file.stream());
-        if (refused < 0)
-            return refused;
-    }
     if (pcxCheck(filename.c_str()) != 0)
         return refusedPCX(filename, -4);
+    ReadableFile file;
+    if ((file.open(filename, false) == 0) && !withinPictureFile(filename, file.stream()))
+        return -5;
 
     // Uploaded as RGBA, enlarged to powers of two.
     unsigned int width = 0, height = 0;

@@ -34,6 +34,22 @@ public:
         return (length >= 2) && passOver(in, length - 2);
     }
 
+    // A frame header: its lines times its samples a line, the segment passed
+    // over; false when it does not fit the file.
+    bool frameSize(uint64_t& pixels) {
+        int bytes[7];
+        for (int& b : bytes) {
+            b = next();
+            if (b == endOfFile)
+                return false;
+        }
+        uint64_t length = (uint64_t(bytes[0]) << 8) | uint64_t(bytes[1]);
+        uint64_t lines = (uint64_t(bytes[3]) << 8) | uint64_t(bytes[4]);
+        uint64_t samples = (uint64_t(bytes[5]) << 8) | uint64_t(bytes[6]);
+        pixels = lines * samples;
+        return (length >= 7) && passOver(in, length - 7);
+    }
+
     // Coded data up to the next marker: its code, -1 at the end of the file.
     int markerAfterData() {
         for (int c = next(); c != endOfFile; c = next()) {
@@ -54,6 +70,13 @@ private:
     std::istream& in;
     std::streambuf& bytes;
 };
+
+// Start of frame: baseline, extended, progressive, lossless, arithmetic;
+// not the Huffman and arithmetic table segments between them (C4, CC) nor
+// the reserved C8.
+bool frameHeader(int code) {
+    return (code >= 0xC0) && (code <= 0xCF) && (code != 0xC4) && (code != 0xC8) && (code != 0xCC);
+}
 
 bool standalone(int code) {
     return (code == 0x01) || ((code >= 0xD0) && (code <= 0xD7));
@@ -76,16 +99,22 @@ bool passOver(std::istream& in, uint64_t n) {
     return fits && static_cast<bool>(in);
 }
 
-uint32_t countJpegScans(std::istream& in, uint32_t stopAfter) {
+JpegScans countJpegScans(std::istream& in) {
+    JpegScans found;
     if (in.rdbuf() == nullptr)
-        return 0;
+        return found;
     MarkerWalk walk(in);
     if (walk.marker() != 0xD8)
-        return 0; // no start of image
-    uint32_t scans = 0;
+        return found; // no start of image
     int code = walk.marker();
     while ((code >= 0) && (code != 0xD9)) {
         if (standalone(code)) {
+            code = walk.marker();
+            continue;
+        }
+        if (frameHeader(code) && (found.pixels == 0)) {
+            if (!walk.frameSize(found.pixels))
+                break;
             code = walk.marker();
             continue;
         }
@@ -95,9 +124,8 @@ uint32_t countJpegScans(std::istream& in, uint32_t stopAfter) {
             code = walk.marker();
             continue;
         }
-        if (++scans > stopAfter)
-            break;
+        found.scans++;
         code = walk.markerAfterData();
     }
-    return scans;
+    return found;
 }

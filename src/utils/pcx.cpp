@@ -7,6 +7,7 @@
 #include "Log.h"
 #include "global/global.h"
 #include "utils/ReadableFile.h"
+#include "utils/inputLimits.h"
 
 namespace {
 
@@ -95,11 +96,16 @@ int readHeader(ReadableFile& opened, const char* filename, Header& header) {
     return 0;
 }
 
-// Reads one byte; false at the end of the file or on a read error.
+// Reads one byte; false at the end of the file or on a read error (the
+// stream then says which). Taken from the stream's buffer directly: the data
+// is read a byte at a time, and a formatted read for each cost most of the
+// decoding.
 bool readByte(std::istream& file, unsigned char& value) {
-    int c = file.get();
-    if (c == std::char_traits<char>::eof())
+    int c = file.rdbuf()->sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+        file.setstate(std::ios_base::eofbit | std::ios_base::failbit);
         return false;
+    }
     value = static_cast<unsigned char>(c);
     return true;
 }
@@ -142,6 +148,13 @@ int readSize(std::istream& file, const Header& header, unsigned int* width, unsi
         Log::get(LOG_ERROR) << "PCX data larger than the file (" << dataSize << " bytes from "
                             << available << ")" << '\n';
         return -15;
+    }
+    // Every byte of the data is decoded, however little of it the picture
+    // keeps: the time a picture takes follows from it.
+    if (dataSize > inputLimits::pcxDataBytes) {
+        Log::get(LOG_ERROR) << "PCX data too large (" << dataSize << " bytes > "
+                            << inputLimits::pcxDataBytes << ")" << '\n';
+        return -16;
     }
 
     *width = static_cast<unsigned int>(xSize);
@@ -214,19 +227,20 @@ private:
 // Every line of every plane the header describes, keeping what `planes` holds.
 int decodePlanes(std::istream& file, const Header& header, Planes& planes) {
     const unsigned long long planeLength = header.bytesPerLine;
-    const unsigned long long lineLength = header.nPlanes * planeLength;
     RunDecoder decoder(file, header.encoding == 1);
     unsigned long long count = 0;
     for (unsigned long long y = 0; y < planes.height; y++) {
         unsigned char* row = planes.row(y);
-        for (unsigned long long i = 0; i < lineLength; i++, count++) {
-            unsigned char value;
-            int result = decoder.next(count, value);
-            if (result != 0)
-                return result;
-            unsigned long long plane = i / planeLength, x = i % planeLength;
-            if ((plane < planes.kept) && (x < planes.width))
-                row[plane * planes.width + x] = value;
+        for (unsigned long long plane = 0; plane < header.nPlanes; plane++) {
+            unsigned char* kept = (plane < planes.kept) ? row + plane * planes.width : nullptr;
+            for (unsigned long long x = 0; x < planeLength; x++, count++) {
+                unsigned char value;
+                int result = decoder.next(count, value);
+                if (result != 0)
+                    return result;
+                if ((kept != nullptr) && (x < planes.width))
+                    kept[x] = value;
+            }
         }
     }
     return 0;

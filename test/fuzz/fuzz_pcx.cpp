@@ -6,7 +6,6 @@
 
 #include "FuzzSupport.h"
 #include "utils/ReadableFile.h"
-#include "utils/inputLimits.h"
 #include "utils/jpegScans.h"
 #include "utils/pcx.h"
 
@@ -17,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     ReadableFile file;
     if (file.open(path) == 0)
-        countJpegScans(file.stream(), inputLimits::jpegScans);
+        countJpegScans(file.stream());
 
     pcxCheck(path.c_str());
     unsigned int claimedWidth = 0, claimedHeight = 0;

@@ -322,14 +322,18 @@ void pcxSeeds() {
         single.insert(single.end(), {0xC1, static_cast<uint8_t>(i)});
     single.insert(single.end(), plain.end() - 769, plain.end()); // the palette
     seed("fuzz_pcx", "single-runs", single);
-    // The JPEG scan count the picture loader makes first: at and past its
-    // limit, and many tiny segments.
+    // The JPEG scan count the picture loader makes first: the scans a
+    // largest picture may have (on a small one), many scans, many tiny
+    // segments.
     auto bytes = [](const std::vector<unsigned char>& b) {
         return std::vector<uint8_t>(b.begin(), b.end());
     };
-    seed("fuzz_pcx", "jpeg-scans", bytes(progressiveJpeg(inputLimits::jpegScans)));
-    seed("fuzz_pcx", "jpeg-more-scans", bytes(progressiveJpeg(inputLimits::jpegScans + 1)));
-    seed("fuzz_pcx", "jpeg-comments", bytes(progressiveJpeg(3, 2000)));
+    seed("fuzz_pcx", "jpeg-scans",
+         bytes(progressiveJpeg({inputLimits::jpegScans, 64, LaterScans::everyCoefficient})));
+    seed("fuzz_pcx", "jpeg-dc-refinements",
+         bytes(progressiveJpeg({40, 16, LaterScans::dcRefinements})));
+    seed("fuzz_pcx", "jpeg-comments",
+         bytes(progressiveJpeg({3, 8, LaterScans::skippedBlocks, 2000})));
 }
 
 // The system's DejaVu fonts: TrueType outlines, simple and composite glyphs.
@@ -342,6 +346,8 @@ void fontSeeds() {
     seed("fuzz_ttf", "composite-repeated", trueTypeFont({64, 8, 2, 100}));
     seed("fuzz_ttf", "composite-past-limit", trueTypeFont({65534, 15, 2, 100}));
     seed("fuzz_ttf", "curves-far-apart", trueTypeFont({16, 0, 1, 100, true, 32000}));
+    // A glyph one point past its figure: refused with the glyph named.
+    seed("fuzz_ttf", "glyph-past-points", trueTypeFont({61679, 17, 2, 1}));
 }
 
 void lpsSeeds() {

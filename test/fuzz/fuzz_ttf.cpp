@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A copy of exactly this size, so any read past the end is seen.
     std::unique_ptr<unsigned char[]> font(new unsigned char[size > 0 ? size : 1]);
     std::copy(data, data + size, font.get());
-    if (!FontTTF::validFontData(font.get(), size))
+    GlyphPastPoints past;
+    if (!FontTTF::validFontData(font.get(), size, &past))
         return 0;
 
     std::vector<unsigned char> pixels(FontMapTTF::mapSize * FontMapTTF::mapSize);

@@ -1,0 +1,25 @@
+#ifndef QUILLMOOR_UTILS_PICTUREMEMORY_H
+#define QUILLMOOR_UTILS_PICTUREMEMORY_H
+
+#include <cstddef>
+#include <cstdint>
+
+// The image library's allocations (src/utils/stb_impl.cpp). No block may be
+// larger than inputLimits::pictureDecodeBlockBytes: a stream that decodes to
+// far more than its picture (a few megabytes of zlib data can claim
+// gigabytes) is refused at the first block past it, and the library fails.
+void* pictureAllocate(size_t bytes);
+void* pictureReallocate(void* block, size_t bytes);
+void pictureFree(void* block);
+
+// What the allocations since the last reset met: the size of the last block
+// refused for its size (0: none), and whether the system had no memory for
+// one.
+struct PictureMemoryFailure {
+    uint64_t refusedBlock = 0;
+    bool outOfMemory = false;
+};
+void resetPictureMemoryFailure();
+PictureMemoryFailure pictureMemoryFailure();
+
+#endif
