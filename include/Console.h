@@ -32,6 +32,7 @@ private:
     static void drawLogLines();
     static void drawInputLine(bool wasShown);
     static void runLine();
+    static int editLine(ImGuiInputTextCallbackData* data);
     static bool escapePressed();
     static void escapeLine(bool hadText, unsigned int input);
 

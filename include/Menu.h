@@ -26,6 +26,7 @@ public:
     static std::string findLevelFile(Folder& folder, const std::string& levelFilename);
 
 private:
+    static void findScripts();
     static void playLevel(unsigned long script, const std::string& levelFilename);
     static void displayScripts();
     static void displayScriptDetails(unsigned long script);

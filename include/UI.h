@@ -20,6 +20,10 @@ public:
     static void setSize(glm::ivec2 size);
     static void display();
     static void renderImGui(ImDrawList** lists, int count);
+    // After a frame that found no memory: its GUI frame ended, drawing
+    // nothing, and the drawing state reset, so the next frame draws. Never
+    // throws.
+    static void dropFrame() noexcept;
 
     // Input handlers, called by the window layer in event order.
     static void handleKeyboard(KeyboardButton key, bool pressed);
@@ -62,6 +66,10 @@ public:
 private:
     // The key transition as the GUI would get it now, with its toggles.
     static KeyEvent judgeKey(KeyboardButton key, bool pressed);
+    // The steps of eventsFinished.
+    static void beginGuiFrame();
+    static void routeQueuedInput();
+    static void endUnfinishedGuiFrame() noexcept;
 
     static bool visible;
     static int fontTex;

@@ -3,6 +3,7 @@
 #include <new>
 
 #include <cstring>
+#include <string_view>
 
 #include "ActionRouter.h"
 #include "ConsoleLogView.h"
@@ -269,7 +270,19 @@ void Console::runLine() {
     bufferedCommand.clear();
 }
 
+// Tab and the history keys: one that finds no memory leaves the line as it
+// is, and the handler allocates nothing (an exception must not cross the
+// GUI's edit of the line).
 int Console::callback(ImGuiInputTextCallbackData* data) {
+    try {
+        return editLine(data);
+    } catch (std::bad_alloc&) {
+        Log::outOfMemory(LOG_ERROR, {"Out of memory editing the console's line!"});
+        return 0;
+    }
+}
+
+int Console::editLine(ImGuiInputTextCallbackData* data) {
     if (data->EventFlag == ImGuiInputTextFlags_CallbackCompletion) {
         std::string completion = Command::autoComplete(std::string(data->Buf, data->BufTextLen));
         if (!completion.empty())
@@ -284,9 +297,9 @@ int Console::callback(ImGuiInputTextCallbackData* data) {
     long before = lastCommandIndex;
     if (data->EventKey == ImGuiKey_UpArrow) {
         if (lastCommandIndex < count - 1) {
+            if (lastCommandIndex == -1)
+                bufferedCommand.assign(data->Buf, static_cast<size_t>(data->BufTextLen));
             lastCommandIndex++;
-            if (lastCommandIndex == 0)
-                bufferedCommand = std::string(data->Buf, data->BufTextLen);
         }
     } else if (data->EventKey == ImGuiKey_DownArrow) {
         if (lastCommandIndex > -1)
@@ -303,7 +316,7 @@ int Console::callback(ImGuiInputTextCallbackData* data) {
     } else if (lastCommandIndex < count) {
         const std::string& entry =
             lastCommands.at(static_cast<unsigned long>(count - 1 - lastCommandIndex));
-        if (entry != std::string(data->Buf, data->BufTextLen))
+        if (entry != std::string_view(data->Buf, static_cast<size_t>(data->BufTextLen)))
             replaceLine(data, entry);
     }
     data->CursorPos = data->BufTextLen;

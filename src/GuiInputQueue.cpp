@@ -134,11 +134,14 @@ bool GuiInputQueue::mayApply(const Event& e) const {
     return true;
 }
 
+// What may find no memory comes first (the key sink, room for the
+// characters): an event it fails changes nothing and can be offered again.
 void GuiInputQueue::apply(const Event& e) {
     ImGuiIO& io = ImGui::GetIO();
     switch (e.kind) {
     case Key: {
         size_t k = static_cast<size_t>(e.code);
+        bool focusMoves = (keySink != nullptr) && keySink(e.code, e.down) && e.down;
         if (isRead(e.code) && !isRepeat(e)) {
             keyChanged.set(k);
             handedOnInput = handedOnInput || e.down;
@@ -148,7 +151,7 @@ void GuiInputQueue::apply(const Event& e) {
             editingKeyPressed = true;
         if (e.down)
             dropText = false;
-        if ((keySink != nullptr) && keySink(e.code, e.down) && e.down) {
+        if (focusMoves) {
             dropText = true;
             moveFocus();
         }
@@ -178,6 +181,9 @@ void GuiInputQueue::apply(const Event& e) {
         if (dropText) {
             dropText = false;
         } else {
+            // No more characters than bytes.
+            io.InputQueueCharacters.reserve(io.InputQueueCharacters.Size +
+                                            static_cast<int>(e.text.size()));
             io.AddInputCharactersUTF8(e.text.c_str());
             handedOnInput = true;
         }

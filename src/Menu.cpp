@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <new>
 
 #include "Console.h"
 #include "Game.h"
@@ -45,7 +46,20 @@ std::unordered_map<ImGuiID, EntryBottoms> measuredLists;
 
 } // namespace
 
+// A menu that finds no memory is left empty, its lists in step, and the
+// handler allocates nothing.
 int Menu::initialize() {
+    try {
+        findScripts();
+        return 0;
+    } catch (std::bad_alloc&) {
+        shutdown();
+        Log::outOfMemory(LOG_ERROR, {"Out of memory reading the menu's scripts!"});
+        return -1;
+    }
+}
+
+void Menu::findScripts() {
     shutdown();
 
     mapFolder = new Folder(RunTime::getPakDir(), false);
@@ -75,7 +89,6 @@ int Menu::initialize() {
                 pictures.at(static_cast<unsigned long>(k)).getPath(), TextureStorage::SYSTEM, -1);
         }
     }
-    return 0;
 }
 
 void Menu::shutdown() {
@@ -103,14 +116,20 @@ std::string Menu::findLevelFile(Folder& folder, const std::string& levelFilename
     return "";
 }
 
+// A search that finds no memory fails alone; the handler allocates nothing.
 void Menu::playLevel(unsigned long script, const std::string& levelFilename) {
-    std::string path = findLevelFile(paths.at(script), levelFilename);
-    if (path.empty()) {
-        Log::get(LOG_ERROR) << "Could not find level \"" << getLastPathElement(levelFilename)
-                            << "\"!" << '\n';
-        return;
+    try {
+        std::string path = findLevelFile(paths.at(script), levelFilename);
+        if (path.empty()) {
+            Log::get(LOG_ERROR) << "Could not find level \"" << getLastPathElement(levelFilename)
+                                << "\"!" << '\n';
+            return;
+        }
+        Game::loadLevel(path);
+    } catch (std::bad_alloc&) {
+        Log::outOfMemory(LOG_ERROR,
+                         {"Out of memory finding level \"", levelFilename.c_str(), "\"!"});
     }
-    Game::loadLevel(path);
 }
 
 namespace {

@@ -59,13 +59,19 @@ void Render::display() {
 
     glPolygonMode(GL_FRONT_AND_BACK, (mode == Wireframe) ? GL_LINE : GL_FILL);
 
-    if (Camera::update()) {
+    // A walk that found no memory (a frame dropped part-way) is made again in
+    // the next frame, moved or not.
+    static bool walkUnfinished = false;
+    bool moved = Camera::update();
+    if (moved || walkUnfinished) {
+        walkUnfinished = true;
         // The camera is told the room it is in, so the overlay shows it and
         // the walk starts there.
         int room = findRoom(Camera::getPosition());
         Camera::setRoom(room);
         roomList.clear(); // keeps the capacity, so rebuilding does not allocate
         buildRoomList(room, roomListBudget);
+        walkUnfinished = false;
     }
 
     glm::mat4 VP = Camera::getProjectionMatrix() * Camera::getViewMatrix();

@@ -1,5 +1,8 @@
 #include "UI.h"
 
+#include <cstddef>
+#include <cstring>
+#include <new>
 #include <vector>
 
 #include <epoxy/gl.h>
@@ -39,7 +42,54 @@ bool UI::metaKeyIsActive = false;
 
 namespace {
 
+// The GUI library's memory comes from operator new: where none is left it
+// throws std::bad_alloc, which drops the frame, instead of handing the library
+// a null pointer that it would write through. Set before any context exists.
+void* guiAllocate(size_t size, void*) {
+    return ::operator new(size);
+}
+
+void guiFree(void* memory, void*) {
+    ::operator delete(memory);
+}
+
+struct GuiAllocator {
+    GuiAllocator() { ImGui::SetAllocatorFunctions(guiAllocate, guiFree); }
+} guiAllocator;
+
 GuiInputQueue guiInput;
+
+// The GUI's frame of this turn of the main loop has begun and may be built.
+bool guiFrameBegun = false;
+
+// What the GUI works out from its input as its frame begins (press and
+// release edges, click times and counts, the modifiers), as it was before:
+// a frame whose beginning found no memory leaves the input to the next frame
+// as if it had never been, since none of its windows ran to take any of it.
+class GuiInputState {
+public:
+    void keep(const ImGuiIO& io) {
+        std::memcpy(bytes, reinterpret_cast<const char*>(&io) + from, size);
+        held = true;
+    }
+    void forget() { held = false; }
+    // Only what was kept for this frame, never an older frame's.
+    void restore(ImGuiIO& io) {
+        if (held)
+            std::memcpy(reinterpret_cast<char*>(&io) + from, bytes, size);
+        held = false;
+    }
+
+private:
+    static constexpr size_t from = offsetof(ImGuiIO, WantCaptureMouseUnlessPopupClose);
+    static constexpr size_t size = offsetof(ImGuiIO, InputQueueSurrogate) - from;
+    char bytes[size];
+    bool held = false;
+};
+
+GuiInputState inputBeforeFrame;
+// The GUI's vertex streams are bound for drawing.
+bool guiBuffersBound = false;
 
 // The keys the GUI reads, by its own names: editing keys, and the letters of
 // its Ctrl shortcuts.
@@ -287,9 +337,14 @@ int UI::initialize() {
 }
 
 void UI::shutdown() {
-    // Writes the window-settings file a last time and releases the GUI.
+    // Writes the window-settings file a last time and releases the GUI, also
+    // when the file finds no memory.
     if (ImGui::GetCurrentContext() != nullptr) {
-        GuiSettingsFile::save(iniFilename, &windowFit);
+        try {
+            GuiSettingsFile::save(iniFilename, &windowFit);
+        } catch (std::bad_alloc&) {
+            Log::outOfMemory(LOG_ERROR, {"Out of memory saving \"", iniFilename.c_str(), "\"!"});
+        }
         ImGui::DestroyContext();
     }
 }
@@ -321,10 +376,12 @@ bool UI::keyWouldToggle(int key) {
 bool UI::keyReachedGUI(int code, bool pressed) {
     KeyboardButton key = static_cast<KeyboardButton>(code);
     KeyEvent event = judgeKey(key, pressed);
+    // Queued first: a key that finds no memory here has changed nothing, and
+    // the GUI's queue offers it again.
+    keyboardEvents.push_back(event);
     if (isSystemKey(key))
         metaKeyIsActive = pressed;
     followModifiers(key, pressed);
-    keyboardEvents.push_back(event);
 
     // A press that toggles a layer (see eventsFinished) moves the keyboard
     // focus.
@@ -461,7 +518,27 @@ void UI::handleControllerButton(KeyboardButton button, bool released) {
     actions.route(action, released);
 }
 
+// Where memory runs out here, what is still queued waits for the next frame:
+// a key record is removed once routed, so none is lost or routed twice. The
+// handler allocates nothing.
 void UI::eventsFinished() {
+    try {
+        beginGuiFrame();
+        routeQueuedInput();
+    } catch (std::bad_alloc&) {
+        Log::outOfMemory(LOG_ERROR, {guiFrameBegun ? "Out of memory routing input; the rest waits "
+                                                     "for the next frame!"
+                                                   : "Out of memory beginning the GUI's frame; it "
+                                                     "is dropped!"});
+    }
+    if (ImGui::GetCurrentContext() != nullptr)
+        ImGui::GetIO().MouseWheel = 0.0f;
+    actions.endFrame(layerShown());
+}
+
+void UI::beginGuiFrame() {
+    guiFrameBegun = false;
+    inputBeforeFrame.forget();
     beginEvents();
     ImGuiIO& io = guiIO();
     glm::ivec2 size = Window::getSize();
@@ -470,20 +547,27 @@ void UI::eventsFinished() {
     // Key repeat and double clicks follow the GUI's clock: real time.
     io.DeltaTime = guiClock.tick();
 
+    inputBeforeFrame.keep(io);
     ImGui::NewFrame();
+    inputBeforeFrame.forget();
+    guiFrameBegun = true;
+}
 
+void UI::routeQueuedInput() {
+    ImGuiIO& io = ImGui::GetIO();
     // A layer opened since the last frame by other means (a GUI button).
     actions.layersShown(layerShown());
 
-    if (!layerShown()) {
-        for (const MotionEvent& motion : motionEvents)
+    bool motionReachesGame = !layerShown();
+    while (!motionEvents.empty()) {
+        MotionEvent motion = motionEvents.front();
+        motionEvents.pop_front();
+        if (motionReachesGame)
             Game::handleMouseMotion(motion.xrel, motion.yrel, motion.x, motion.y);
     }
 
     while (!keyboardEvents.empty()) {
-        KeyEvent event = keyboardEvents.front();
-        keyboardEvents.pop_front();
-
+        const KeyEvent& event = keyboardEvents.front();
         if (!layerShown())
             actions.routeKey(event.key, event.pressed);
 
@@ -496,12 +580,12 @@ void UI::eventsFinished() {
             Menu::setVisible(!Menu::isVisible());
 
         actions.layersShown(layerShown());
+        keyboardEvents.pop_front();
     }
 
     // A click that reached the GUI in this frame, where the GUI got it.
     bool clicked = clickReached;
     clickReached = false;
-    motionEvents.clear();
 
     if ((visible || Console::isVisible()) && !io.WantCaptureMouse && clicked) {
         visible = false;
@@ -516,9 +600,6 @@ void UI::eventsFinished() {
     bool wantGrab = !layerShown();
     if (Window::getMousegrab() != wantGrab)
         Window::setMousegrab(wantGrab);
-
-    io.MouseWheel = 0.0f;
-    actions.endFrame(layerShown());
 }
 
 // ----------------------------------------------------------------------------
@@ -605,7 +686,9 @@ void displayShaderTextureTest() {
             ImGui::Text("Selected SkeletalModel has no animation/frame!");
         } else {
             if (ImGui::Button("(Re)Create ShaderTexture...")) {
+                // Forgotten first: a new one that finds no memory leaves none.
                 delete st;
+                st = nullptr;
                 st = new ShaderTexture(512, 512);
                 redraw = true;
             }
@@ -649,10 +732,94 @@ void displayEngineWindow(bool* open) {
     }
 }
 
+// Whether the windows left open by a frame that stopped part-way can be
+// ended the way the library recovers from missing End calls: each one on the
+// stack was begun as far as its clipping, with every ID it pushed, below the
+// implicit window every frame begins with.
+bool unwindable(const ImGuiContext& g) {
+    const ImVector<ImGuiWindowStackData>& stack = g.CurrentWindowStack;
+    if ((stack.Size < 1) || !stack[0].Window->IsFallbackWindow ||
+        (g.CurrentWindow != stack.back().Window))
+        return false;
+    int popups = 0;
+    for (const ImGuiWindowStackData& entry : stack) {
+        const ImGuiWindow* window = entry.Window;
+        if ((window->DrawList->_ClipRectStack.Size < 2) ||
+            (window->IDStack.Size <= window->DC.TreeDepth))
+            return false;
+        if (window->Flags & ImGuiWindowFlags_Popup)
+            popups++;
+    }
+    return popups <= g.BeginPopupStack.Size;
+}
+
+// Closes the frame without the library's end of frame: every stack the next
+// frame does not start afresh is emptied, the style pushed in it restored.
+void closeGuiFrameByHand(ImGuiContext& g) {
+    while (g.ColorStack.Size > 0)
+        ImGui::PopStyleColor();
+    while (g.StyleVarStack.Size > 0)
+        ImGui::PopStyleVar();
+    g.FontStack.resize(0);
+    g.FocusScopeStack.resize(0);
+    g.CurrentWindowStack.resize(0);
+    g.CurrentWindow = nullptr;
+    g.CurrentTable = nullptr;
+    g.CurrentTabBar = nullptr;
+    g.CurrentTabBarStack.resize(0);
+    g.WithinEndChild = false;
+    g.NextWindowData.ClearFlags();
+    g.NextItemData.ClearFlags();
+    g.IO.InputQueueCharacters.resize(0);
+    g.WithinFrameScope = false;
+    g.WithinFrameScopeWithImplicitWindow = false;
+    g.FrameCountEnded = g.FrameCount;
+}
+
 } // namespace
 
+// Ends the GUI's frame when one is open, drawing nothing; it allocates
+// nothing of its own. Where the library's end of frame finds no memory either,
+// the frame is closed by hand.
+void UI::endUnfinishedGuiFrame() noexcept {
+    ImGuiContext* context = ImGui::GetCurrentContext();
+    if ((context == nullptr) || !context->WithinFrameScope)
+        return;
+    try {
+        if (context->LogEnabled)
+            ImGui::LogFinish();
+        if (unwindable(*context)) {
+            ImGui::ErrorCheckEndFrameRecover(nullptr);
+            ImGui::EndFrame();
+        }
+    } catch (std::bad_alloc&) {
+    }
+    if (context->WithinFrameScope)
+        closeGuiFrameByHand(*context);
+}
+
+void UI::dropFrame() noexcept {
+    Shader::resetDrawState();
+    guiBuffersBound = false;
+    guiFrameBegun = false;
+    endUnfinishedGuiFrame();
+}
+
 void UI::display() {
-    guiIO();
+    // The frame's events found no memory before the GUI's frame began: what
+    // the GUI was handed, characters too, waits for the next frame.
+    if (!guiFrameBegun) {
+        if (ImGui::GetCurrentContext() != nullptr) {
+            ImGuiIO& io = ImGui::GetIO();
+            ImVector<ImWchar> characters;
+            characters.swap(io.InputQueueCharacters);
+            endUnfinishedGuiFrame();
+            inputBeforeFrame.restore(io);
+            characters.swap(io.InputQueueCharacters);
+        }
+        return;
+    }
+    guiFrameBegun = false;
     windowFit.fitWindows();
     if (RunTime::getShowFPS() && !Menu::isVisible())
         displayFrameRateOverlay(Window::getSize());
@@ -673,7 +840,6 @@ void UI::display() {
 namespace {
 
 ShaderBuffer guiPositions, guiUVs, guiColors;
-bool guiBuffersBound = false;
 
 // This library indexes its vertices; every index is turned into its vertex,
 // three per triangle, and uploaded.

@@ -71,9 +71,10 @@ bool Dialog::openFolder(const std::string& folder) {
     std::string text = path.string();
     if ((text.size() > 1) && (text.back() == '/'))
         text.pop_back();
-    currentFolder = text;
-    folders = newFolders;
-    files = newFiles;
+    // Swapped in, so the folder and its lists change together or not at all.
+    currentFolder.swap(text);
+    folders.swap(newFolders);
+    files.swap(newFiles);
     error.clear();
     return true;
 }

@@ -5,6 +5,7 @@
 #include <execinfo.h>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "Camera.h"
@@ -20,6 +21,7 @@
 #include "commands/Command.h"
 #include "commands/configurationSearch.h"
 #include "config.h"
+#include "renderFrame.h"
 #include "system/Font.h"
 #include "system/Shader.h"
 #include "system/Sound.h"
@@ -35,13 +37,6 @@ static std::terminate_handler oldTerminateHandler = std::set_terminate(terminate
 
 World& getWorld() {
     return *gWorld;
-}
-
-void renderFrame() {
-    Render::display();
-    UI::display();
-    Window::swapBuffers();
-    RunTime::updateFPS();
 }
 
 static void configCallback(command_t* self) {
@@ -64,6 +59,11 @@ int loadSplash() {
     return loadSplashPicture();
 }
 
+int announceStart() {
+    Log::get(LOG_INFO) << "Starting " << VERSION << '\n';
+    return 0;
+}
+
 // Start-up in order. The first step that fails prints its message with its
 // code and ")!" and ends the program with its exit code.
 struct StartUpStep {
@@ -81,12 +81,27 @@ const StartUpStep startUpSteps[] = {
     {Sound::initialize, "Could not initialize Sound (", -5},
     {UI::initialize, "Could not initialize Debug UI (", -6},
     {Menu::initialize, "Could not initialize Menu (", -7},
+    {announceStart, nullptr, 0},
 };
+
+// No step fails with this code for any other reason.
+const int stepOutOfMemory = -100;
+
+// A step that finds no memory fails as any other; the handler allocates
+// nothing.
+template <typename Step> int runStep(Step run) {
+    try {
+        return run();
+    } catch (std::bad_alloc&) {
+        Log::outOfMemory(LOG_ERROR, {"Out of memory starting up!"});
+        return stepOutOfMemory;
+    }
+}
 
 // 0 when every step worked, else the failing step's exit code.
 int startUp() {
     for (const StartUpStep& step : startUpSteps) {
-        int error = step.run();
+        int error = runStep(step.run);
         if ((error != 0) && (step.failure != nullptr)) {
             std::cout << step.failure << error << ")!" << std::endl;
             return step.exitCode;
@@ -95,12 +110,20 @@ int startUp() {
     return 0;
 }
 
-void parseCommandLine(int argc, char* argv[]) {
+// The command line, the directories and key bindings, the world and the
+// commands, before any step.
+int prepareRun(int argc, char* argv[]) {
     command_t cmd;
     command_init(&cmd, argv[0], VERSION);
     command_option(&cmd, "-c", "--config <file>", "select config file to use", configCallback);
     command_parse(&cmd, argc, argv);
     command_free(&cmd);
+
+    RunTime::initialize();
+    gWorld = std::make_unique<World>();
+    Command::fillCommandList();
+    Log::get(LOG_INFO) << "Initializing " << VERSION << '\n';
+    return 0;
 }
 
 void shutDown() {
@@ -127,17 +150,11 @@ int main(int argc, char* argv[]) {
     openMissingStandardStreams();
     ignoreBrokenPipes();
     ignoreFileSizeLimit();
-    parseCommandLine(argc, argv);
-
-    RunTime::initialize();
-    gWorld = std::make_unique<World>();
-    Command::fillCommandList();
-
-    Log::get(LOG_INFO) << "Initializing " << VERSION << '\n';
+    if (runStep([&] { return prepareRun(argc, argv); }) != 0)
+        return 1;
     int exitCode = startUp();
     if (exitCode != 0)
         return exitCode;
-    Log::get(LOG_INFO) << "Starting " << VERSION << '\n';
 
     Camera::setSize(Window::getSize());
     Menu::setVisible(true);
@@ -150,7 +167,12 @@ int main(int argc, char* argv[]) {
         renderFrame();
     }
 
-    shutDown();
+    // What the shutdown leaves for want of memory, the process's end releases.
+    try {
+        shutDown();
+    } catch (std::bad_alloc&) {
+        Log::outOfMemory(LOG_ERROR, {"Out of memory shutting down!"});
+    }
     printExitLines();
     return 0;
 }

@@ -7,10 +7,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <new>
@@ -19,17 +21,29 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include "Console.h"
 #include "Game.h"
 #include "GuiSettingsFile.h"
 #include "Script.h"
 #include "TextureManager.h"
 #include "UserFolders.h"
+#include "Camera.h"
+#include "Entity.h"
+#include "Menu.h"
+#include "Render.h"
+#include "RunTime.h"
+#include "UI.h"
 #include "World.h"
 #include "commands/Command.h"
 #include "imgui.h"
 #include "imgui_internal.h"
 #include "support/GuiContext.h"
+#include "renderFrame.h"
 #include "support/GLTestContext.h"
+#include "support/UITest.h"
 #include "support/QuietStdout.h"
 #include "support/LevelWriter.h"
 #include "support/LevelWriterFiles.h"
@@ -37,6 +51,7 @@
 #include "system/Font.h"
 #include "system/FontTTF.h"
 #include "system/Sound.h"
+#include "system/Window.h"
 #include "utils/png.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -58,14 +73,52 @@ thread_local bool counting = false;
 thread_local unsigned long calls = 0;
 thread_local unsigned long failFrom = ~0UL;
 
-void* allocate(std::size_t size) noexcept {
-    if (counting && (calls++ >= failFrom))
+// The software GL driver compiles a shader for each new drawing state with
+// operator new on the calling thread. It is no code of ours and cannot take an
+// exception: its allocations are neither counted nor failed.
+struct CodeRange {
+    uintptr_t begin, end;
+};
+CodeRange driverCode[64];
+int driverRanges = 0;
+
+int noteDriverObject(dl_phdr_info* info, size_t, void*) {
+    const char* name = (info->dlpi_name != nullptr) ? info->dlpi_name : "";
+    if ((std::strstr(name, "libLLVM") == nullptr) && (std::strstr(name, "_dri.so") == nullptr))
+        return 0;
+    for (int i = 0; (i < info->dlpi_phnum) && (driverRanges < 64); i++) {
+        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+        if ((segment.p_type == PT_LOAD) && (segment.p_flags & PF_X)) {
+            uintptr_t begin = info->dlpi_addr + segment.p_vaddr;
+            driverCode[driverRanges++] = {begin, begin + segment.p_memsz};
+        }
+    }
+    return 0;
+}
+
+// Once the GL driver is loaded.
+void noteDriverCode() {
+    driverRanges = 0;
+    dl_iterate_phdr(noteDriverObject, nullptr);
+}
+
+bool inDriver(const void* caller) {
+    uintptr_t at = reinterpret_cast<uintptr_t>(caller);
+    for (int i = 0; i < driverRanges; i++) {
+        if ((at >= driverCode[i].begin) && (at < driverCode[i].end))
+            return true;
+    }
+    return false;
+}
+
+void* allocate(std::size_t size, const void* caller) noexcept {
+    if (counting && !inDriver(caller) && (calls++ >= failFrom))
         return nullptr;
     return std::malloc(size == 0 ? 1 : size);
 }
 
-void* allocateOrThrow(std::size_t size) {
-    if (void* p = allocate(size))
+void* allocateOrThrow(std::size_t size, const void* caller) {
+    if (void* p = allocate(size, caller))
         return p;
     throw std::bad_alloc();
 }
@@ -73,16 +126,16 @@ void* allocateOrThrow(std::size_t size) {
 } // namespace
 
 void* operator new(std::size_t size) {
-    return allocateOrThrow(size);
+    return allocateOrThrow(size, __builtin_return_address(0));
 }
 void* operator new[](std::size_t size) {
-    return allocateOrThrow(size);
+    return allocateOrThrow(size, __builtin_return_address(0));
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return allocate(size);
+    return allocate(size, __builtin_return_address(0));
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return allocate(size);
+    return allocate(size, __builtin_return_address(0));
 }
 void operator delete(void* p) noexcept {
     std::free(p);
@@ -289,6 +342,172 @@ TEST(AllocationFailure, EveryLoadFailsCleanlyWhereverMemoryRunsOut) {
 #endif
     }
     ImGui::DestroyContext();
+}
+
+// The sections of the "Engine" window, open as a user opens them.
+void openEngineSections() {
+    ImGuiWindow* engine = ImGui::FindWindowByName("Engine");
+    ASSERT_NE(engine, nullptr);
+    for (const char* section :
+         {"Render Settings##render", "RunTime Settings", "Performance", "Texture Viewer",
+          "Textile Viewer", "Animated Textile Viewer", "Sprite Sequence Viewer", "Sound Sources",
+          "Sound Details", "Sound Map Player", "ImGui/Debug UI Help", "ShaderTexture Test"})
+        engine->StateStorage.SetInt(engine->GetID(section), 1);
+}
+
+void turn() {
+    Window::eventHandling();
+    renderFrame();
+}
+
+// One turn of the main loop with something typed on the console's line and
+// the mouse moved (the GUI takes it over the next few frames).
+void typingTurn() {
+    pushTap(SDLK_x);
+    SDL_Event text = {};
+    text.type = SDL_TEXTINPUT;
+    text.text.text[0] = 'x';
+    SDL_PushEvent(&text);
+    pushTap(SDLK_BACKSPACE);
+    SDL_Event motion = {};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = 200;
+    motion.motion.y = 100;
+    motion.motion.xrel = 1;
+    SDL_PushEvent(&motion);
+    turn();
+}
+
+// The GUI over a small level in a small window (it draws quickly, and lays
+// everything out all the same), as the program starts: once per program.
+void showGuiOverLevel() {
+    static bool shown = false;
+    if (shown)
+        return;
+    noteDriverCode();
+    ASSERT_EQ(Sound::initialize(), 0) << "no audio device (ALSOFT_DRIVERS=null?)";
+    Command::fillCommandList();
+    RunTime::initialize();
+    RunTime::setBaseDir(testLevelDir());
+    RunTime::setPakDir(testLevelDir());
+    writeTestBytes(makeMainSfx({makeWave()}), "MAIN.SFX");
+    std::string level = writeTestLevel(smallLevel(LevelGame::TR2), "small.tr2");
+    ASSERT_TRUE(ScriptWriter::withLevels({{"Small", "small.tr2"}})
+                    .writeFile(testLevelDir() + "/TOMBPC.DAT"));
+    ASSERT_EQ(Window::setSize(glm::ivec2(160, 120)), 0);
+    ASSERT_EQ(UI::initialize(), 0);
+    ASSERT_EQ(Menu::initialize(), 0);
+    RunTime::setRunning(true);
+    ASSERT_EQ(Game::loadLevel(level), 0);
+    shown = true;
+}
+
+// A frame that found no memory is dropped, and so are the ones after it
+// while memory stays gone; once it comes back, the next frame draws again:
+// the GUI's frame ended soundly, nothing of the dropped ones left behind.
+TEST(AllocationFailure, FramesGoOnWhereverMemoryRunsOut) {
+    QUILLMOOR_REQUIRE_GL();
+    showGuiOverLevel();
+    if (HasFatalFailure())
+        return;
+    // Every layer over the level: the menu, the console taking the typing,
+    // the "Engine" window with each of its sections.
+    Menu::setVisible(true);
+    Console::setVisible(true);
+    UI::setVisible(true);
+    NoPixels noPixels;
+    typingTurn();
+    openEngineSections();
+    for (int i = 0; i < 3; i++)
+        turn();
+    glm::vec3 start = Game::getLara()->getPosition() + glm::vec3(0.0f, -1024.0f, 0.0f);
+    ASSERT_FALSE(Render::roomList.empty());
+    // A window hidden for a frame gives its buffers back, and makes them
+    // anew as it opens again: the failing frames begin the console afresh.
+    ImGui::GetIO().ConfigMemoryCompactTimer = 0.0f;
+    auto turns = [start](unsigned long failingFrom) {
+        QuietStdout quiet;
+        Console::setVisible(false);
+        turn();
+        Console::setVisible(true);
+        // The room walk of the camera's new place makes its list anew.
+        std::vector<Room*>().swap(Render::roomList);
+        Camera::setPosition(start);
+        calls = 0;
+        failFrom = failingFrom;
+        counting = true;
+        bool escaped = false;
+        try {
+            typingTurn();
+            turn();
+        } catch (...) {
+            escaped = true;
+        }
+        counting = false;
+        return escaped;
+    };
+    turns(~0UL);
+    unsigned long total = calls;
+    ASSERT_GT(total, 0UL);
+    std::vector<std::string> failures;
+    for (unsigned long n = 0; n <= total; n++) {
+        bool escaped = turns(n);
+        {
+            QuietStdout quiet;
+            turn();
+        }
+        const ImGuiContext& g = *GImGui;
+        bool drawn = (g.FrameCountRendered == g.FrameCount) && (ImGui::GetDrawData() != nullptr) &&
+                     (ImGui::GetDrawData()->CmdListsCount > 0) && Game::isLoaded() &&
+                     !Render::roomList.empty();
+        if ((escaped || !drawn) && (failures.size() < 10))
+            failures.push_back("allocation " + std::to_string(n) + " of " + std::to_string(total) +
+                               (escaped ? ": an exception escaped" : ": the next frame drew not"));
+    }
+    EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
+    hideLayers();
+    ImGui::GetIO().ConfigMemoryCompactTimer = 60.0f;
+#ifdef QUILLMOOR_LEAK_CHECKS
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "the dropped frames left memory behind";
+#endif
+}
+
+// A key's press and release that find no memory, in its event, its routing
+// or its frame, reach the layers once: the key waits and is routed later,
+// never lost and never routed twice.
+TEST(AllocationFailure, AKeyTogglesOnceWhereverMemoryRunsOut) {
+    QUILLMOOR_REQUIRE_GL();
+    showGuiOverLevel();
+    if (HasFatalFailure())
+        return;
+    NoPixels noPixels;
+    auto trial = [](unsigned long failingFrom) {
+        QuietStdout quiet;
+        hideLayers();
+        turn();
+        pushTap(SDLK_ESCAPE);
+        calls = 0;
+        failFrom = failingFrom;
+        counting = true;
+        turn();
+        turn();
+        counting = false;
+        for (int i = 0; i < 3; i++)
+            turn();
+        return Menu::isVisible();
+    };
+    // Twice: the first opening of the menu makes its window.
+    ASSERT_TRUE(trial(~0UL));
+    ASSERT_TRUE(trial(~0UL));
+    unsigned long total = calls;
+    std::vector<std::string> failures;
+    for (unsigned long n = 0; n <= total; n++) {
+        if (!trial(n) && (failures.size() < 10))
+            failures.push_back("allocation " + std::to_string(n) + " of " + std::to_string(total));
+    }
+    EXPECT_TRUE(failures.empty()) << "the menu did not open once:\n"
+                                  << ::testing::PrintToString(failures);
+    hideLayers();
 }
 
 } // namespace

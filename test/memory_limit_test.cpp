@@ -8,19 +8,27 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "Console.h"
 #include "Game.h"
 #include "RunTime.h"
 #include "Script.h"
 #include "TextureManager.h"
 #include "UserFolders.h"
+#include "UI.h"
+#include "imgui.h"
+#include "imgui_internal.h"
+#include "renderFrame.h"
 #include "commands/Command.h"
 #include "system/Font.h"
 #include "system/FontTTF.h"
@@ -33,6 +41,7 @@
 #include "support/LogCapture.h"
 #include "support/PictureWriter.h"
 #include "support/ScriptWriter.h"
+#include "support/UITest.h"
 #include "utils/inputLimits.h"
 
 namespace {
@@ -301,6 +310,95 @@ TEST(MemoryLimit, ALoadThatFindsNoMemoryFailsAndTheProgramGoesOn) {
     for (const std::string& sparse :
          {level, sfx, font, longLine, largeConfig, shippedSplash, copiedSplash})
         unlink(sparse.c_str());
+}
+
+// What the process may still allocate, taken in pieces down to `smallest`
+// bytes (largest first), and given back: what is left holds no more than
+// that in one piece. The window system's libraries need a little to go on
+// with; a frame needs more.
+class Ballast {
+public:
+    void take(size_t smallest) {
+        for (size_t size = size_t(64) << 20; size >= smallest; size /= 2) {
+            while (count < maxPieces) {
+                void* piece = std::malloc(size);
+                if (piece == nullptr)
+                    break;
+                pieces[count++] = piece;
+            }
+        }
+    }
+    void giveBack() {
+        while (count > 0)
+            std::free(pieces[--count]);
+    }
+
+private:
+    static const size_t maxPieces = 1 << 20;
+    static void* pieces[maxPieces];
+    size_t count = 0;
+};
+void* Ballast::pieces[Ballast::maxPieces];
+
+// Turns of the main loop; how many of their frames were dropped (the GUI's
+// frame ended unrendered).
+int framesDroppedOf(int frames) {
+    int dropped = 0;
+    for (int i = 0; i < frames; i++) {
+        Window::eventHandling();
+        renderFrame();
+        if (GImGui->FrameCountRendered != GImGui->FrameCount)
+            dropped++;
+    }
+    return dropped;
+}
+
+// A level loads within the limit and leaves too little memory for the
+// frames after it (the console opening large over a log of long lines needs
+// far more than all before): they are dropped, the program goes on, and once
+// memory is back the frames draw and "quit" typed on the console's line ends
+// the loop as ever. The window system and the GL driver keep a little (any
+// piece below 128 KB) to go on with; they need it to live.
+TEST(MemoryLimit, FramesThatFindNoMemoryAreDroppedAndTheProgramGoesOn) {
+    std::string unavailable = addressSpaceLimitsUnavailable();
+    if (!unavailable.empty())
+        GTEST_SKIP() << unavailable;
+    std::string level = writeTestLevel(smallLevel(LevelGame::TR2), "frames.tr2");
+    std::string base = testLevelDir();
+    auto setUp = [] {
+        if (!GLTestContext::open())
+            _exit(254);
+        Command::fillCommandList();
+    };
+    auto run = [&] {
+        RunTime::setBaseDir(base);
+        if ((UI::initialize() != 0) || (Game::loadLevel(level) != 0))
+            return 1;
+        RunTime::setRunning(true);
+        Console::setVisible(true);
+        framesDroppedOf(2);
+        ImGui::SetWindowSize("Console", ImVec2(1200, 700));
+        for (int i = 0; i < 100; i++)
+            Log::get(LOG_USER) << std::string(1000, 'x') << '\n';
+        Ballast ballast;
+        ballast.take(128 << 10);
+        int dropped = framesDroppedOf(2);
+        ballast.giveBack();
+        if (dropped == 0)
+            return 2;
+        if (framesDroppedOf(2) != 0)
+            return 3;
+        SDL_Event text = {};
+        text.type = SDL_TEXTINPUT;
+        std::strcpy(text.text.text, "quit");
+        SDL_PushEvent(&text);
+        pushTap(SDLK_RETURN);
+        for (int i = 0; (i < 100) && RunTime::isRunning(); i++)
+            framesDroppedOf(1);
+        return RunTime::isRunning() ? 4 : 0;
+    };
+    EXPECT_EQ(runWithAddressSpaceHeadroom(64 << 20, setUp, run), 0)
+        << "1: no level, 2: no frame dropped, 3: no frame drawn after, 4: quit not run";
 }
 
 } // namespace

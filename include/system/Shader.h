@@ -115,6 +115,10 @@ public:
     // First flag true: no face culling; false: culling on. When the second flag
     // is set, the depth test follows (off for true, on for false).
     static void set2DState(bool on, bool depth);
+    // The state each frame's drawing starts from, for a frame that stopped
+    // part-way: the window as target, filled polygons, culling and depth test
+    // on, no scissor, no vertex stream enabled, the GUI's tint white.
+    static void resetDrawState();
 
     // Screen form: 2D positions in window pixels.
     static void drawGL(ShaderBuffer& vertices, ShaderBuffer& uvs, glm::vec4 color,

@@ -58,6 +58,11 @@ private:
 
     // Sees every event as the system queues it, before any is handled.
     static int watchQueuedEvent(void* data, SDL_Event* event);
+    // One event to the GUI's handlers; false when it found no memory and now
+    // waits to be handled again.
+    static bool handleOrKeep(SDL_Event& event);
+    static void handleEvent(SDL_Event& event);
+    static bool quitRequested();
 
     // A resize from outside (window manager, user) to s.
     static void followResize(glm::ivec2 s);

@@ -123,12 +123,12 @@ unsigned int ShaderBuffer::getBuffer() {
 // ----------------------------------------------------------------------------
 
 ShaderTexture::ShaderTexture(int w, int h) : width(w), height(h), framebuffer(0), depth(0) {
-    glGenFramebuffers(1, &framebuffer);
-    bind();
-
+    // The slot first: where it finds no memory, no GL object is made yet.
     texture = TextureManager::loadBufferSlot(nullptr, static_cast<unsigned int>(width),
                                              static_cast<unsigned int>(height), ColorMode::RGBA, 32,
                                              TextureStorage::SYSTEM, -1, false);
+    glGenFramebuffers(1, &framebuffer);
+    bind();
 
     glGenRenderbuffers(1, &depth);
     glBindRenderbuffer(GL_RENDERBUFFER, depth);
@@ -368,6 +368,16 @@ void Shader::set2DState(bool on, bool depth) {
         if (depth)
             glEnable(GL_DEPTH_TEST);
     }
+}
+
+void Shader::resetDrawState() {
+    bindTarget(nullptr);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glDisable(GL_SCISSOR_TEST);
+    set2DState(false, true);
+    for (GLuint location = 0; location <= GLuint(textTintLocation); location++)
+        glDisableVertexAttribArray(location);
+    resetTextTint();
 }
 
 void Shader::bindTarget(ShaderTexture* target) {

@@ -208,6 +208,8 @@ int TextureManager::loadBufferSlot(unsigned char* image, unsigned int width, uns
     if (slot < 0)
         slot = static_cast<int>(ids.size());
 
+    // Room first, so no texture is made that the list then finds no memory for.
+    ids.reserve(static_cast<unsigned long>(slot) + 1);
     while (ids.size() <= static_cast<unsigned long>(slot)) {
         unsigned int id = 0;
         glGenTextures(1, &id);

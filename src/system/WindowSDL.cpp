@@ -1,5 +1,7 @@
 #include "system/WindowSDL.h"
 
+#include <new>
+
 #include <SDL.h>
 #include <epoxy/gl.h>
 #include <glm/common.hpp>
@@ -40,6 +42,10 @@ const char* mappingTwinJoystick =
     "Joystick,a:b4,b:b2,y:b0,x:b6,start:b18,back:b16,leftstick:b20,rightstick:b22,leftshoulder:"
     "b12,rightshoulder:b14,dpup:h0.1,dpleft:h0.8,dpdown:h0.4,dpright:h0.2,leftx:a0,lefty:a2,"
     "rightx:a6,righty:a4,lefttrigger:b8,righttrigger:b10";
+
+// The event that found no memory, to be handled first in the next batch.
+SDL_Event waitingEvent;
+bool eventWaits = false;
 
 // SDL may give no name at all.
 const char* nameOrEmpty(const char* name) {
@@ -232,70 +238,20 @@ KeyboardButton WindowSDL::controllerAxisFromSDL(int axis) {
     }
 }
 
+// An event whose handling finds no memory has changed nothing (see the
+// handlers) and is handled again: it waits, ahead of the events behind it in
+// SDL's queue, for the next batch. A quit request is followed meanwhile.
 void WindowSDL::eventHandling() {
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        switch (event.type) {
-        case SDL_QUIT:
-            RunTime::setRunning(false);
-            break;
-
-        case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_RESIZED)
-                followResize(glm::ivec2(event.window.data1, event.window.data2));
-            break;
-
-        case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            UI::handleKeyboard(keyFromSDL(event.key.keysym.sym), event.type == SDL_KEYDOWN);
-            break;
-
-        case SDL_TEXTEDITING:
-            UI::handleText(event.edit.text, true);
-            break;
-
-        case SDL_TEXTINPUT:
-            UI::handleText(event.text.text, false);
-            break;
-
-        case SDL_MOUSEMOTION:
-            UI::handleMouseMotion(event.motion.xrel, event.motion.yrel, event.motion.x,
-                                  event.motion.y);
-            break;
-
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-            KeyboardButton button = mouseButtonFromSDL(event.button.button);
-            if (button != KeyUnknown)
-                UI::handleMouseClick(event.button.x, event.button.y, button,
-                                     event.type == SDL_MOUSEBUTTONUP);
-            break;
-        }
-
-        case SDL_MOUSEWHEEL:
-            if ((event.wheel.x != 0) || (event.wheel.y != 0))
-                UI::handleMouseScroll(event.wheel.x, event.wheel.y);
-            break;
-
-        case SDL_CONTROLLERAXISMOTION: {
-            KeyboardButton axis = controllerAxisFromSDL(event.caxis.axis);
-            if (axis != KeyUnknown)
-                UI::handleControllerAxis(event.caxis.value / 32768.0f, axis);
-            break;
-        }
-
-        case SDL_CONTROLLERBUTTONDOWN:
-        case SDL_CONTROLLERBUTTONUP: {
-            KeyboardButton button = controllerButtonFromSDL(event.cbutton.button);
-            if (button != KeyUnknown)
-                UI::handleControllerButton(button, event.type == SDL_CONTROLLERBUTTONUP);
-            break;
-        }
-
-        default:
-            break;
-        }
+    bool handling = true;
+    if (eventWaits) {
+        eventWaits = false;
+        handling = handleOrKeep(waitingEvent);
     }
+    SDL_Event event;
+    while (handling && SDL_PollEvent(&event))
+        handling = handleOrKeep(event);
+    if (!handling && quitRequested())
+        RunTime::setRunning(false);
 
     if (sizeInDoubt)
         followRealSize();
@@ -304,6 +260,87 @@ void WindowSDL::eventHandling() {
     // A key that was to open a layer opened none.
     if (!textinput && SDL_IsTextInputActive())
         SDL_StopTextInput();
+}
+
+bool WindowSDL::handleOrKeep(SDL_Event& event) {
+    try {
+        handleEvent(event);
+        return true;
+    } catch (std::bad_alloc&) {
+        waitingEvent = event;
+        eventWaits = true;
+        Log::outOfMemory(LOG_ERROR,
+                         {"Out of memory handling an input event; it waits for the next frame!"});
+        return false;
+    }
+}
+
+bool WindowSDL::quitRequested() {
+    SDL_PumpEvents();
+    SDL_Event quit;
+    return SDL_PeepEvents(&quit, 1, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0;
+}
+
+void WindowSDL::handleEvent(SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT:
+        RunTime::setRunning(false);
+        break;
+
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_RESIZED)
+            followResize(glm::ivec2(event.window.data1, event.window.data2));
+        break;
+
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        UI::handleKeyboard(keyFromSDL(event.key.keysym.sym), event.type == SDL_KEYDOWN);
+        break;
+
+    case SDL_TEXTEDITING:
+        UI::handleText(event.edit.text, true);
+        break;
+
+    case SDL_TEXTINPUT:
+        UI::handleText(event.text.text, false);
+        break;
+
+    case SDL_MOUSEMOTION:
+        UI::handleMouseMotion(event.motion.xrel, event.motion.yrel, event.motion.x, event.motion.y);
+        break;
+
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        KeyboardButton button = mouseButtonFromSDL(event.button.button);
+        if (button != KeyUnknown)
+            UI::handleMouseClick(event.button.x, event.button.y, button,
+                                 event.type == SDL_MOUSEBUTTONUP);
+        break;
+    }
+
+    case SDL_MOUSEWHEEL:
+        if ((event.wheel.x != 0) || (event.wheel.y != 0))
+            UI::handleMouseScroll(event.wheel.x, event.wheel.y);
+        break;
+
+    case SDL_CONTROLLERAXISMOTION: {
+        KeyboardButton axis = controllerAxisFromSDL(event.caxis.axis);
+        if (axis != KeyUnknown)
+            UI::handleControllerAxis(event.caxis.value / 32768.0f, axis);
+        break;
+    }
+
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+        KeyboardButton button = controllerButtonFromSDL(event.cbutton.button);
+        if (button != KeyUnknown)
+            UI::handleControllerButton(button, event.type == SDL_CONTROLLERBUTTONUP);
+        break;
+    }
+
+    default:
+        break;
+    }
 }
 
 // SDL turns a whole batch of the window system's events into its own at

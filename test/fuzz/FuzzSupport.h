@@ -17,4 +17,9 @@ std::string fuzzWrite(const std::string& name, const uint8_t* data, size_t size)
 // the offscreen video driver, the null OpenAL driver, no shader cache.
 void fuzzHeadlessEnvironment();
 
+// Every input of a target linked with FuzzSupport.cpp (and the linker's
+// --wrap=LLVMFuzzerTestOneInput) may take QUILLMOOR_FUZZ_CPU_SECONDS of the
+// process's CPU time, 10 s unless set: past that it aborts with a line naming
+// the figure, a finding that libFuzzer keeps as a crash.
+
 #endif
