@@ -16,37 +16,6 @@ bool GuiSettingsFile::lastSaveFailed = false;
 
 namespace {
 
-// While it lives, an allocation the GUI cannot have throws std::bad_alloc,
-// where the GUI would write through the null pointer it got: a load can then
-// fail before the GUI takes anything of it.
-class GuiAllocationsThrow {
-public:
-    GuiAllocationsThrow() {
-        ImGui::GetAllocatorFunctions(&allocate, &release, &userData);
-        ImGui::SetAllocatorFunctions(&allocateOrThrow, &releaseWith, this);
-    }
-    ~GuiAllocationsThrow() { ImGui::SetAllocatorFunctions(allocate, release, userData); }
-    GuiAllocationsThrow(const GuiAllocationsThrow&) = delete;
-    GuiAllocationsThrow& operator=(const GuiAllocationsThrow&) = delete;
-
-private:
-    static void* allocateOrThrow(size_t size, void* self) {
-        auto* s = static_cast<GuiAllocationsThrow*>(self);
-        void* p = s->allocate(size, s->userData);
-        if (p == nullptr)
-            throw std::bad_alloc();
-        return p;
-    }
-    static void releaseWith(void* p, void* self) {
-        auto* s = static_cast<GuiAllocationsThrow*>(self);
-        s->release(p, s->userData);
-    }
-
-    ImGuiMemAllocFunc allocate = nullptr;
-    ImGuiMemFreeFunc release = nullptr;
-    void* userData = nullptr;
-};
-
 // Every saved place the GUI holds, forgotten without allocating: the windows
 // made so far write theirs anew at the next save.
 void forgetSettings() noexcept {
@@ -85,7 +54,8 @@ int GuiSettingsFile::loadChecked(const std::string& path) {
                             << "); the windows start at their default places" << '\n';
         return -7;
     }
-    GuiAllocationsThrow throwing;
+    // The GUI takes its memory from operator new (UI.cpp): where none is
+    // left this throws, before the GUI has taken anything of the text.
     ImGui::LoadIniSettingsFromMemory(sections.windows.data(), sections.windows.size());
     return 0;
 }

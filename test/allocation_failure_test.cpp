@@ -194,14 +194,6 @@ std::string failFromAllocation(const FailingLoad& l, unsigned long n) {
     return "";
 }
 
-// The GUI allocates through functions of its own: they are counted too.
-void* guiAllocate(std::size_t size, void*) {
-    return allocate(size);
-}
-void guiRelease(void* p, void*) {
-    std::free(p);
-}
-
 // A GUI context of its own, its fonts built once.
 void freshGui() {
     static ImFontAtlas fonts;
@@ -272,7 +264,6 @@ TEST(AllocationFailure, EveryLoadFailsCleanlyWhereverMemoryRunsOut) {
             return std::vector<uint8_t>(text.begin(), text.end());
         }(),
         "imgui.ini");
-    ImGui::SetAllocatorFunctions(guiAllocate, guiRelease);
     freshGui();
 
     auto level = [](const std::string& path) { return [path] { return Game::loadLevel(path); }; };
