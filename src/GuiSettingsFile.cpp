@@ -4,8 +4,8 @@
 
 #include "GuiWindowFit.h"
 #include "Log.h"
+#include "utils/WriteQueue.h"
 #include "utils/inputLimits.h"
-#include "utils/safeWrite.h"
 #include "utils/wholeFile.h"
 
 bool GuiSettingsFile::lastSaveFailed = false;
@@ -75,12 +75,17 @@ void GuiSettingsFile::save(const std::string& path, const GuiWindowFit* fit) {
     ImGui::GetIO().WantSaveIniSettings = false;
 
     std::string reason;
-    if (replaceFile(path, text, reason) == 0) {
+    if (queueReplaceFile(path, std::move(text), &GuiSettingsFile::saved, reason) != 0)
+        saved(WriteResult{writeQueueFull, path, reason});
+}
+
+void GuiSettingsFile::saved(const WriteResult& result) {
+    if (result.error == 0) {
         lastSaveFailed = false;
         return;
     }
     if (!lastSaveFailed)
-        Log::get(LOG_ERROR) << "Error saving GUI settings \"" << path << "\"! (" << reason << ")"
-                            << '\n';
+        Log::get(LOG_ERROR) << "Error saving GUI settings \"" << result.name << "\"! ("
+                            << result.reason << ")" << '\n';
     lastSaveFailed = true;
 }

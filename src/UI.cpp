@@ -25,6 +25,7 @@
 #include "imgui_internal.h"
 #include "system/Shader.h"
 #include "system/Window.h"
+#include "utils/WriteQueue.h"
 #include "utils/safeWrite.h"
 #include "utils/time.h"
 
@@ -653,6 +654,8 @@ void displayEngineWindow(bool* open) {
 
 void UI::display() {
     guiIO();
+    // What the writer thread finished is told here, before the console draws.
+    fileWrites().deliver();
     windowFit.fitWindows();
     if (RunTime::getShowFPS() && !Menu::isVisible())
         displayFrameRateOverlay(Window::getSize());

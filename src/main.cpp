@@ -23,6 +23,7 @@
 #include "system/Shader.h"
 #include "system/Sound.h"
 #include "system/Window.h"
+#include "utils/WriteQueue.h"
 #include "utils/standardStreams.h"
 #include "utils/time.h"
 
@@ -121,6 +122,9 @@ void parseCommandLine(int argc, char* argv[]) {
     command_free(&cmd);
 }
 
+// The writes still waiting (the settings' last save among them) end, and
+// their results are logged, before the exit lines; a disk that does not
+// answer holds the end up for quitPatience at most.
 void shutDown() {
     Menu::shutdown();
     UI::shutdown();
@@ -128,6 +132,7 @@ void shutDown() {
     Sound::shutdown();
     Shader::shutdown();
     Window::shutdown();
+    fileWrites().finish(quitPatience);
 }
 
 void printExitLines() {

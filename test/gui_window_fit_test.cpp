@@ -18,6 +18,7 @@
 #include "support/GuiContext.h"
 #include "support/GuiPlaces.h"
 #include "support/TestHelpers.h"
+#include "support/Writes.h"
 
 namespace {
 
@@ -316,6 +317,7 @@ TEST_F(GuiWindowFitTest, SavedPlacesKeepTheUsersSize) {
         drag(onResizeGrip(console), offset(onResizeGrip(console), ImVec2(0, 100)));
         ASSERT_EQ("(600, 500)", describe(console->SizeFull));
         GuiSettingsFile::save(path, &fit);
+        waitForWrites();
         ASSERT_NE(std::string::npos, readFileBytes(path).find(userPlace));
         finish();
 
@@ -328,6 +330,7 @@ TEST_F(GuiWindowFitTest, SavedPlacesKeepTheUsersSize) {
             EXPECT_TRUE(consoleLineInside(ImVec2(640, 400)));
         }
         GuiSettingsFile::save(path, &fit); // as the program ends
+        waitForWrites();
         std::string saved = readFileBytes(path);
         EXPECT_NE(std::string::npos, saved.find(userPlace)) << saved;
         if (shownWhenSmall) {
