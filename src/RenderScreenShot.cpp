@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -44,10 +45,29 @@ void reportNotSaved(const std::string& name, const std::string& reason) {
     Log::get(LOG_ERROR) << "Error saving image \"" << name << "\"! (" << reason << ")" << '\n';
 }
 
+// The memory of the last picture written, kept for the next one: fresh
+// memory costs the frame a page fault per 4 KB, milliseconds for a picture.
+// One of up to a 4K window is kept.
+const size_t keptPictureBytes = 32u << 20;
+std::mutex spareMutex;
+std::string spare;
+
+std::string takeSpare() {
+    std::lock_guard<std::mutex> lock(spareMutex);
+    return std::move(spare);
+}
+
+void keepSpare(std::string& pixels) {
+    std::lock_guard<std::mutex> lock(spareMutex);
+    if ((pixels.capacity() <= keptPictureBytes) && (pixels.capacity() > spare.capacity()))
+        spare.swap(pixels);
+}
+
 // The window's picture, bottom row first as GL delivers it, whatever target
 // the last draw bound.
 std::string readWindow(glm::ivec2 size) {
-    std::string pixels(static_cast<size_t>(size.x) * 3 * static_cast<size_t>(size.y), '\0');
+    std::string pixels = takeSpare();
+    pixels.resize(static_cast<size_t>(size.x) * 3 * static_cast<size_t>(size.y));
     GLint previousRead = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
@@ -75,6 +95,7 @@ int writePicture(const std::string& stem, int first, glm::ivec2 size, std::strin
     turnUpright(pixels, static_cast<size_t>(size.x) * 3);
     std::string png =
         encodePNG(size.x, size.y, reinterpret_cast<const unsigned char*>(pixels.data()));
+    keepSpare(pixels);
     std::string().swap(pixels);
     if (png.empty()) {
         result.reason = "out of memory";
