@@ -345,7 +345,7 @@ void BM_Writes(benchmark::State& state, Written what) {
             bool saving = false;
             for (int i = 0; !failed && (i < 20); i++)
                 loopFrame(nullptr, saving); // the driver builds its shader variants here
-            for (int i = 0; !failed && (i < 8); i++)
+            for (int i = 0; !failed && (i < 20); i++)
                 writeOnce(what, i, f);
             Game::destroy();
         }
