@@ -74,9 +74,7 @@ void GuiSettingsFile::save(const std::string& path, const GuiWindowFit* fit) {
         write();
     ImGui::GetIO().WantSaveIniSettings = false;
 
-    std::string reason;
-    if (queueReplaceFile(path, std::move(text), &GuiSettingsFile::saved, reason) != 0)
-        saved(WriteResult{writeQueueFull, path, reason});
+    queueReplaceFile(path, std::move(text), &GuiSettingsFile::saved);
 }
 
 void GuiSettingsFile::saved(const WriteResult& result) {

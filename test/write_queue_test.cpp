@@ -113,7 +113,7 @@ TEST(WriteQueue, TheNewerSaveOfAFileWins) {
     auto done = [&results](const WriteResult& result) { results.push_back(result.error); };
     std::string reason;
     for (const char* text : {"older", "newer"}) {
-        ASSERT_EQ(0, queueReplaceFile(dir + "/imgui.ini", text, done, reason));
+        queueReplaceFile(dir + "/imgui.ini", text, done);
         ASSERT_EQ(0, queueAppendToFile(dir + "/log.txt", std::string(text) + "\n", done, reason));
     }
     EXPECT_EQ(0, fileWrites().finish(generous));

@@ -119,10 +119,10 @@ const size_t pendingWriteBytes = size_t(64) << 20;
 const std::chrono::seconds quitPatience(30);
 
 // The writers of utils/safeWrite.h through fileWrites(). `done` is told on
-// the main thread, in a later frame; a refusal is returned at once instead.
-// A replace coalesces: of several saves waiting, the newest is written.
-int queueReplaceFile(const std::string& path, std::string bytes, WriteRequest::Done done,
-                     std::string& reason);
+// the main thread, in a later frame. A replace coalesces (of several saves
+// waiting, the newest is written), so it is never refused; an append's
+// refusal is returned at once instead.
+void queueReplaceFile(const std::string& path, std::string bytes, WriteRequest::Done done);
 int queueAppendToFile(const std::string& path, std::string bytes, WriteRequest::Done done,
                       std::string& reason);
 

@@ -228,9 +228,9 @@ int queueSafeWrite(SafeWrite write, bool coalesce, const std::string& path, std:
 
 } // namespace
 
-int queueReplaceFile(const std::string& path, std::string bytes, WriteRequest::Done done,
-                     std::string& reason) {
-    return queueSafeWrite(replaceFile, true, path, std::move(bytes), std::move(done), reason);
+void queueReplaceFile(const std::string& path, std::string bytes, WriteRequest::Done done) {
+    std::string reason;
+    queueSafeWrite(replaceFile, true, path, std::move(bytes), std::move(done), reason);
 }
 
 int queueAppendToFile(const std::string& path, std::string bytes, WriteRequest::Done done,
