@@ -232,15 +232,17 @@ void BM_SoundViewers(benchmark::State& state) {
 
 enum class Written { Settings, Screenshot };
 
+std::string madeWritesFolder; // removed as the program ends
+
 std::string writesFolder() {
-    static std::string folder = [] {
+    if (madeWritesFolder.empty()) {
         char pattern[] = "/tmp/quillmoor-bench-writes-XXXXXX";
-        std::string made = (mkdtemp(pattern) != nullptr) ? pattern : "";
-        if (!made.empty())
-            mkdir((made + "/sshots").c_str(), 0700);
-        return made;
-    }();
-    return folder;
+        if (mkdtemp(pattern) != nullptr) {
+            madeWritesFolder = pattern;
+            mkdir((madeWritesFolder + "/sshots").c_str(), 0700);
+        }
+    }
+    return madeWritesFolder;
 }
 
 bool openGui() {
@@ -416,5 +418,7 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMicrosecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (!madeWritesFolder.empty())
+        std::filesystem::remove_all(madeWritesFolder);
     return 0;
 }
