@@ -12,18 +12,27 @@
 // the driver's command building, vertex work included), wall time of the
 // whole frame with the buffer swap, rooms drawn, draw calls, triangles, heap
 // allocations and GL objects created.
+//
+// Writes/<file>: the frames of the main loop, GUI included, around one that
+// writes a file (the GUI's settings saved after a window was moved, or a
+// screenshot), against that frame.
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <benchmark/benchmark.h>
 #include <glm/gtc/constants.hpp>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <valgrind/callgrind.h>
 
 #include "BenchSupport.h"
@@ -36,8 +45,11 @@
 #include "Render.h"
 #include "Room.h"
 #include "RoomMesh.h"
+#include "RunTime.h"
 #include "SoundManager.h"
+#include "UI.h"
 #include "World.h"
+#include "commands/Command.h"
 #include "system/Window.h"
 
 namespace {
@@ -213,6 +225,145 @@ void BM_SoundViewers(benchmark::State& state) {
     SoundManager::clear();
 }
 
+// ---------------------------------------------------------------------------
+// Frames around a write, each drawn as the main loop draws it: the first
+// level in view, the GUI with its "Engine" window. The GUI's files and the
+// screenshots go to a fresh folder on the disk the temporary folder is on.
+
+enum class Written { Settings, Screenshot };
+
+std::string madeWritesFolder; // removed as the program ends
+
+std::string writesFolder() {
+    if (madeWritesFolder.empty()) {
+        char pattern[] = "/tmp/quillmoor-bench-writes-XXXXXX";
+        if (mkdtemp(pattern) != nullptr) {
+            madeWritesFolder = pattern;
+            mkdir((madeWritesFolder + "/sshots").c_str(), 0700);
+        }
+    }
+    return madeWritesFolder;
+}
+
+bool openGui() {
+    static bool opened = false;
+    if (opened)
+        return true;
+    if (writesFolder().empty())
+        return false;
+    RunTime::setBaseDir(writesFolder());
+    Command::fillCommandList();
+    if (UI::initialize() != 0)
+        return false;
+    // The save follows a move within a few frames, not the GUI's 5 s.
+    ImGui::GetIO().IniSavingRate = 0.05f;
+    UI::setVisible(true);
+    RunTime::setRunning(true);
+    opened = true;
+    return true;
+}
+
+// One turn of the main loop without events; `inFrame` runs where a console
+// command runs. True in `saving` when the GUI asked for its settings to be
+// saved in this frame.
+double loopFrame(const std::function<void()>& inFrame, bool& saving) {
+    double w0 = wallSeconds();
+    UI::eventsFinished();
+    saving = ImGui::GetIO().WantSaveIniSettings;
+    Render::display();
+    if (inFrame)
+        inFrame();
+    UI::display();
+    Window::swapBuffers();
+    return wallSeconds() - w0;
+}
+
+size_t screenshotsWritten() {
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(writesFolder() + "/sshots"))
+        count += (entry.path().filename().string()[0] != '.') ? 1 : 0;
+    return count;
+}
+
+bool settingsSaved(const std::string& wanted) {
+    FILE* f = std::fopen((writesFolder() + "/imgui.ini").c_str(), "rb");
+    if (f == nullptr)
+        return false;
+    std::string text(1 << 16, '\0');
+    text.resize(std::fread(&text[0], 1, text.size(), f));
+    std::fclose(f);
+    return text.find(wanted) != std::string::npos;
+}
+
+struct WriteFrames {
+    std::vector<double> around, writing;
+    bool failed = false;
+};
+
+// Ten frames, the writing one, ten more; then frames, not counted, until the
+// file is on the disk.
+void writeOnce(Written what, int repetition, WriteFrames& f) {
+    const float x = 40.0f + 10.0f * static_cast<float>(repetition);
+    const std::string place = "Pos=" + std::to_string(static_cast<int>(x)) + ",30";
+    size_t shotsBefore = screenshotsWritten();
+    bool saving = false;
+    for (int i = 0; i < 10; i++)
+        f.around.push_back(loopFrame(nullptr, saving));
+    if (what == Written::Settings) {
+        // Moved as a drag moves it, which asks for a save.
+        loopFrame(
+            [x] {
+                ImGui::SetWindowPos("Engine", ImVec2(x, 30.0f));
+                ImGui::MarkIniSettingsDirty(ImGui::FindWindowByName("Engine"));
+            },
+            saving);
+        double took = 0.0;
+        for (int i = 0; (i < 100) && !saving; i++)
+            took = loopFrame(nullptr, saving);
+        f.writing.push_back(took);
+    } else {
+        f.writing.push_back(loopFrame([] { Command::command("sshot"); }, saving));
+    }
+    for (int i = 0; i < 10; i++)
+        f.around.push_back(loopFrame(nullptr, saving));
+    double deadline = wallSeconds() + 30.0;
+    auto landed = [&] {
+        return (what == Written::Settings) ? settingsSaved(place)
+                                           : (screenshotsWritten() > shotsBefore);
+    };
+    while (!landed() && (wallSeconds() < deadline))
+        loopFrame(nullptr, saving);
+    f.failed = f.failed || !landed();
+}
+
+void BM_Writes(benchmark::State& state, Written what) {
+    for (auto _ : state) {
+        WriteFrames f;
+        bool failed = false;
+        {
+            QuietStdout quiet;
+            failed = !openGui() || !loadForFrames(benchLevels()[0].path);
+            RunTime::setBaseDir(writesFolder());
+            bool saving = false;
+            for (int i = 0; !failed && (i < 20); i++)
+                loopFrame(nullptr, saving); // the driver builds its shader variants here
+            for (int i = 0; !failed && (i < 20); i++)
+                writeOnce(what, i, f);
+            Game::destroy();
+        }
+        if (failed || f.failed) {
+            state.SkipWithError("no GUI, no level or the file never came");
+            break;
+        }
+        state.SetIterationTime(median(f.writing));
+        state.counters["write_frame_ms"] = median(f.writing) * 1e3;
+        state.counters["write_frame_max_ms"] =
+            *std::max_element(f.writing.begin(), f.writing.end()) * 1e3;
+        state.counters["frame_ms"] = median(f.around) * 1e3;
+        state.counters["frame_max_ms"] = *std::max_element(f.around.begin(), f.around.end()) * 1e3;
+    }
+}
+
 int profile(int index, int frames) {
     std::vector<BenchLevel> levels = benchLevels();
     if ((index < 0) || (static_cast<size_t>(index) >= levels.size())) {
@@ -253,6 +404,12 @@ int main(int argc, char** argv) {
             ->Iterations(1)
             ->UseManualTime()
             ->Unit(benchmark::kMicrosecond);
+    for (auto written : {std::make_pair("Writes/imgui.ini", Written::Settings),
+                         std::make_pair("Writes/sshot", Written::Screenshot)})
+        benchmark::RegisterBenchmark(written.first, BM_Writes, written.second)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("SoundViewers", BM_SoundViewers)
         ->Arg(100)
         ->Arg(200000)
@@ -261,5 +418,7 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMicrosecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (!madeWritesFolder.empty())
+        std::filesystem::remove_all(madeWritesFolder);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 class GuiWindowFit;
+struct WriteResult;
 
 // The GUI's window-settings file, read and written here rather than by the
 // GUI library: its own writer checks no write (a full disk left the file
@@ -24,14 +25,18 @@ public:
     // Writes the settings when the GUI has asked for it since the last save.
     static void saveIfWanted(const std::string& path, const GuiWindowFit* fit = nullptr);
 
-    // Replaces the file at path with the current settings, never leaving it
-    // half written. A failure is logged once, until a save works again. An
-    // empty path (a GUI without a settings file) saves nothing. The windows
-    // `fit` shrank or moved for a small display are saved as they were before.
+    // Hands the current settings to the writer thread (utils/WriteQueue.h),
+    // which replaces the file at path with them, never leaving it half
+    // written; of saves still waiting there only the newest is written. A
+    // failure is logged once, in the frame the writer reports it, until a
+    // save works again. An empty path (a GUI without a settings file) saves
+    // nothing. The windows `fit` shrank or moved for a small display are
+    // saved as they were before.
     static void save(const std::string& path, const GuiWindowFit* fit = nullptr);
 
 private:
     static int loadChecked(const std::string& path);
+    static void saved(const WriteResult& result);
 
     static bool lastSaveFailed;
 };

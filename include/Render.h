@@ -1,6 +1,7 @@
 #ifndef QUILLMOOR_RENDER_H
 #define QUILLMOOR_RENDER_H
 
+#include <functional>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -39,10 +40,15 @@ public:
     static void drawTexture(float x, float y, float w, float h, glm::vec4 color,
                             unsigned int texture, TextureStorage s);
 
-    // Writes the window's picture to filenameBase + "-" + n + screenshotEnding,
+    // Takes the window's picture and hands it to the writer thread, which
+    // encodes it and writes it to filenameBase + "-" + n + screenshotEnding,
     // n the first number whose file does not exist; the file appears only
-    // when whole. 0 when written, negative otherwise (-4: out of memory).
-    static int screenShot(const char* filenameBase);
+    // when whole. 0 when handed over; `written` is told 0 or -2 on the main
+    // thread once the file is written or has failed (a failure is logged).
+    // Negative when no picture was handed over (-4: out of memory, -5: too
+    // much waits for the disk already), logged too, and `written` is not
+    // told.
+    static int screenShot(const char* filenameBase, std::function<void(int)> written = {});
     static constexpr const char* screenshotEnding = ".png";
 
     static RenderMode mode;

@@ -13,6 +13,7 @@
 #include "global/global.h"
 #include "imgui.h"
 #include "imgui_internal.h"
+#include "utils/WriteQueue.h"
 #include "utils/safeWrite.h"
 
 bool Console::visible = false;
@@ -81,16 +82,22 @@ bool startCopy() {
     return true;
 }
 
-// Adds the captured lines to the log file, whole or not at all.
+void reportCopy(const WriteResult& result) {
+    if ((result.error == writeTaken) || (result.error == writeNotCreated))
+        Log::get(LOG_ERROR) << "Could not open log file \"" << result.name << "\"! ("
+                            << result.reason << ")" << '\n';
+    else if (result.error != 0)
+        Log::get(LOG_ERROR) << "Error writing log file \"" << result.name << "\"! ("
+                            << result.reason << ")" << '\n';
+}
+
+// Hands the captured lines to the writer thread, which adds them to the log
+// file whole or not at all; a failure is logged when it reports back.
 void writeCopyToFile(const std::string& path) {
     const ImGuiTextBuffer& copy = GImGui->LogBuffer;
     std::string reason;
-    int error = appendToFile(path, std::string(copy.begin(), copy.end()), reason);
-    if ((error == writeTaken) || (error == writeNotCreated))
-        Log::get(LOG_ERROR) << "Could not open log file \"" << path << "\"!" << '\n';
-    else if (error != 0)
-        Log::get(LOG_ERROR) << "Error writing log file \"" << path << "\"! (" << reason << ")"
-                            << '\n';
+    if (queueAppendToFile(path, std::string(copy.begin(), copy.end()), reportCopy, reason) != 0)
+        reportCopy(WriteResult{writeQueueFull, path, reason});
 }
 
 void finishCopy(bool capturing) {

@@ -8,8 +8,8 @@
 #include "GuiSettingsSections.h"
 #include "GuiWindowFit.h"
 #include "Log.h"
+#include "utils/WriteQueue.h"
 #include "utils/inputLimits.h"
-#include "utils/safeWrite.h"
 #include "utils/wholeFile.h"
 
 bool GuiSettingsFile::lastSaveFailed = false;
@@ -80,13 +80,16 @@ void GuiSettingsFile::save(const std::string& path, const GuiWindowFit* fit) {
         write();
     ImGui::GetIO().WantSaveIniSettings = false;
 
-    std::string reason;
-    if (replaceFile(path, text, reason) == 0) {
+    queueReplaceFile(path, std::move(text), &GuiSettingsFile::saved);
+}
+
+void GuiSettingsFile::saved(const WriteResult& result) {
+    if (result.error == 0) {
         lastSaveFailed = false;
         return;
     }
     if (!lastSaveFailed)
-        Log::get(LOG_ERROR) << "Error saving GUI settings \"" << path << "\"! (" << reason << ")"
-                            << '\n';
+        Log::get(LOG_ERROR) << "Error saving GUI settings \"" << result.name << "\"! ("
+                            << result.reason << ")" << '\n';
     lastSaveFailed = true;
 }

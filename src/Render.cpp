@@ -1,7 +1,6 @@
 #include "Render.h"
 
 #include <algorithm>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -19,8 +18,6 @@
 #include "system/Font.h"
 #include "system/Shader.h"
 #include "system/Window.h"
-#include "utils/png.h"
-#include "utils/safeWrite.h"
 
 RenderMode Render::mode = Splash;
 std::vector<Room*> Render::roomList;
@@ -28,10 +25,6 @@ bool Render::displayViewFrustum = false;
 
 // Portal budget of one frame's room walk.
 static const int roomListBudget = 10;
-
-// The most one screenshot's picture may take (it is held twice while it is
-// turned upright): 128 MB, an 8K window with room to spare.
-static const size_t maxScreenshotBytes = 128u << 20;
 
 // A level may name rooms it does not have; that is said once per level.
 static bool badRoomReported = false;
@@ -177,73 +170,6 @@ void Render::drawTexture(float x, float y, float w, float h, glm::vec4 color, un
     uv.bufferData(6, sizeof(glm::vec2), coords);
 
     Shader::drawGL(vert, uv, color, texture, s, GL_TRIANGLES, nullptr, Shader::textShader);
-}
-
-namespace {
-
-int writeScreenShot(const char* filenameBase) {
-    static int count = 0;
-
-    // What GL really has to read, not the size last asked for.
-    glm::ivec2 size = Window::getDrawableSize();
-    if ((size.x <= 0) || (size.y <= 0)) {
-        Log::get(LOG_ERROR) << "Can't take a screenshot of an empty window!" << '\n';
-        return -1;
-    }
-    size_t width = static_cast<size_t>(size.x), height = static_cast<size_t>(size.y);
-    size_t rowBytes = width * 3;
-    if (rowBytes * height > maxScreenshotBytes) {
-        Log::get(LOG_ERROR) << "Screenshot of " << size.x << "x" << size.y << " is larger than "
-                            << (maxScreenshotBytes >> 20) << " MB!" << '\n';
-        return -3;
-    }
-
-    // The window's picture, whatever target the last draw bound.
-    std::vector<unsigned char> image(rowBytes * height);
-    GLint previousRead = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, size.x, size.y, GL_RGB, GL_UNSIGNED_BYTE, image.data());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
-
-    // GL delivers the bottom row first; the file wants the top row first.
-    std::vector<unsigned char> flipped(rowBytes * height);
-    for (size_t y = 0; y < height; y++)
-        std::copy_n(image.begin() + (height - 1 - y) * rowBytes, rowBytes,
-                    flipped.begin() + y * rowBytes);
-
-    std::string png = encodePNG(size.x, size.y, flipped.data());
-    if (png.empty()) {
-        Log::get(LOG_ERROR) << "Error saving image \"" << filenameBase << "\"! (out of memory)"
-                            << '\n';
-        return -2;
-    }
-    // Names already taken by anything, even a file we may not read or a
-    // dangling link, are passed over: nothing is overwritten or written
-    // through a link.
-    std::string filename, reason;
-    if (writeNumberedFile(filenameBase, Render::screenshotEnding, count, png, filename, reason) !=
-        0) {
-        Log::get(LOG_ERROR) << "Error saving image \"" << filename << "\"! (" << reason << ")"
-                            << '\n';
-        return -2;
-    }
-    return 0;
-}
-
-} // namespace
-
-// A picture that finds no memory fails only the screenshot; the handler
-// allocates nothing.
-int Render::screenShot(const char* filenameBase) {
-    assertTrue(filenameBase != nullptr);
-    try {
-        return writeScreenShot(filenameBase);
-    } catch (std::bad_alloc&) {
-        Log::outOfMemory(LOG_ERROR, {"Error saving image \"", filenameBase, "\"! (out of memory)"});
-        return -4;
-    }
 }
 
 namespace {

@@ -28,6 +28,7 @@
 #include "imgui_internal.h"
 #include "system/Shader.h"
 #include "system/Window.h"
+#include "utils/WriteQueue.h"
 #include "utils/safeWrite.h"
 #include "utils/time.h"
 
@@ -820,6 +821,8 @@ void UI::display() {
         return;
     }
     guiFrameBegun = false;
+    // What the writer thread finished is told here, before the console draws.
+    fileWrites().deliver();
     windowFit.fitWindows();
     if (RunTime::getShowFPS() && !Menu::isVisible())
         displayFrameRateOverlay(Window::getSize());

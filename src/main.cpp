@@ -26,6 +26,7 @@
 #include "system/Shader.h"
 #include "system/Sound.h"
 #include "system/Window.h"
+#include "utils/WriteQueue.h"
 #include "utils/standardStreams.h"
 #include "utils/time.h"
 
@@ -126,6 +127,9 @@ int prepareRun(int argc, char* argv[]) {
     return 0;
 }
 
+// The writes still waiting (the settings' last save among them) end, and
+// their results are logged, before the exit lines; a disk that does not
+// answer holds the end up for quitPatience at most.
 void shutDown() {
     Menu::shutdown();
     UI::shutdown();
@@ -133,6 +137,7 @@ void shutDown() {
     Sound::shutdown();
     Shader::shutdown();
     Window::shutdown();
+    fileWrites().finish(quitPatience);
 }
 
 void printExitLines() {

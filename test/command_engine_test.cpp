@@ -18,6 +18,8 @@
 #include "support/LogCapture.h"
 #include "support/TestData.h"
 #include "support/TestHelpers.h"
+#include "support/Writes.h"
+#include "utils/WriteQueue.h"
 
 namespace {
 
@@ -116,6 +118,7 @@ TEST_F(CommandEngineTest, ScreenshotsAreNumberedAndNeverOverwritten) {
 
     EXPECT_EQ(Command::command("sshot"), 0);
     EXPECT_EQ(Command::command("sshot ignored words"), 0);
+    waitForWrites();
     auto files = listFolder(dir + "/sshots");
     ASSERT_EQ(files.size(), 2U);
     for (auto& f : files) {
@@ -129,17 +132,45 @@ TEST_F(CommandEngineTest, ScreenshotThatCannotBeWrittenFails) {
     QUILLMOOR_REQUIRE_GL();
     RunTime::setBaseDir(dir);
     RunTime::setRunning(true);
-    // No "sshots" folder below the base folder, then a file of that name.
+    // No "sshots" folder below the base folder, then a file of that name. The
+    // command hands the picture over; what became of it is told once the
+    // writer is done with it, in a later frame.
     for (bool blockingFile : {false, true}) {
         if (blockingFile)
             std::ofstream(dir + "/sshots") << "not a folder";
         LogCapture cap;
-        EXPECT_EQ(Command::command("sshot"), -2) << blockingFile;
+        EXPECT_EQ(Command::command("sshot"), 0) << blockingFile;
+        EXPECT_EQ(0u, cap.size()) << cap.text();
+        waitForWrites();
         EXPECT_TRUE(cap.contains("Error saving image", LOG_ERROR)) << cap.text();
-        EXPECT_TRUE(cap.contains("sshot-Error: Screenshot not written (", LOG_USER)) << cap.text();
+        EXPECT_TRUE(cap.containsExact("sshot-Error: Screenshot not written (-2)")) << cap.text();
         EXPECT_TRUE(RunTime::isRunning());
         EXPECT_EQ(listFolder(dir).size(), blockingFile ? 1u : 0u);
     }
+}
+
+// While the disk is slow, screenshots wait in memory only up to a bound: past
+// it one is refused at once, named by the number it was for.
+TEST_F(CommandEngineTest, AScreenshotPastTheBytesWaitingIsRefused) {
+    QUILLMOOR_REQUIRE_GL();
+    RunTime::setBaseDir(dir);
+    ASSERT_EQ(mkdir((dir + "/sshots").c_str(), 0755), 0);
+    RunTime::setRunning(true);
+    WriteGate slowDisk;
+    holdWrites(slowDisk, pendingWriteBytes);
+    LogCapture cap;
+    EXPECT_EQ(Command::command("sshot"), -2);
+    slowDisk.release();
+    waitForWrites();
+    std::vector<std::string> lines = texts(cap);
+    ASSERT_EQ(2u, lines.size()) << cap.text();
+    const std::string stem = dir + "/sshots/" + VERSION_SHORT + "-";
+    const std::string reason =
+        ".png\"! (" + std::to_string(pendingWriteBytes) + " bytes wait to be written already)";
+    EXPECT_EQ(0u, lines[0].rfind("Error saving image \"" + stem, 0)) << lines[0];
+    EXPECT_EQ(lines[0].size() - reason.size(), lines[0].rfind(reason)) << lines[0];
+    EXPECT_EQ("sshot-Error: Screenshot not written (-5)", lines[1]);
+    EXPECT_TRUE(listFolder(dir + "/sshots").empty());
 }
 
 TEST_F(CommandEngineTest, LoadPassesTheLoaderResultOn) {

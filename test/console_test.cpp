@@ -22,6 +22,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
 #include "support/TestHelpers.h"
+#include "support/Writes.h"
 
 namespace {
 
@@ -264,22 +265,26 @@ TEST_F(ConsoleTest, LogToFileAddsTheShownLines) {
     EXPECT_NE(std::string::npos, twice.find("a line to copy\n", once.size())) << twice;
 }
 
-// A log file in a missing folder, a named pipe (whose open would wait for a
-// reader) or a link, dangling or not: the copy is refused, nothing is written
-// where a link points, and the console goes on.
+// A log file in a missing folder or below a file, a named pipe (whose open
+// would wait for a reader) or a link, dangling or not: the copy is refused
+// with the reason, nothing is written where a link points, and the console
+// goes on.
 TEST_F(ConsoleTest, LogToFileWithAnUnwritableFileKeepsRunning) {
     const std::string dir = tempDir("console", "log");
     const std::string pipe = dir + "/pipe/imgui_log.txt";
     const std::string linked = dir + "/linked.txt", dangling = dir + "/dangling.txt";
     { std::ofstream(linked) << "kept"; }
+    { std::ofstream(dir + "/file") << "not a folder"; }
     const struct {
         std::string name;
         std::string linkTo; // the link made at name, if any
+        const char* reason;
     } cases[] = {
-        {"/nonexistent-quillmoor-folder/imgui_log.txt", ""},
-        {pipe, ""},
-        {dir + "/link/imgui_log.txt", linked},
-        {dir + "/dangling/imgui_log.txt", dangling},
+        {"/nonexistent-quillmoor-folder/imgui_log.txt", "", "No such file or directory"},
+        {dir + "/file/imgui_log.txt", "", "Not a directory"},
+        {pipe, "", "not a regular file"},
+        {dir + "/link/imgui_log.txt", linked, "a symbolic link"},
+        {dir + "/dangling/imgui_log.txt", dangling, "a symbolic link"},
     };
     std::filesystem::create_directories(dir + "/pipe");
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
@@ -288,7 +293,8 @@ TEST_F(ConsoleTest, LogToFileWithAnUnwritableFileKeepsRunning) {
             std::filesystem::create_directories(std::filesystem::path(c.name).parent_path());
             ASSERT_EQ(0, symlink(c.linkTo.c_str(), c.name.c_str()));
         }
-        EXPECT_EQ("Could not open log file \"" + c.name + "\"!", clickLogToFile(c.name));
+        EXPECT_EQ("Could not open log file \"" + c.name + "\"! (" + c.reason + ")",
+                  clickLogToFile(c.name));
         EXPECT_TRUE(Console::isVisible());
         if (!c.linkTo.empty()) {
             EXPECT_TRUE(std::filesystem::is_symlink(c.name)) << c.name;
@@ -336,6 +342,7 @@ std::string ConsoleTest::clickLogToFile(const std::string& name) {
     frame();
     io.MouseDown[0] = false;
     frames(2);
+    waitForWrites();
     Console::setLogFile("");
     std::string errors;
     for (const LogEntry& entry : cap.entries(LOG_ERROR))

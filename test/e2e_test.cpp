@@ -612,7 +612,8 @@ TEST(EndToEnd, FreshHomeStartsWithTheMenu) {
 // Under a file-size limit (`ulimit -f 10`) a first start cannot copy the
 // splash picture, nor can a screenshot be written: each write fails and is
 // reported, naming the file it was for (not an earlier screenshot), the
-// program runs on, and no cut file is left behind.
+// program runs on, and no cut file is left behind. The quit typed right after
+// the screenshot waits for its write, whose lines come before the exit lines.
 TEST(EndToEnd, AFileSizeLimitFailsTheWriteNotTheProgram) {
     REQUIRE_PROGRAM();
     REQUIRE_DISPLAY();
@@ -629,12 +630,14 @@ TEST(EndToEnd, AFileSizeLimitFailsTheWriteNotTheProgram) {
     ASSERT_TRUE(keyTap(window, "grave")) << "console key";
     ASSERT_TRUE(typeText(window, "sshot"));
     ASSERT_TRUE(keyTap(window, "Return"));
-    ASSERT_TRUE(p.waitForOutput("sshot-Error: Screenshot not written", 120)) << p.stdoutText();
     ASSERT_TRUE(typeText(window, "quit"));
     ASSERT_TRUE(keyTap(window, "Return"));
     EXPECT_EQ(0, p.wait(120)) << p.stdoutText();
 
     std::string out = p.stdoutText();
+    size_t notWritten = out.find("sshot-Error: Screenshot not written (-2)");
+    EXPECT_NE(std::string::npos, notWritten) << out;
+    EXPECT_LT(notWritten, out.find("Thanks for testing ")) << out;
     EXPECT_NE(std::string::npos, out.find("\" to \"" + base + "/data/splash.tga\": File too large"))
         << out;
     EXPECT_NE(std::string::npos, out.find("Error saving image \"" + base + "/sshots/" +

@@ -19,6 +19,7 @@
 #include "support/GuiContext.h"
 #include "support/GuiPlaces.h"
 #include "support/TestHelpers.h"
+#include "support/Writes.h"
 
 namespace {
 
@@ -347,6 +348,7 @@ TEST_F(GuiWindowFitTest, SavedPlacesKeepTheUsersPlaces) {
         ASSERT_EQ("(600, 500)", describe(console->SizeFull));
         ASSERT_EQ("(100, 80)", describe(console->Pos));
         GuiSettingsFile::save(path, &fit);
+        waitForWrites();
         ASSERT_NE(std::string::npos, readFileBytes(path).find(userPlace));
         finish();
 
@@ -364,6 +366,7 @@ TEST_F(GuiWindowFitTest, SavedPlacesKeepTheUsersPlaces) {
                 EXPECT_TRUE(consoleLineInside(display));
             }
             GuiSettingsFile::save(path, &fit); // as the GUI saves now and then
+            waitForWrites();
             std::string saved = readFileBytes(path);
             EXPECT_NE(std::string::npos, saved.find(userPlace)) << saved;
             EXPECT_NE(std::string::npos, saved.find(debugPlace)) << saved;

@@ -30,6 +30,7 @@
 #include "imgui_internal.h"
 #include "renderFrame.h"
 #include "commands/Command.h"
+#include "config.h"
 #include "system/Font.h"
 #include "system/FontTTF.h"
 #include "system/Window.h"
@@ -266,8 +267,11 @@ TEST(MemoryLimit, ALoadThatFindsNoMemoryFailsAndTheProgramGoesOn) {
              RunTime::setRunning(true);
              LogCapture log;
              int result = Command::command("sshot");
-             return outcome((result == -2) && log.contains("\"! (out of memory)", LOG_ERROR), log,
-                            "sshot-Error: Screenshot not written (-4)", [] {
+             // The numbered file it was for, named without an allocation.
+             std::string shot = testLevelDir() + "/sshots/" + VERSION_SHORT + "-0.png";
+             return outcome((result == -2) && log.containsExact("Error saving image \"" + shot +
+                                                                "\"! (out of memory)"),
+                            log, "sshot-Error: Screenshot not written (-4)", [] {
                                 return (Window::setSize(glm::ivec2(64, 64)) == 0) &&
                                        (Command::command("sshot") == 0);
                             });

@@ -24,6 +24,7 @@
 #include "support/GLTestContext.h"
 #include "support/LogCapture.h"
 #include "support/TestData.h"
+#include "support/Writes.h"
 #include "Render.h"
 #include "Room.h"
 #include "Sprite.h"
@@ -550,7 +551,7 @@ TEST_F(ScreenshotTest, WritesTheNextFreeNameTopRowFirst) {
                         TextureStorage::SYSTEM);
 
     // Which number comes next: take one shot and see.
-    ASSERT_EQ(Render::screenShot(base.c_str()), 0);
+    ASSERT_EQ(screenShotWritten(base), 0);
     int first = -1;
     for (int i = 0; i < 16 && first < 0; i++)
         if (exists(name(i)))
@@ -574,7 +575,7 @@ TEST_F(ScreenshotTest, WritesTheNextFreeNameTopRowFirst) {
     close(sock);
     ASSERT_EQ(fopen(sockName.c_str(), "rb"), nullptr);
 
-    ASSERT_EQ(Render::screenShot(base.c_str()), 0);
+    ASSERT_EQ(screenShotWritten(base), 0);
     EXPECT_TRUE(exists(name(first + 3)));
 
     f = fopen(name(first + 1).c_str(), "rb");
@@ -608,7 +609,7 @@ TEST_F(ScreenshotTest, WritesTheNextFreeNameTopRowFirst) {
     stbi_image_free(png);
 
     // The count went past every name tried: the next shot takes the next number.
-    ASSERT_EQ(Render::screenShot(base.c_str()), 0);
+    ASSERT_EQ(screenShotWritten(base), 0);
     EXPECT_TRUE(exists(name(first + 4)));
     unlink(sockName.c_str());
 }
@@ -616,7 +617,7 @@ TEST_F(ScreenshotTest, WritesTheNextFreeNameTopRowFirst) {
 TEST_F(ScreenshotTest, UnwritableFolderReportsFailure) {
     std::string missing = dir + "/missing/shot";
     LogCapture log;
-    EXPECT_LT(Render::screenShot(missing.c_str()), 0);
+    EXPECT_LT(screenShotWritten(missing), 0);
     std::vector<LogEntry> errors = log.entries(LOG_ERROR);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].text.rfind("Error saving image \"" + missing + "-", 0), 0u)

@@ -27,6 +27,7 @@
 #include "support/GuiContext.h"
 #include "support/LogCapture.h"
 #include "support/TestHelpers.h"
+#include "support/Writes.h"
 #include "utils/safeWrite.h"
 
 namespace {
@@ -304,7 +305,8 @@ TEST_F(ShimmedFileSystem, TheCleanUpLeavesALeftoverItCannotLock) {
     EXPECT_TRUE(namesIn(dir).empty());
 }
 
-// What the program itself writes there: its GUI settings and a screenshot.
+// What the program itself writes there, through its writer thread: its GUI
+// settings and a screenshot, each synced before its name and its folder after.
 TEST_F(ShimmedFileSystem, SettingsAndScreenshotsAreSavedWithoutLocks) {
     QUILLMOOR_REQUIRE_GL(glm::ivec2(64, 48));
     const std::string dir = shortTempDir("program-files");
@@ -318,9 +320,12 @@ TEST_F(ShimmedFileSystem, SettingsAndScreenshotsAreSavedWithoutLocks) {
     ImGui::Render();
     GuiSettingsFile::save(dir + "/imgui.ini");
     ImGui::DestroyContext();
-    ASSERT_EQ(0, Render::screenShot((dir + "/shot").c_str()));
+    ASSERT_EQ(0, screenShotWritten(dir + "/shot"));
 
     EXPECT_TRUE(log.entries(LOG_ERROR).empty()) << log.text();
+    EXPECT_EQ((std::vector<std::string>{"fsync file", "rename", "fsync folder", "fsync file",
+                                        "renameat2", "fsync folder"}),
+              syncsAndNames());
     EXPECT_NE(std::string::npos, readFileBytes(dir + "/imgui.ini").find("[Window][Saved]"));
     std::vector<std::string> names = namesIn(dir);
     ASSERT_EQ(2u, names.size());

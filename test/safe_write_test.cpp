@@ -26,6 +26,7 @@
 #include "support/GuiContext.h"
 #include "support/LogCapture.h"
 #include "support/TestHelpers.h"
+#include "support/Writes.h"
 #include "utils/TemporaryFile.h"
 #include "utils/inputLimits.h"
 #include "utils/safeWrite.h"
@@ -490,6 +491,7 @@ protected:
 TEST_F(GuiSettings, SavedSettingsAreReadBack) {
     frame();
     GuiSettingsFile::save(path);
+    waitForWrites();
     std::string saved = readFileBytes(path);
     EXPECT_NE(std::string::npos, saved.find("[Window][Saved]\nPos=120,80")) << saved;
 
@@ -549,7 +551,10 @@ TEST_F(GuiSettings, SettingsPastTheirLimitsAreNotRead) {
 TEST_F(GuiSettings, APipeAtTheNameNeverBlocks) {
     frame();
     ASSERT_EQ(0, mkfifo(path.c_str(), 0600));
-    EXPECT_TRUE(returnsInTime([this] { GuiSettingsFile::save(path); }));
+    EXPECT_TRUE(returnsInTime([this] {
+        GuiSettingsFile::save(path);
+        waitForWrites();
+    }));
     EXPECT_TRUE(fs::is_fifo(path));
 }
 
@@ -560,7 +565,9 @@ TEST_F(GuiSettings, AFailedSaveIsReportedOnceAndKeepsTheOldFile) {
     {
         FileSizeLimit limit(4);
         GuiSettingsFile::save(path);
+        waitForWrites();
         GuiSettingsFile::save(path);
+        waitForWrites();
     }
     std::vector<LogEntry> errors = log.entries(LOG_ERROR);
     ASSERT_EQ(1u, errors.size()) << log.text();
@@ -568,6 +575,7 @@ TEST_F(GuiSettings, AFailedSaveIsReportedOnceAndKeepsTheOldFile) {
     EXPECT_EQ("[Window][Old]\nPos=1,1\n", readFileBytes(path));
 
     GuiSettingsFile::save(path);
+    waitForWrites();
     EXPECT_NE(std::string::npos, readFileBytes(path).find("[Window][Saved]"));
     EXPECT_EQ(1u, log.entries(LOG_ERROR).size()) << log.text();
 
@@ -575,6 +583,7 @@ TEST_F(GuiSettings, AFailedSaveIsReportedOnceAndKeepsTheOldFile) {
     ASSERT_EQ(0, unlink(path.c_str()));
     ASSERT_EQ(0, symlink((dir + "/target").c_str(), path.c_str()));
     GuiSettingsFile::save(path);
+    waitForWrites();
     EXPECT_TRUE(log.contains("(a symbolic link)", LOG_ERROR)) << log.text();
     EXPECT_FALSE(fs::exists(dir + "/target"));
 }
@@ -589,7 +598,7 @@ TEST(SafeScreenshot, AFullDiskLeavesNoFileAndSaysWhy) {
     int result = 0;
     {
         FileSizeLimit limit(16);
-        result = Render::screenShot((dir + "/shot").c_str());
+        result = screenShotWritten(dir + "/shot");
     }
     EXPECT_LT(result, 0);
     EXPECT_EQ(0u, entriesIn(dir)) << "a partial screenshot was left";
@@ -605,7 +614,7 @@ TEST(SafeScreenshot, ALinkAtTheNameIsNotWrittenThrough) {
     QUILLMOOR_REQUIRE_GL(glm::ivec2(64, 48));
     const std::string dir = scratch("link-shot");
     const std::string base = dir + "/shot";
-    ASSERT_EQ(0, Render::screenShot((dir + "/probe").c_str()));
+    ASSERT_EQ(0, screenShotWritten(dir + "/probe"));
     int next = -1;
     for (const auto& entry : fs::directory_iterator(dir))
         next = std::stoi(entry.path().stem().string().substr(6)) + 1;
@@ -613,7 +622,7 @@ TEST(SafeScreenshot, ALinkAtTheNameIsNotWrittenThrough) {
     auto name = [&](int n) { return base + "-" + std::to_string(n) + ".png"; };
     ASSERT_EQ(0, symlink((dir + "/target").c_str(), name(next).c_str()));
 
-    ASSERT_EQ(0, Render::screenShot(base.c_str()));
+    ASSERT_EQ(0, screenShotWritten(base));
     EXPECT_FALSE(fs::exists(dir + "/target")) << "written where the link points";
     EXPECT_TRUE(fs::is_symlink(name(next)));
     EXPECT_GT(fs::file_size(name(next + 1)), 0u);

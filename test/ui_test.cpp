@@ -17,6 +17,8 @@
 #include "RunTime.h"
 #include "TextureManager.h"
 #include "UI.h"
+#include "commands/Command.h"
+#include "config.h"
 #include "imgui.h"
 #include "imgui_internal.h"
 #include "system/Shader.h"
@@ -24,6 +26,7 @@
 #include "support/GLTestContext.h"
 #include "support/GuiPlaces.h"
 #include "support/LogCapture.h"
+#include "support/TestHelpers.h"
 #include "support/UITest.h"
 
 namespace {
@@ -735,4 +738,38 @@ TEST_F(UITest, QuickTapMovesTheCamera) {
     glm::vec2 r1 = Camera::getRotation();
     EXPECT_LT(cameraChange(p1, r1), 0.001f) << "the camera kept moving";
     UI::display();
+}
+
+// A screenshot typed into the console is written by the writer thread; what
+// became of it reaches the console in a later frame, after the command's
+// echo: here, with no "sshots" folder, the renderer's reason and the
+// command's error line, while the command itself returned 0.
+TEST_F(UITest, AWriteResultReachesTheConsoleInALaterFrame) {
+    NoPixels noPixels;
+    const std::string base = RunTime::getBaseDir(), elsewhere = tempDir("test-ui", "no-sshots");
+    const std::string stem = elsewhere + "/sshots/" + VERSION_SHORT + "-";
+    const bool running = RunTime::isRunning();
+    RunTime::setBaseDir(elsewhere);
+    RunTime::setRunning(true);
+    Command::fillCommandList();
+    Console::setVisible(true);
+    loopFrames(2);
+    LogCapture log;
+    pushText("sshot");
+    pushTap(SDLK_RETURN);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!log.containsExact("sshot-Error: Screenshot not written (-2)") &&
+           (std::chrono::steady_clock::now() < deadline))
+        loopFrames(1);
+    RunTime::setBaseDir(base);
+    RunTime::setRunning(running);
+
+    std::vector<std::string> lines;
+    for (const LogEntry& e : log.entries())
+        lines.push_back(e.text);
+    ASSERT_EQ(3u, lines.size()) << log.text();
+    EXPECT_EQ("> sshot", lines[0]);
+    EXPECT_EQ(0u, lines[1].rfind("Error saving image \"" + stem, 0)) << lines[1];
+    EXPECT_NE(std::string::npos, lines[1].find(".png\"! (No such file or directory)")) << lines[1];
+    EXPECT_EQ("sshot-Error: Screenshot not written (-2)", lines[2]);
 }

@@ -35,6 +35,14 @@ int CommandLoad::execute(std::istream& args) {
     return Game::loadLevel(unquoted(map));
 }
 
+namespace {
+
+void reportNotWritten(int error) {
+    Log::get(LOG_USER) << "sshot-Error: Screenshot not written (" << error << ")" << '\n';
+}
+
+} // namespace
+
 CommandScreenshot::~CommandScreenshot() {}
 
 std::string CommandScreenshot::name() {
@@ -58,10 +66,14 @@ int CommandScreenshot::execute(std::istream& args) {
         return -1;
     }
 
-    int error = Render::screenShot(screenshotStem().c_str());
+    // The renderer logs why a screenshot fails; the user still learns it did,
+    // at once or, once the writer is done with it, in a later frame.
+    int error = Render::screenShot(screenshotStem().c_str(), [](int written) {
+        if (written != 0)
+            reportNotWritten(written);
+    });
     if (error != 0) {
-        // The renderer has logged why; the user still learns the command failed.
-        Log::get(LOG_USER) << "sshot-Error: Screenshot not written (" << error << ")" << '\n';
+        reportNotWritten(error);
         return -2;
     }
     return 0;

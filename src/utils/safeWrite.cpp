@@ -12,11 +12,13 @@
 namespace {
 
 // The permissions a plain open would give a new file: 0666 less the umask.
-mode_t newFileMode() {
+// Read once, as the program starts: the umask is read by setting it, which
+// would change it meanwhile for a file another thread makes.
+const mode_t newFileMode = [] {
     mode_t mask = umask(0);
     umask(mask);
     return 0666 & ~mask;
-}
+}();
 
 // Where an append's bytes went: from start to end of the file, in one piece
 // unless another writer's bytes came between two of its writes.
@@ -204,7 +206,7 @@ int replaceFile(const std::string& path, const std::string& bytes, std::string& 
 
     // The replaced file's permissions stay.
     return writeThroughTemporary(
-        path, exists ? (info.st_mode & 07777) : newFileMode(), bytes,
+        path, exists ? (info.st_mode & 07777) : newFileMode, bytes,
         [&](TemporaryFile& temporary) { return temporary.replace(path, reason); }, reason);
 }
 
@@ -238,7 +240,7 @@ int writeNumberedFile(const std::string& stem, const std::string& ending, int& n
     // Named before the write, so that a failed one names the file it was for.
     name = freeNumberedName(stem, ending, number);
     return writeThroughTemporary(
-        name, newFileMode(), bytes,
+        name, newFileMode, bytes,
         [&](TemporaryFile& temporary) {
             int error = 0;
             while ((error = temporary.takeFreeName(name, reason)) == writeTaken)
