@@ -20,6 +20,7 @@
 #include "support/GuiPlaces.h"
 #include "support/LogCapture.h"
 #include "support/TestHelpers.h"
+#include "support/Writes.h"
 
 namespace {
 
@@ -185,6 +186,7 @@ TEST_F(GuiSettingsLoad, WellFormedSettingsReadBack) {
     ImGui::SetWindowSize("Console", ImVec2(300, 200));
     frame();
     GuiSettingsFile::save(path, &fit);
+    waitForWrites();
     std::string saved = readFileBytes(path);
     ASSERT_NE(std::string::npos, saved.find(consolePlace)) << saved;
     ASSERT_NE(std::string::npos, saved.find(tableHeader(drawnTableId(), tableColumns))) << saved;
