@@ -384,8 +384,8 @@ TEST_F(CommandFramework, ConfigurationFailuresAreLoggedUpToTheirCap) {
 
 // A file runs its first configCommandLines command lines; comment and blank
 // lines are not counted, and the lines past the figure are counted in one
-// line. Of the lines that are costly however short, only the first few of
-// each kind run.
+// line. Of the lines that are costly however short, only the last few of
+// each kind run, so the file ends as if every one had run.
 TEST_F(CommandFramework, ConfigurationRunsUpToItsCommandLines) {
     const unsigned long figure = inputLimits::configCommandLines;
     std::string content;
@@ -417,15 +417,15 @@ TEST_F(CommandFramework, ConfigurationRunsUpToItsCommandLines) {
     Window::setFullscreen(false);
     cap.clear();
     EXPECT_EQ(Command::executeFile(path), 0);
-    EXPECT_EQ(Font::getFontName(), dir + "/font" + std::to_string(fonts - 1) + ".pc");
-    EXPECT_EQ(Window::getFullscreen(), switches % 2 == 1);
-    EXPECT_EQ(Window::getSize(), glm::ivec2(100 + sizes - 1, 100));
+    EXPECT_EQ(Font::getFontName(), dir + "/font" + std::to_string(fonts) + ".pc");
+    EXPECT_EQ(Window::getFullscreen(), switches % 2 == 0);
+    EXPECT_EQ(Window::getSize(), glm::ivec2(100 + sizes, 100));
     const std::pair<unsigned long, const char*> passedOver[] = {
         {fonts, "\"set font\""}, {switches, "\"set fullscreen\""}, {sizes, "\"set size\""}};
     for (const auto& kind : passedOver) {
-        EXPECT_TRUE(cap.containsExact("Configuration file \"" + path + "\": 1 more " + kind.second +
-                                      " line not run, past the " + std::to_string(kind.first) +
-                                      " it may run!"))
+        EXPECT_TRUE(cap.containsExact("Configuration file \"" + path + "\": 1 earlier " +
+                                      kind.second + " line not run, past the " +
+                                      std::to_string(kind.first) + " it may run!"))
             << cap.text();
     }
     Window::setFullscreen(false);

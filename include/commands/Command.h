@@ -42,11 +42,13 @@ public:
     static constexpr int fileNotOpened = -1;
     static constexpr int fileTooLarge = -2;
     static constexpr int fileOutOfMemory = -3;
+    static constexpr int fileNotRead = -4; // it could not be read again from its start
 
     // Runs a configuration file line by line: fileNotOpened, fileTooLarge,
-    // fileOutOfMemory, else 0 whatever its lines returned. Its first
-    // inputLimits::configCommandLines command lines run (of them only the
-    // first few that load a font or switch full screen), the rest are
+    // fileOutOfMemory, fileNotRead, else 0 whatever its lines returned. Its
+    // first inputLimits::configCommandLines command lines run (of them only
+    // the last few that load a font, switch full screen or size the window,
+    // each of which replaces what the one before set), the rest are
     // counted; the first CappedLog::defaultShown failing lines are logged
     // with their codes, the rest counted.
     static int executeFile(const std::string& file);

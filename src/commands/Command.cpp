@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <iomanip>
 #include <new>
 #include <sstream>
@@ -109,32 +111,41 @@ int Command::executeFile(const std::string& file) {
 namespace {
 
 // A count of one kind of line a configuration file runs, with its figure:
-// the lines past it are passed over and counted in one closing line.
+// the lines past it are passed over and counted in one closing line. Where
+// the lines of the kind were counted before (`total`), the last `figure` of
+// them run and the earlier ones are passed over: each replaces what the one
+// before it set, so the file ends as if all had run.
 class LineFigure {
 public:
-    LineFigure(const char* what, unsigned long figure) : what(what), figure(figure) {}
+    LineFigure(const char* what, unsigned long figure, unsigned long total = 0)
+        : what(what), figure(figure), passOver(total > figure ? total - figure : 0) {}
 
-    // Counts one line; false when it is past the figure.
-    bool admits() { return ++lines <= figure; }
+    // Counts one line; false when it is passed over.
+    bool admits() {
+        lines++;
+        return (lines > passOver) && (lines - passOver <= figure);
+    }
 
     void report(const std::string& file) const {
-        if (lines <= figure)
+        unsigned long passed = lines - std::min(lines - std::min(lines, passOver), figure);
+        if (passed == 0)
             return;
-        unsigned long more = lines - figure;
-        Log::get(LOG_ERROR) << "Configuration file \"" << file << "\": " << more << " more " << what
-                            << (more == 1 ? " line" : " lines") << " not run, past the " << figure
+        Log::get(LOG_ERROR) << "Configuration file \"" << file << "\": " << passed
+                            << (passOver > 0 ? " earlier " : " more ") << what
+                            << (passed == 1 ? " line" : " lines") << " not run, past the " << figure
                             << " it may run!" << '\n';
     }
 
 private:
     const char* what;
     unsigned long figure;
+    unsigned long passOver; // the earlier lines of the kind, passed over
     unsigned long lines = 0;
 };
 
-// Lines that are costly however short they are, of which a file runs only a
-// few: a font is loaded (seconds for one at the font figures), the window
-// switches its mode (a tenth of a second without a window manager) or
+// Lines that are costly however short they are, of which a file runs only
+// the last few: a font is loaded (seconds for one at the font figures), the
+// window switches its mode (a tenth of a second without a window manager) or
 // changes its size.
 struct CostlyLine {
     const char* command;
@@ -147,14 +158,29 @@ const CostlyLine costlyLines[] = {
     {"set", "fullscreen", "\"set fullscreen\"", inputLimits::configScreenModeSwitches},
     {"set", "size", "\"set size\"", inputLimits::configWindowSizes},
 };
+constexpr size_t costlyKinds = sizeof(costlyLines) / sizeof(costlyLines[0]);
+
+// The kind of costly line `line` is, or costlyKinds for none.
+size_t costlyKind(const std::string& line) {
+    std::istringstream words(line);
+    std::string command, argument;
+    words >> command >> argument;
+    for (size_t i = 0; i < costlyKinds; i++) {
+        if ((command == costlyLines[i].command) && (argument == costlyLines[i].argument))
+            return i;
+    }
+    return costlyKinds;
+}
 
 // What one configuration file runs: its first configCommandLines command
-// lines, of those only the first few costly ones of each kind.
+// lines, of those only the last few costly ones of each kind (counted in a
+// first pass over the file).
 class FileLineFigures {
 public:
-    FileLineFigures() : commandLines("command", inputLimits::configCommandLines) {
-        for (const CostlyLine& c : costlyLines)
-            costly.emplace_back(c.what, c.figure);
+    explicit FileLineFigures(const std::array<unsigned long, costlyKinds>& costlyTotals = {})
+        : commandLines("command", inputLimits::configCommandLines) {
+        for (size_t i = 0; i < costlyKinds; i++)
+            costly.emplace_back(costlyLines[i].what, costlyLines[i].figure, costlyTotals[i]);
     }
 
     // Counts a command line; false when it is passed over. `line` is its
@@ -162,16 +188,8 @@ public:
     bool admits(const std::string* line) {
         if (!commandLines.admits())
             return false;
-        if (line == nullptr)
-            return true;
-        std::istringstream words(*line);
-        std::string command, argument;
-        words >> command >> argument;
-        for (size_t i = 0; i < costly.size(); i++) {
-            if ((command == costlyLines[i].command) && (argument == costlyLines[i].argument))
-                return costly[i].admits();
-        }
-        return true;
+        size_t kind = (line == nullptr) ? costlyKinds : costlyKind(*line);
+        return (kind == costlyKinds) || costly[kind].admits();
     }
 
     void report(const std::string& file) const {
@@ -184,6 +202,30 @@ private:
     LineFigure commandLines;
     std::vector<LineFigure> costly;
 };
+
+// Whether a line read is a command line at all: comment and blank lines cost
+// nothing and are not counted.
+bool isCommandLine(LineRead read, const std::string& line) {
+    return (read == LineRead::TooLong) || !isBlankText(line);
+}
+
+// The costly lines of each kind among the command lines the file may run.
+std::array<unsigned long, costlyKinds> countCostlyLines(std::istream& in) {
+    std::array<unsigned long, costlyKinds> totals = {};
+    unsigned long commands = 0;
+    std::string line;
+    for (LineRead read;
+         (commands < inputLimits::configCommandLines) &&
+         ((read = readCommandLine(in, line, inputLimits::configLineBytes)) != LineRead::End);) {
+        if (!isCommandLine(read, line))
+            continue;
+        commands++;
+        size_t kind = (read == LineRead::TooLong) ? costlyKinds : costlyKind(line);
+        if (kind != costlyKinds)
+            totals[kind]++;
+    }
+    return totals;
+}
 
 } // namespace
 
@@ -209,14 +251,20 @@ int Command::runFile(const std::string& file) {
 
     CappedLog failures(LOG_ERROR, "Configuration file \"" + configFile + "\": ",
                        " more lines failed, not logged!\n");
-    FileLineFigures figures;
+    FileLineFigures figures(countCostlyLines(f.stream()));
+    f.stream().clear();
+    if (!f.stream().seekg(0)) {
+        Log::get(LOG_ERROR) << "Could not read configuration file \"" << configFile << "\" again!"
+                            << '\n';
+        return fileNotRead;
+    }
     std::string line;
     unsigned long number = 0;
     for (LineRead read; (read = readCommandLine(f.stream(), line, inputLimits::configLineBytes)) !=
                         LineRead::End;) {
         number++;
         bool tooLong = (read == LineRead::TooLong);
-        if ((!tooLong && isBlankText(line)) || !figures.admits(tooLong ? nullptr : &line))
+        if (!isCommandLine(read, line) || !figures.admits(tooLong ? nullptr : &line))
             continue;
         if (tooLong) {
             failures.line() << "Line " << number << " of \"" << configFile << "\" is longer than "
