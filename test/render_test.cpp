@@ -455,6 +455,39 @@ TEST_F(RenderTest, EntitiesAreDrawnOnlyWithTheirRoom) {
     EXPECT_EQ(countPixels(yellow), 0);
 }
 
+// A listed room draws its entities in the world's order (at equal depth the
+// first drawn keeps the pixel), and the next level's entities are found where
+// they stand, though there are as many as before.
+TEST_F(RenderTest, EntitiesAreDrawnInTheWorldsOrderOfTheLevelShown) {
+    struct Level {
+        std::vector<std::pair<int, int>> entities; // object id, room
+        glm::ivec3 shown, hidden;
+    };
+    const Level levels[] = {{{{7, 0}, {8, 1}, {8, 0}}, blue, yellow},
+                            {{{7, 1}, {8, 0}, {7, 1}}, yellow, blue}};
+    for (const Level& level : levels) {
+        empty();
+        fillTexture(0, TextureStorage::GAME, blue);
+        fillTexture(1, TextureStorage::GAME, yellow);
+        World& world = getWorld();
+        world.addSprite(new Sprite(0, 0, 0, 16 << 8, 16 << 8));
+        world.addSprite(new Sprite(1, 0, 0, 16 << 8, 16 << 8));
+        world.addSpriteSequence(new SpriteSequence(7, 0, 1));
+        world.addSpriteSequence(new SpriteSequence(8, 1, 1));
+        addRoom(around(500)); // listed
+        addRoom(behind(1));   // not in view
+        for (auto& e : level.entities)
+            world.addEntity(
+                new Entity(e.first, e.second, glm::vec3(0.0f, 0.0f, 1000.0f), glm::vec3(0.0f)));
+        Camera::setPosition(glm::vec3(0.0f));
+        Render::setMode(Texture);
+        Render::display();
+        ASSERT_EQ(listedRooms(), std::vector<int>{0});
+        EXPECT_GT(countPixels(level.shown), 50) << str(level.shown);
+        EXPECT_EQ(countPixels(level.hidden), 0) << str(level.hidden);
+    }
+}
+
 TEST_F(RenderTest, EmptyWorldDrawsTheClearedFrameAndTheFrustumOverlay) {
     Render::setMode(Texture);
     Camera::setPosition(glm::vec3(0.0f));
