@@ -43,6 +43,8 @@ public:
     const std::vector<TextureRun>& getRuns() const { return runs; }
     // Coloured part, after prepare: number of indices drawn.
     int getColorIndexCount() const;
+    // Coloured part, before prepare: number of polygons.
+    unsigned long getColoredPolygonCount() const { return colorFaceIndices.size(); }
 
 private:
     std::vector<unsigned short> faceIndices;
