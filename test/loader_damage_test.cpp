@@ -778,6 +778,7 @@ struct CountFigure {
     const char* section;
     uint64_t figure;
     std::function<LevelDescription(LevelGame, uint64_t n)> level;
+    bool everyGame = false; // the games lay these records out differently
 };
 
 LevelDescription withSmall(LevelGame game, std::function<void(LevelDescription&)> grow) {
@@ -791,7 +792,8 @@ std::vector<CountFigure> countFigures() {
         {"rooms", "Rooms", inputLimits::levelRooms,
          [](LevelGame g, uint64_t n) {
              return withSmall(g, [n](LevelDescription& d) { d.rooms.resize(n); });
-         }},
+         },
+         true},
         {"portals", "Rooms", inputLimits::levelPortals,
          [](LevelGame g, uint64_t n) {
              return withSmall(g, [n](LevelDescription& d) { // a room counts up to 65535
@@ -804,7 +806,8 @@ std::vector<CountFigure> countFigures() {
              return withSmall(g, [n](LevelDescription& d) {
                  d.rooms[1].statics.assign(n - d.rooms[0].statics.size(), {0, 0, 0, 0, 999});
              });
-         }},
+         },
+         true},
         {"sprites placed", "Rooms", inputLimits::levelRoomSprites,
          [](LevelGame g, uint64_t n) {
              return withSmall(g, [n](LevelDescription& d) {
@@ -863,16 +866,23 @@ std::vector<CountFigure> countFigures() {
              return withSmall(g, [n](LevelDescription& d) {
                  d.items.resize(n, {999, 0, 0, 0, 0, 0});
              });
-         }},
+         },
+         true},
     };
 }
 
 // At its figure a level loads; one record more and it is refused, saying
-// which figure and how many it found.
+// which figure and how many it found. A count is checked by the one reader
+// all games share: each row runs in one of the games, those whose records the
+// games lay out differently in all three.
 TEST_P(Damaged, CountsPastTheirFigureAreRefused) {
     LevelGame game = GetParam();
     std::string prefix = (game == LevelGame::TR1) ? "LoaderTR1: " : "LoaderTR2: ";
-    for (const CountFigure& c : countFigures()) {
+    std::vector<CountFigure> figures = countFigures();
+    for (size_t row = 0; row < figures.size(); row++) {
+        const CountFigure& c = figures[row];
+        if (!c.everyGame && (row % 3 != size_t(game)))
+            continue;
         SCOPED_TRACE(c.what);
         std::string path = writeTestLevel(c.level(game, c.figure));
         LogCapture log;

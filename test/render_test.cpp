@@ -435,7 +435,9 @@ TEST_F(RenderTest, RoomsAreDrawnFromLastFoundToFirst) {
     EXPECT_TRUE(near(pixel(inWall().x, inWall().y), green)) << str(pixel(inWall().x, inWall().y));
 }
 
-TEST_F(RenderTest, EntitiesAreDrawnOnlyWithTheirRoom) {
+// Object 7 a blue sprite, object 8 a yellow one; room 0 around the camera,
+// room 1 out of view.
+void blueAndYellowInTwoRooms() {
     fillTexture(0, TextureStorage::GAME, blue);
     fillTexture(1, TextureStorage::GAME, yellow);
     World& world = getWorld();
@@ -445,6 +447,11 @@ TEST_F(RenderTest, EntitiesAreDrawnOnlyWithTheirRoom) {
     world.addSpriteSequence(new SpriteSequence(8, 1, 1));
     addRoom(around(500)); // listed
     addRoom(behind(1));   // not in view
+}
+
+TEST_F(RenderTest, EntitiesAreDrawnOnlyWithTheirRoom) {
+    blueAndYellowInTwoRooms();
+    World& world = getWorld();
     world.addEntity(new Entity(7, 0, glm::vec3(-60.0f, 0.0f, 1000.0f), glm::vec3(0.0f)));
     world.addEntity(new Entity(8, 1, glm::vec3(60.0f, 0.0f, 1000.0f), glm::vec3(0.0f)));
     Camera::setPosition(glm::vec3(0.0f));
@@ -467,17 +474,9 @@ TEST_F(RenderTest, EntitiesAreDrawnInTheWorldsOrderOfTheLevelShown) {
                             {{{7, 1}, {8, 0}, {7, 1}}, yellow, blue}};
     for (const Level& level : levels) {
         empty();
-        fillTexture(0, TextureStorage::GAME, blue);
-        fillTexture(1, TextureStorage::GAME, yellow);
-        World& world = getWorld();
-        world.addSprite(new Sprite(0, 0, 0, 16 << 8, 16 << 8));
-        world.addSprite(new Sprite(1, 0, 0, 16 << 8, 16 << 8));
-        world.addSpriteSequence(new SpriteSequence(7, 0, 1));
-        world.addSpriteSequence(new SpriteSequence(8, 1, 1));
-        addRoom(around(500)); // listed
-        addRoom(behind(1));   // not in view
+        blueAndYellowInTwoRooms();
         for (auto& e : level.entities)
-            world.addEntity(
+            getWorld().addEntity(
                 new Entity(e.first, e.second, glm::vec3(0.0f, 0.0f, 1000.0f), glm::vec3(0.0f)));
         Camera::setPosition(glm::vec3(0.0f));
         Render::setMode(Texture);

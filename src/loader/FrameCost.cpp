@@ -20,26 +20,42 @@ FrameCost& operator+=(FrameCost& a, const FrameCost& b) {
     return a;
 }
 
+// Calls `use(i)` for every polygon (kinds: 0 quad, 1 triangle) that
+// preparing keeps: one `known(i)`, within the 16-bit vertex limit, as
+// triangulatePolygons keeps them.
+template <typename Known, typename Use>
+void forKeptPolygons(const std::vector<unsigned short>& kinds, Known known, Use use) {
+    unsigned long vertices = 0;
+    for (unsigned long i = 0; i < kinds.size(); i++) {
+        const unsigned int n = (kinds[i] == 0) ? 4 : 3;
+        if (!known(i) || (vertices + n > MAX_PREPARED_VERTICES))
+            continue;
+        vertices += n;
+        use(i);
+    }
+}
+
 // The textured polygons of a room or mesh by their object textures: one
 // draw call for each texture page they use.
 class PageCounter {
 public:
     explicit PageCounter(int pages) : seen(size_t(pages > 0 ? pages : 0), 0) {}
 
-    FrameCost count(const std::vector<unsigned int>& tiles) {
+    FrameCost count(const std::vector<unsigned short>& kinds,
+                    const std::vector<unsigned int>& tiles) {
         stamp++;
         FrameCost c;
         const unsigned long known = static_cast<unsigned long>(TextureManager::numTiles());
-        for (unsigned int t : tiles) {
-            if (t >= known)
-                continue;
-            c.polygons++;
-            int page = TextureManager::getTile(static_cast<int>(t))->getTexture();
-            if ((page < 0) || (size_t(page) >= seen.size()) || (seen[size_t(page)] == stamp))
-                continue;
-            seen[size_t(page)] = stamp;
-            c.draws++;
-        }
+        forKeptPolygons(
+            kinds, [&](unsigned long i) { return tiles[i] < known; },
+            [&](unsigned long i) {
+                c.polygons++;
+                int page = TextureManager::getTile(static_cast<int>(tiles[i]))->getTexture();
+                if ((page >= 0) && (size_t(page) < seen.size()) && (seen[size_t(page)] != stamp)) {
+                    seen[size_t(page)] = stamp;
+                    c.draws++;
+                }
+            });
         return c;
     }
 
@@ -97,9 +113,13 @@ public:
 
 private:
     FrameCost meshCost(Mesh& mesh) {
-        FrameCost c = pages.count(mesh.getFaceTextures());
-        if (mesh.getColoredPolygonCount() > 0) {
-            c.polygons += mesh.getColoredPolygonCount();
+        FrameCost c = pages.count(mesh.getFaceIndices(), mesh.getFaceTextures());
+        uint64_t coloured = 0;
+        forKeptPolygons(
+            mesh.getColoredFaceKinds(), [](unsigned long) { return true; },
+            [&coloured](unsigned long) { coloured++; });
+        if (coloured > 0) {
+            c.polygons += coloured;
             c.draws++;
         }
         return c;
@@ -117,7 +137,8 @@ private:
     }
 
     FrameCost roomCost(Room& room) {
-        FrameCost c = pages.count(room.getRoomMesh().getFaceTextures());
+        FrameCost c =
+            pages.count(room.getRoomMesh().getFaceIndices(), room.getRoomMesh().getFaceTextures());
         for (unsigned long i = 0; i < room.sizeModels(); i++)
             c += staticMeshCost(
                 DrawablesById::find(ids.lastMesh, room.getModel(i).getStaticMeshId()));

@@ -80,16 +80,12 @@ void levelSeeds() {
         trees.moveables.resize(inputLimits::levelMoveables, trees.moveables[0]);
         seed("fuzz_level", std::string(names[g]) + "-many-mesh-trees", writeLevel(trees).bytes);
 
-        // Counts at the figures a level may hold (what they place draws
-        // nothing), one past the rooms' figure, and items whose models draw
-        // more in a frame than a level may.
-        LevelDescription counted = smallLevel(games[g]);
-        counted.items.resize(inputLimits::levelItems, {999, 0, 0, 0, 0, 0});
-        counted.rooms[1].statics.assign(inputLimits::levelRoomStatics - 1, {0, 0, 0, 0, 999});
-        counted.rooms[1].sprites.assign(inputLimits::levelRoomSprites - 1, {0, 999});
-        counted.rooms[1].portals.resize(inputLimits::levelPortals / 2, LevelPortal{999, {}, {}});
-        seed("fuzz_level", std::string(names[g]) + "-counts-at-the-figures",
-             writeLevel(counted).bytes);
+        // As many items as a level may count (drawing nothing), one room more
+        // than it may count, and items whose models draw more in a frame
+        // than a level may.
+        LevelDescription items = smallLevel(games[g]);
+        items.items.resize(inputLimits::levelItems, {999, 0, 0, 0, 0, 0});
+        seed("fuzz_level", std::string(names[g]) + "-items-at-the-figure", writeLevel(items).bytes);
         LevelDescription rooms = smallLevel(games[g]);
         rooms.rooms.resize(inputLimits::levelRooms + 1);
         seed("fuzz_level", std::string(names[g]) + "-rooms-past-the-figure",
