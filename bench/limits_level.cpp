@@ -245,8 +245,9 @@ LevelDescription roomsFullOfPortals() {
     return d;
 }
 
-// Items looking their id up in full tables (the last sprite sequence has
-// it), each drawing a sprite.
+// Items looking their id up in full tables: as many as a frame may draw
+// find it in the last sprite sequence and draw a sprite, the others find
+// nothing.
 LevelDescription itemsAtTheFigure(LevelGame game) {
     LevelDescription d = stage(game);
     addPages(d, 1);
@@ -267,9 +268,10 @@ LevelDescription itemsAtTheFigure(LevelGame game) {
     d.spriteTextures = {LevelSpriteTexture{}};
     for (uint32_t i = 0; i < inputLimits::levelSpriteSequences; i++)
         d.spriteSequences.push_back({int32_t(7000 + i), -1, 0});
-    const int16_t id = int16_t(7000 + inputLimits::levelSpriteSequences - 1);
+    const int16_t drawn = int16_t(7000 + inputLimits::levelSpriteSequences - 1);
     for (uint32_t i = 1; i < inputLimits::levelItems; i++)
-        d.items.push_back(itemInView(id, i, inputLimits::levelItems));
+        d.items.push_back(itemInView((i < inputLimits::levelFrameDraws) ? drawn : int16_t(20000), i,
+                                     inputLimits::levelItems));
     return d;
 }
 
@@ -292,13 +294,13 @@ LevelDescription itemsOutsideTheRoomsInView() {
 }
 
 // Static objects placed in the rooms, each looking its static mesh up in a
-// full table and drawing a mesh of one page, of as many quads as the frame
-// figures allow.
+// full table; as many as a frame may draw find one, a mesh of one page and
+// as many quads as the frame's polygons allow, the others none.
 LevelDescription staticsAtTheFigure() {
     LevelDescription d = stage(LevelGame::TR2);
     addPages(d, 1);
     d.meshes = {
-        gridMesh(uint32_t(inputLimits::levelFramePolygons / inputLimits::levelRoomStatics) - 1, 1)};
+        gridMesh(uint32_t(inputLimits::levelFramePolygons / inputLimits::levelFrameDraws) - 1, 1)};
     for (uint32_t i = 0; i < inputLimits::levelStaticMeshes; i++) {
         LevelStaticMesh s;
         s.id = uint32_t(100 + i % 100); // the last of each id wins: every search runs to the end
@@ -306,12 +308,14 @@ LevelDescription staticsAtTheFigure() {
     }
     for (uint32_t i = 0; i < inputLimits::levelRoomStatics; i++) {
         LevelItem at = itemInView(0, i, inputLimits::levelRoomStatics);
-        d.rooms[0].statics.push_back({at.x, at.y, at.z, 0, uint16_t(100 + i % 100)});
+        uint16_t id = (i < inputLimits::levelFrameDraws) ? uint16_t(100 + i % 100) : 999;
+        d.rooms[0].statics.push_back({at.x, at.y, at.z, 0, id});
     }
     return d;
 }
 
-// Sprites placed in the rooms, every one drawn.
+// Sprites placed in the rooms, as many drawn as a frame may draw, the others
+// naming no sprite.
 LevelDescription roomSpritesAtTheFigure() {
     LevelDescription d = stage(LevelGame::TR2);
     addPages(d, 1);
@@ -319,7 +323,8 @@ LevelDescription roomSpritesAtTheFigure() {
     for (uint32_t i = 0; i < inputLimits::levelRoomSprites; i++) {
         LevelItem at = itemInView(0, i, inputLimits::levelRoomSprites);
         d.rooms[0].vertices.push_back(vertex(at.x, at.y, at.z));
-        d.rooms[0].sprites.push_back({uint16_t(i), 0});
+        d.rooms[0].sprites.push_back(
+            {uint16_t(i), uint16_t((i < inputLimits::levelFrameDraws) ? 0 : 999)});
     }
     return d;
 }
@@ -519,16 +524,17 @@ void viewEveryRoom() {
     Camera::setPosition(glm::vec3((low.x + high.x) / 2, (low.y + high.y) / 2, low.z - width));
 }
 
-// 12 copies of WALL.TR2's 106 items make 15,217 draw calls with every room in
+// 6 copies of WALL.TR2's 106 items make 7,735 draw calls with every room in
 // view, the most within levelFrameDraws.
-const uint32_t wallItemCopies = 12;
+const uint32_t wallItemCopies = 6;
 
-bool wallItems(const std::string& dir) {
+// WALL.TR2 with its items `copies` times.
+bool wallItems(const std::string& dir, uint32_t copies) {
     std::string wall = testDataPath("tr2/WALL.TR2");
     FoundLevel level;
     if (wall.empty() || !findSections(readWholeFile(wall), LevelGame::TR2, level))
         return false;
-    repeatRecords(level, "items", recordsTR2.item(), wallItemCopies);
+    repeatRecords(level, "items", recordsTR2.item(), copies);
     return writeFile(dir + "/WALL.TR2", level.bytes);
 }
 
@@ -551,9 +557,16 @@ const int real = [] {
              },
              frames});
     }
-    addLimitCase({"level/items-wall", "levelFrameDraws (WALL.TR2's items)", wallItems,
-                  [](const std::string& dir) { return loadWithConsole(dir + "/WALL.TR2"); }, frames,
-                  true});
+    auto wallWithConsole = [](const std::string& dir) {
+        return loadWithConsole(dir + "/WALL.TR2");
+    };
+    addLimitCase({"level/items-wall", "levelFrameDraws (WALL.TR2's items)",
+                  [](const std::string& dir) { return wallItems(dir, wallItemCopies); },
+                  wallWithConsole, frames, true});
+    // The tester's level: 1,060,000 items, refused.
+    addLimitCase({"level/items-wall-10000-times", "levelItems (WALL.TR2's items)",
+                  [](const std::string& dir) { return wallItems(dir, 10000); }, wallWithConsole,
+                  frames, true});
     return 0;
 }();
 

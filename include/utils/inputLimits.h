@@ -37,10 +37,10 @@ constexpr uint64_t levelRecordDecodeBytes = uint64_t(128) << 20;
 // What a level may count, where the time a load or a frame takes follows the
 // count rather than the bytes: each record makes GL buffers, an audio source
 // or an object the renderer walks, or is looked up by id among others. The
-// three real levels hold at most 165 rooms, 142 items, 123 static objects and
-// 81 sprites placed in rooms, 373 meshes, 183 sprites, 93 moveables, 17 static
-// meshes, 33 sprite sequences, 2462 object textures, 16 animated textures
-// and 10 sound sources.
+// three real levels hold at most 165 rooms, 539 portals, 142 items, 123 static
+// objects and 81 sprites placed in rooms, 373 meshes, 183 sprites, 93
+// moveables, 17 static meshes, 33 sprite sequences, 2462 object textures, 16
+// animated textures and 10 sound sources.
 constexpr uint32_t levelRooms = 4096;
 constexpr uint32_t levelPortals = 65536;
 constexpr uint32_t levelItems = 16384;
@@ -59,9 +59,10 @@ constexpr uint32_t levelSoundSources = 16384;
 // What one frame may draw of a level when every room is in view (the camera
 // outside them all): the draw calls (a room or mesh one for each texture page
 // its faces use and one for its coloured faces, a sprite one) and the
-// polygons. The real levels draw at most DRAWS draw calls and POLYS polygons
-// so.
-constexpr uint64_t levelFrameDraws = 16384;
+// polygons. The real levels take at most 1816 draw calls and 26741 polygons
+// so; on the software renderer of a quiet machine a draw call that binds
+// another page costs 5 to 10 us, a small polygon in view about 0.5 us.
+constexpr uint64_t levelFrameDraws = 8192;
 constexpr uint64_t levelFramePolygons = 131072;
 
 constexpr uint32_t samples = 4096;                           // in one MAIN.SFX or level
