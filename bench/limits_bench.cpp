@@ -50,10 +50,14 @@ struct Report {
     int code = 0;
     double runSeconds = 0.0;
     double frameSeconds = 0.0; // all frames after the run
+    double firstFrame = 0.0;   // seconds: the driver builds its shader variants in it
     double slowestFrame = 0.0; // seconds
-    long peakKiB = 0;          // the child's peak resident size
-    bool finished = false;     // the child reported and exited
-    bool killed = false;       // past the deadline
+    // The child's peak resident size: its own high-water mark once it has run
+    // (the kernel's account at exit also holds the parent's, whose memory
+    // the child shared until it started).
+    long peakKiB = 0;
+    bool finished = false; // the child reported and exited
+    bool killed = false;   // past the deadline
 };
 
 const LimitCase* findCase(const std::string& name) {
@@ -104,12 +108,14 @@ int runChild(const std::string& name, const std::string& dir) {
             drawFrame(*c);
             double took = wallSeconds() - f;
             r.frameSeconds += took;
+            if (i == 0)
+                r.firstFrame = took;
             r.slowestFrame = std::max(r.slowestFrame, took);
         }
         Sound::shutdown();
     }
-    dprintf(reportDescriptor, "%d %.6f %.6f %.6f\n", r.code, r.runSeconds, r.frameSeconds,
-            r.slowestFrame);
+    dprintf(reportDescriptor, "%d %.6f %.6f %.6f %.6f %ld\n", r.code, r.runSeconds, r.frameSeconds,
+            r.firstFrame, r.slowestFrame, peakResidentKiB());
     return 0;
 }
 
@@ -185,8 +191,8 @@ Report runInChild(const LimitCase& c, const std::string& dir) {
     if (wait4(pid, &status, 0, &usage) == pid)
         r.peakKiB = usage.ru_maxrss;
     if (!r.killed && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-        (std::sscanf(line.c_str(), "%d %lf %lf %lf", &r.code, &r.runSeconds, &r.frameSeconds,
-                     &r.slowestFrame) == 4))
+        (std::sscanf(line.c_str(), "%d %lf %lf %lf %lf %ld", &r.code, &r.runSeconds,
+                     &r.frameSeconds, &r.firstFrame, &r.slowestFrame, &r.peakKiB) == 6))
         r.finished = true;
     return r;
 }
@@ -217,6 +223,9 @@ void measure(benchmark::State& state, const LimitCase& c) {
         state.counters["run_s"] = r.runSeconds;
         state.counters["frames_s"] = r.frameSeconds;
         state.counters["slowest_frame_ms"] = r.slowestFrame * 1000.0;
+        // The rate after the first frame, which also builds the driver's shaders.
+        double later = r.frameSeconds - r.firstFrame;
+        state.counters["fps"] = ((c.frames > 1) && (later > 0.0)) ? (c.frames - 1) / later : 0.0;
         state.counters["peak_MiB"] = double(r.peakKiB) / 1024.0;
         state.counters["file_MiB"] = double(treeApparent) / (1024.0 * 1024.0);
         state.counters["held_MiB"] = double(treeHeld) / (1024.0 * 1024.0);

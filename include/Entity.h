@@ -18,6 +18,16 @@ public:
 
     void display(glm::mat4 VP);
 
+    // The drawable of an entity whose id the skeletal model `model`, the
+    // static mesh `mesh` and the sprite sequence `sprite` have, the first of
+    // each kind (-1: none of that kind): a sprite sequence wins over the
+    // others, a skeletal model over a static mesh. cacheType -1 for none.
+    struct Drawable {
+        int cache;
+        int cacheType;
+    };
+    static Drawable chooseDrawable(int model, int mesh, int sprite);
+
     int getID() const { return id; }
     int getRoom() const { return room; }
     glm::vec3 getPosition() const { return position; }

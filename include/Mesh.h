@@ -43,6 +43,8 @@ public:
     const std::vector<TextureRun>& getRuns() const { return runs; }
     // Coloured part, after prepare: number of indices drawn.
     int getColorIndexCount() const;
+    // Coloured part, before prepare: kind per polygon (0 quad, 1 triangle).
+    const std::vector<unsigned short>& getColoredFaceKinds() const { return colorFaceIndices; }
 
 private:
     std::vector<unsigned short> faceIndices;

@@ -20,29 +20,46 @@ Entity::Entity(int id, int room, glm::vec3 position, glm::vec3 angles)
     placement = glm::rotate(translation, angles.y, glm::vec3(0.0f, 1.0f, 0.0f));
 }
 
-// Skeletal models, then static meshes, then sprite sequences; the first match
-// of a kind wins within it, and a sprite sequence wins over the other kinds.
+Entity::Drawable Entity::chooseDrawable(int model, int mesh, int sprite) {
+    if (sprite >= 0)
+        return {sprite, CACHE_SPRITE};
+    if (model >= 0)
+        return {model, CACHE_MODEL};
+    if (mesh >= 0)
+        return {mesh, CACHE_MESH};
+    return {-1, -1};
+}
+
+namespace {
+
+// The first of `count` drawables whose `id(i)` is `id`, -1 for none.
+template <typename Id> int firstWithId(unsigned long count, int id, Id idOf) {
+    for (unsigned long i = 0; i < count; i++) {
+        if (idOf(i) == id)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+} // namespace
+
+// The first drawable of each kind with the entity's id, one chosen of them.
 void Entity::findDrawable() {
     World& world = getWorld();
-    for (unsigned long i = 0; (i < world.sizeSkeletalModel()) && (cache == -1); i++) {
-        if (world.getSkeletalModel(i)->getID() == id) {
-            cacheType = CACHE_MODEL;
-            cache = static_cast<int>(i);
-        }
-    }
-    for (unsigned long i = 0; (i < world.sizeStaticMesh()) && (cache == -1); i++) {
-        if (world.getStaticMesh(i)->getID() == id) {
-            cacheType = CACHE_MESH;
-            cache = static_cast<int>(i);
-        }
-    }
-    for (unsigned long i = 0; i < world.sizeSpriteSequence(); i++) {
-        if (world.getSpriteSequence(i)->getID() == id) {
-            cacheType = CACHE_SPRITE;
-            cache = static_cast<int>(i);
-            break;
-        }
-    }
+    int model = firstWithId(world.sizeSkeletalModel(), id, [&world](unsigned long i) {
+        return world.getSkeletalModel(i)->getID();
+    });
+    // A static mesh matters only where no model has the id.
+    int mesh =
+        (model >= 0) ? -1 : firstWithId(world.sizeStaticMesh(), id, [&world](unsigned long i) {
+            return world.getStaticMesh(i)->getID();
+        });
+    int sprite = firstWithId(world.sizeSpriteSequence(), id, [&world](unsigned long i) {
+        return world.getSpriteSequence(i)->getID();
+    });
+    Drawable d = chooseDrawable(model, mesh, sprite);
+    cache = d.cache;
+    cacheType = d.cacheType;
 }
 
 void Entity::display(glm::mat4 VP) {

@@ -29,6 +29,66 @@ static const int roomListBudget = 10;
 // A level may name rooms it does not have; that is said once per level.
 static bool badRoomReported = false;
 
+namespace {
+
+// The world's entities by the room they stand in, each room's in world order,
+// so that a frame touches only the entities of the rooms it draws. Made again
+// whenever the world's entity count is not the one it was made for, and on
+// every clearRoomList (a level loaded or emptied).
+class EntitiesByRoom {
+public:
+    void forget() { indexed = false; }
+
+    // The entities standing in room `room`, as indices into the world's list.
+    template <typename Draw> void forEachIn(World& world, int room, Draw draw) {
+        if (!indexed || (entries.size() != world.sizeEntity()))
+            index(world);
+        auto first = std::lower_bound(entries.begin(), entries.end(), Entry{room, 0});
+        for (auto it = first; (it != entries.end()) && (it->room == room); ++it)
+            draw(world.getEntity(it->entity));
+    }
+
+private:
+    struct Entry {
+        int room;
+        unsigned long entity;
+        bool operator<(const Entry& o) const {
+            return (room != o.room) ? (room < o.room) : (entity < o.entity);
+        }
+    };
+
+    void index(World& world) {
+        entries.clear();
+        entries.reserve(world.sizeEntity());
+        for (unsigned long i = 0; i < world.sizeEntity(); i++)
+            entries.push_back({world.getEntity(i)->getRoom(), i});
+        std::sort(entries.begin(), entries.end());
+        indexed = true;
+    }
+
+    std::vector<Entry> entries;
+    bool indexed = false;
+};
+
+EntitiesByRoom entitiesByRoom;
+
+// Where each of the world's rooms stands in the room list, so a portal's room
+// is found there at once: a room counts as listed only where the list really
+// holds it at that place, whoever emptied the list since.
+std::vector<size_t> listedAt;
+
+bool isListed(unsigned long room, Room* r) {
+    return (room < listedAt.size()) && (listedAt[room] < Render::roomList.size()) &&
+           (Render::roomList[listedAt[room]] == r);
+}
+
+void addToList(unsigned long room, Room* r) {
+    listedAt[room] = Render::roomList.size();
+    Render::roomList.push_back(r);
+}
+
+} // namespace
+
 static void reportBadRoom(int index, int from) {
     if (badRoomReported)
         return;
@@ -69,16 +129,11 @@ void Render::display() {
 
     glm::mat4 VP = Camera::getProjectionMatrix() * Camera::getViewMatrix();
     World& world = getWorld();
-    unsigned long entities = world.sizeEntity();
     for (auto it = roomList.rbegin(); it != roomList.rend(); ++it) {
         Room* room = *it;
         room->display(VP);
-        int index = room->getIndex();
-        for (unsigned long i = 0; i < entities; i++) {
-            Entity* entity = world.getEntity(i);
-            if (entity->getRoom() == index)
-                entity->display(VP);
-        }
+        entitiesByRoom.forEachIn(world, room->getIndex(),
+                                 [&VP](Entity* entity) { entity->display(VP); });
     }
 
     if (displayViewFrustum)
@@ -99,6 +154,7 @@ int Render::findRoom(glm::vec3 position) {
 
 void Render::clearRoomList() {
     roomList.clear();
+    entitiesByRoom.forget();
     badRoomReported = false;
 }
 
@@ -109,6 +165,8 @@ void Render::buildRoomList(int room, int budget) {
     // No room is listed twice, so this is the most the list can hold.
     if (roomList.capacity() < rooms)
         roomList.reserve(rooms);
+    if (listedAt.size() < rooms)
+        listedAt.resize(rooms);
 
     if (room < -1) {
         buildRoomList(findRoom(Camera::getPosition()), budget);
@@ -119,7 +177,7 @@ void Render::buildRoomList(int room, int budget) {
         for (unsigned long i = 0; i < rooms; i++) {
             Room* r = world.getRoom(i);
             if (Camera::boxInFrustum(r->getBoundingBox()))
-                roomList.push_back(r);
+                addToList(i, r);
         }
         return;
     }
@@ -132,7 +190,7 @@ void Render::buildRoomList(int room, int budget) {
     Room* r = world.getRoom(static_cast<unsigned long>(room));
     if (!Camera::boxInFrustum(r->getBoundingBox()))
         return;
-    roomList.push_back(r);
+    addToList(static_cast<unsigned long>(room), r);
 
     for (unsigned long p = 0; p < r->sizePortals(); p++) {
         int adjoining = r->getPortal(p).getAdjoiningRoom();
@@ -141,7 +199,7 @@ void Render::buildRoomList(int room, int budget) {
             continue;
         }
         Room* next = world.getRoom(static_cast<unsigned long>(adjoining));
-        if (std::find(roomList.begin(), roomList.end(), next) != roomList.end())
+        if (isListed(static_cast<unsigned long>(adjoining), next))
             continue;
         if (budget > 0) {
             budget--;

@@ -13,6 +13,7 @@
 #include "support/GLTestContext.h"
 #include "support/LevelWriterFiles.h"
 #include "system/Sound.h"
+#include "utils/inputLimits.h"
 
 World& getWorld();
 
@@ -54,7 +55,8 @@ TEST(FuzzRegression, RecordsDroppedInBulkLogAFewEntries) {
 // Every other kind of dropped record logged one entry per record as well: a
 // 4 MB file of a million bad mesh pointers added a million entries and kept
 // a million empty stand-in meshes (about 460 MB). Each kind is now named a
-// few times, then counted, and the stand-ins spend the decoding budget.
+// few times, then counted, and the stand-ins spend the decoding budget. The
+// floods are as large as a level may count them (inputLimits).
 TEST(FuzzRegression, FloodsOfBadRecordsKeepLogAndMemorySmall) {
     QUILLMOOR_REQUIRE_GL();
     Sound::initialize(); // the TR1 samples load where there is an audio device
@@ -67,30 +69,32 @@ TEST(FuzzRegression, FloodsOfBadRecordsKeepLogAndMemorySmall) {
         return uint32_t(w.sections.at("meshpointers") - w.sections.at("meshdata") - 4);
     };
     const Flood floods[] = {
-        {"a million odd mesh pointers",
+        {"odd mesh pointers",
          [](LevelDescription& d, const WrittenLevel&) {
-             d.extraMeshPointers.assign(1000000, 1);
+             d.extraMeshPointers.assign(inputLimits::levelMeshes - d.meshes.size(), 1);
              return true;
          }},
         {"mesh pointers past the mesh data",
          [&](LevelDescription& d, const WrittenLevel& w) {
-             d.extraMeshPointers.assign(200000, meshDataEnd(w) + 2);
+             d.extraMeshPointers.assign(inputLimits::levelMeshes - d.meshes.size(),
+                                        meshDataEnd(w) + 2);
              return true;
          }},
         {"mesh records running past the mesh data",
          [&](LevelDescription& d, const WrittenLevel& w) {
-             d.extraMeshPointers.assign(200000, meshDataEnd(w) - 4);
+             d.extraMeshPointers.assign(inputLimits::levelMeshes - d.meshes.size(),
+                                        meshDataEnd(w) - 4);
              return true;
          }},
         {"meshes with faces naming missing vertices",
          [](LevelDescription& d, const WrittenLevel&) {
              d.meshes[0].texturedFaces[0].vertices[0] = 9;
-             d.extraMeshPointers.assign(50000, 0);
+             d.extraMeshPointers.assign(inputLimits::levelMeshes - d.meshes.size(), 0);
              return true;
          }},
         {"static meshes naming missing meshes",
          [](LevelDescription& d, const WrittenLevel&) {
-             d.staticMeshes.assign(125000, d.staticMeshes[0]);
+             d.staticMeshes.assign(inputLimits::levelStaticMeshes, d.staticMeshes[0]);
              for (auto& s : d.staticMeshes)
                  s.mesh = 999;
              return true;
@@ -98,13 +102,13 @@ TEST(FuzzRegression, FloodsOfBadRecordsKeepLogAndMemorySmall) {
         {"moveables naming missing meshes",
          [](LevelDescription& d, const WrittenLevel&) {
              d.moveables[0].startingMesh = 60000;
-             d.moveables.resize(50000, d.moveables[0]);
+             d.moveables.resize(inputLimits::levelMoveables, d.moveables[0]);
              return true;
          }},
         {"moveables whose key frames run past the frame data",
          [](LevelDescription& d, const WrittenLevel&) {
              d.moveables[0].frameOffset = uint32_t(d.frames.size() * 2 - 4);
-             d.moveables.resize(50000, d.moveables[0]);
+             d.moveables.resize(inputLimits::levelMoveables, d.moveables[0]);
              return true;
          }},
         {"rooms each with a bad polygon, sprite and portal",
@@ -114,7 +118,7 @@ TEST(FuzzRegression, FloodsOfBadRecordsKeepLogAndMemorySmall) {
              r.sprites = {{9, 0}};
              r.portals.push_back(r.portals[0]);
              r.portals.back().room = 0xFFFF;
-             d.rooms.resize(20000, r);
+             d.rooms.resize(inputLimits::levelRooms, r);
              return true;
          }},
         {"samples past the sample block",

@@ -426,7 +426,7 @@ TEST_P(Damaged, SparseFilesBuyNeitherMemoryNorTime) {
         {"moveables copying a mesh-tree list",
          [](LevelDescription& d) {
              d.meshTrees.resize(4000);
-             d.moveables.resize(4000, d.moveables[0]);
+             d.moveables.resize(inputLimits::levelMoveables, d.moveables[0]);
          },
          4},
     };
@@ -612,9 +612,9 @@ TEST_P(Damaged, RecordsAddUpInOneBudgetForTheWholeLevel) {
 }
 
 // Every offset naming a TR1 sample copies it into the audio layer: the copies
-// are claimed too. Moveables that make nothing (their key frames lie past the
-// frame data) are claimed as counted; they leave 5 MB for 30 copies of a
-// 256 kB sample.
+// are claimed too. Room quads are claimed as counted, also when they name a
+// vertex the room does not have and are dropped; these leave 5 MB for 30
+// copies of a 256 kB sample.
 TEST_P(Damaged, SampleCopiesCountAgainstTheBudget) {
     if (GetParam() != LevelGame::TR1)
         return;
@@ -622,13 +622,29 @@ TEST_P(Damaged, SampleCopiesCountAgainstTheBudget) {
     d.game = LevelGame::TR1;
     d.samples = {makeWave(11025, 1 << 18)};
     d.sampleOffsets.assign(30, 0);
-    WrittenLevel w = writeLevel(d);
     // The file holds enough bytes for the whole of what a level may hold.
-    uint32_t moveables = (inputLimits::levelDecodedBytes - (5 << 20)) / recordMemory::moveable;
-    size_t at = w.sections.at("moveables");
-    patchU32(w.bytes, at, moveables);
-    w.bytes.insert(w.bytes.begin() + long(at + 4), moveables * LevelRecords::moveable, 0);
-    std::string path = writeTestBytes(w.bytes, "level.phd");
+    const uint64_t quads = (inputLimits::levelDecodedBytes - (5 << 20)) / recordMemory::quad;
+    const size_t rooms = size_t(quads / 0xFFFF) + 1;
+    d.rooms.assign(rooms, LevelRoom{});
+    WrittenLevel w = writeLevel(d);
+    const size_t first = w.sections.at("rooms") + 2;
+    const size_t roomBytes = (w.sections.at("floordata") - first) / rooms;
+    const uint8_t quad[LevelRecords::quad] = {1, 0, 1, 0, 1, 0, 1, 0, 0, 0};
+    std::vector<uint8_t> bytes(w.bytes.begin(), w.bytes.begin() + long(first));
+    bytes.reserve(w.bytes.size() + quads * sizeof(quad));
+    for (size_t i = 0; i < rooms; i++) {
+        auto room = w.bytes.begin() + long(first + i * roomBytes);
+        auto count = room + LevelRecords::roomHeader + 2; // after the vertex count
+        bytes.insert(bytes.end(), room, count);
+        uint16_t n = uint16_t(std::min<uint64_t>(quads - i * 0xFFFF, 0xFFFF));
+        bytes.push_back(uint8_t(n & 0xFF));
+        bytes.push_back(uint8_t(n >> 8));
+        for (uint16_t f = 0; f < n; f++)
+            bytes.insert(bytes.end(), quad, quad + sizeof(quad));
+        bytes.insert(bytes.end(), count + 2, room + long(roomBytes));
+    }
+    bytes.insert(bytes.end(), w.bytes.begin() + long(first + rooms * roomBytes), w.bytes.end());
+    std::string path = writeTestBytes(bytes, "level.phd");
 
     LogCapture log;
     EXPECT_EQ(Game::loadLevel(path), -2) << log.text();
@@ -700,12 +716,12 @@ TEST_P(Damaged, RecordsNamedOverAndOverCannotMultiplyTheFile) {
         {"one large mesh behind every pointer",
          [](LevelDescription& d) {
              d.meshes[0].vertices.resize(5000);
-             d.extraMeshPointers.assign(20000, 0);
+             d.extraMeshPointers.assign(inputLimits::levelMeshes - d.meshes.size(), 0);
          }},
         {"many moveables copying a long mesh-tree list",
          [](LevelDescription& d) {
              d.meshTrees.resize(20000);
-             d.moveables.resize(4000, d.moveables[0]);
+             d.moveables.resize(inputLimits::levelMoveables, d.moveables[0]);
          }},
     };
     for (auto& c : cases) {
@@ -726,6 +742,200 @@ TEST_P(Damaged, RecordsNamedOverAndOverCannotMultiplyTheFile) {
         EXPECT_EQ(Game::loadLevel(writeTestLevel(d)), -2);
         EXPECT_TRUE(log.containsExact("Error loading level (4)...")) << log.text();
         expectEmpty("samples");
+    }
+}
+
+// The models that every draw a frame counts: an empty level of one room whose
+// items each draw `bones` meshes of one textured quad on the one page, all the
+// same record behind their own pointers. `quads` widens the first mesh.
+LevelDescription drawingItems(LevelGame game, uint32_t items, uint16_t bones, uint16_t quads = 1) {
+    LevelDescription d;
+    d.game = game;
+    d.texturePages = 1;
+    d.objectTextures.resize(1);
+    d.rooms.resize(1);
+    LevelMesh mesh;
+    mesh.vertices.resize(4);
+    mesh.texturedFaces.assign(quads, LevelFace{{0, 1, 2, 3}, 0});
+    d.meshes = {mesh};
+    d.extraMeshPointers.assign(bones - 1, 0);
+    d.meshTrees.assign(4 * size_t(bones - 1), 0);
+    LevelMoveable model;
+    model.id = 7;
+    model.numMeshes = bones;
+    model.frameOffset = addKeyFrame(d, {0, 0, 0}, std::vector<LevelAngles>(bones));
+    d.moveables = {model};
+    d.items.assign(items, LevelItem{7, 0, 0, 0, 0, 0});
+    return d;
+}
+
+// A count figure: what the refusal names, the figure, and a small level
+// holding `n` records of the kind. What they place draws nothing (no room,
+// static mesh, sprite or drawable has their numbers), so the frame figures
+// do not refuse them first.
+struct CountFigure {
+    const char* what;
+    const char* section;
+    uint64_t figure;
+    std::function<LevelDescription(LevelGame, uint64_t n)> level;
+    bool everyGame = false; // the games lay these records out differently
+};
+
+LevelDescription withSmall(LevelGame game, std::function<void(LevelDescription&)> grow) {
+    LevelDescription d = smallLevel(game);
+    grow(d);
+    return d;
+}
+
+std::vector<CountFigure> countFigures() {
+    return {
+        {"rooms", "Rooms", inputLimits::levelRooms,
+         [](LevelGame g, uint64_t n) {
+             return withSmall(g, [n](LevelDescription& d) { d.rooms.resize(n); });
+         },
+         true},
+        {"portals", "Rooms", inputLimits::levelPortals,
+         [](LevelGame g, uint64_t n) {
+             return withSmall(g, [n](LevelDescription& d) { // a room counts up to 65535
+                 d.rooms[0].portals.assign(n / 2, LevelPortal{999, {}, {}});
+                 d.rooms[1].portals.assign(n - n / 2, LevelPortal{999, {}, {}});
+             });
+         }},
+        {"static objects placed", "Rooms", inputLimits::levelRoomStatics,
+         [](LevelGame g, uint64_t n) {
+             return withSmall(g, [n](LevelDescription& d) {
+                 d.rooms[1].statics.assign(n - d.rooms[0].statics.size(), {0, 0, 0, 0, 999});
+             });
+         },
+         true},
+        {"sprites placed", "Rooms", inputLimits::levelRoomSprites,
+         [](LevelGame g, uint64_t n) {
+             return withSmall(g, [n](LevelDescription& d) {
+                 d.rooms[0].sprites.assign(n, {0, 999});
+             });
+         }},
+        {"meshes", "Meshes", inputLimits::levelMeshes,
+         [](LevelGame g, uint64_t n) {
+             // Behind the pointers, a mesh of no faces; floor data, passed over,
+             // holds the bytes that decoding them takes.
+             return withSmall(g, [n](LevelDescription& d) {
+                 d.floorData = 1 << 20;
+                 d.meshes.push_back(LevelMesh{});
+                 uint32_t empty = writeLevel(d).meshPointers.back();
+                 d.extraMeshPointers.assign(n - d.meshes.size(), empty);
+             });
+         }},
+        {"moveables", "Moveables", inputLimits::levelMoveables,
+         [](LevelGame g, uint64_t n) {
+             return withSmall(g,
+                              [n](LevelDescription& d) { d.moveables.resize(n, d.moveables[0]); });
+         }},
+        {"static meshes", "StaticMeshes", inputLimits::levelStaticMeshes,
+         [](LevelGame g, uint64_t n) {
+             return withSmall(
+                 g, [n](LevelDescription& d) { d.staticMeshes.resize(n, d.staticMeshes[0]); });
+         }},
+        {"object textures", "Textiles", inputLimits::levelObjectTextures,
+         [](LevelGame g, uint64_t n) {
+             return withSmall(
+                 g, [n](LevelDescription& d) { d.objectTextures.resize(n, d.objectTextures[0]); });
+         }},
+        {"sprites", "Sprites", inputLimits::levelSprites,
+         [](LevelGame g, uint64_t n) {
+             return withSmall(
+                 g, [n](LevelDescription& d) { d.spriteTextures.resize(n, d.spriteTextures[0]); });
+         }},
+        {"sprite sequences", "Sprites", inputLimits::levelSpriteSequences,
+         [](LevelGame g, uint64_t n) {
+             return withSmall(g, [n](LevelDescription& d) {
+                 d.spriteSequences.resize(n, d.spriteSequences[0]);
+             });
+         }},
+        {"sound sources", "SoundSources", inputLimits::levelSoundSources,
+         [](LevelGame g, uint64_t n) {
+             return withSmall(
+                 g, [n](LevelDescription& d) { d.soundSources.resize(n, d.soundSources[0]); });
+         }},
+        {"words", "Animated Textures", inputLimits::levelAnimatedTextureWords,
+         [](LevelGame g, uint64_t n) {
+             // No range: the words after the range count are left over.
+             return withSmall(g, [n](LevelDescription& d) { d.animatedTextures.assign(n, 0); });
+         }},
+        {"items", "Items", inputLimits::levelItems,
+         [](LevelGame g, uint64_t n) {
+             return withSmall(g, [n](LevelDescription& d) {
+                 d.items.resize(n, {999, 0, 0, 0, 0, 0});
+             });
+         },
+         true},
+    };
+}
+
+// At its figure a level loads; one record more and it is refused, saying
+// which figure and how many it found. A count is checked by the one reader
+// all games share: each row runs in one of the games, those whose records the
+// games lay out differently in all three.
+TEST_P(Damaged, CountsPastTheirFigureAreRefused) {
+    LevelGame game = GetParam();
+    std::string prefix = (game == LevelGame::TR1) ? "LoaderTR1: " : "LoaderTR2: ";
+    std::vector<CountFigure> figures = countFigures();
+    for (size_t row = 0; row < figures.size(); row++) {
+        const CountFigure& c = figures[row];
+        if (!c.everyGame && (row % 3 != size_t(game)))
+            continue;
+        SCOPED_TRACE(c.what);
+        std::string path = writeTestLevel(c.level(game, c.figure));
+        LogCapture log;
+        ASSERT_EQ(Game::loadLevel(path), 0) << log.text();
+        Game::destroy();
+
+        path = writeTestLevel(c.level(game, c.figure + 1));
+        log.clear();
+        EXPECT_EQ(Game::loadLevel(path), -2) << log.text();
+        EXPECT_TRUE(log.containsExact(prefix + "The count of " + std::to_string(c.figure + 1) +
+                                      " " + c.what + " in the " + c.section + " of \"" + path +
+                                      "\" is past the limit of " + std::to_string(c.figure) + "!"))
+            << log.text();
+        EXPECT_TRUE(log.containsExact("Error loading level (7)...")) << log.text();
+        expectEmpty(c.what);
+    }
+}
+
+// What one frame would draw with every room in view: at the figures the level
+// loads, a polygon more (one room quad, a draw call too) and it is refused.
+TEST_P(Damaged, FramesPastTheirFigureAreRefused) {
+    LevelGame game = GetParam();
+    std::string prefix = (game == LevelGame::TR1) ? "LoaderTR1: " : "LoaderTR2: ";
+    struct Case {
+        const char* what;
+        uint64_t figure;
+        LevelDescription level;
+    };
+    const Case cases[] = {
+        {"draw calls", inputLimits::levelFrameDraws,
+         drawingItems(game, inputLimits::levelFrameDraws / 4, 4)},
+        {"polygons", inputLimits::levelFramePolygons,
+         drawingItems(game, 16, 1, inputLimits::levelFramePolygons / 16)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        ASSERT_EQ(Game::loadLevel(writeTestLevel(c.level)), 0) << log.text();
+        Game::destroy();
+
+        LevelDescription more = c.level;
+        more.rooms[0].vertices.resize(4);
+        more.rooms[0].faces = {LevelFace{{0, 1, 2, 3}, 0}};
+        std::string path = writeTestLevel(more);
+        log.clear();
+        EXPECT_EQ(Game::loadLevel(path), -2) << log.text();
+        EXPECT_TRUE(log.containsExact(prefix + "A frame of \"" + path +
+                                      "\" with every room in view would take " +
+                                      std::to_string(c.figure + 1) + " " + c.what +
+                                      ", past the limit of " + std::to_string(c.figure) + "!"))
+            << log.text();
+        EXPECT_TRUE(log.containsExact("Error loading level (7)...")) << log.text();
+        expectEmpty(c.what);
     }
 }
 

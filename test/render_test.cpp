@@ -436,7 +436,9 @@ TEST_F(RenderTest, RoomsAreDrawnFromLastFoundToFirst) {
     EXPECT_TRUE(near(pixel(inWall().x, inWall().y), green)) << str(pixel(inWall().x, inWall().y));
 }
 
-TEST_F(RenderTest, EntitiesAreDrawnOnlyWithTheirRoom) {
+// Object 7 a blue sprite, object 8 a yellow one; room 0 around the camera,
+// room 1 out of view.
+void blueAndYellowInTwoRooms() {
     fillTexture(0, TextureStorage::GAME, blue);
     fillTexture(1, TextureStorage::GAME, yellow);
     World& world = getWorld();
@@ -446,6 +448,11 @@ TEST_F(RenderTest, EntitiesAreDrawnOnlyWithTheirRoom) {
     world.addSpriteSequence(new SpriteSequence(8, 1, 1));
     addRoom(around(500)); // listed
     addRoom(behind(1));   // not in view
+}
+
+TEST_F(RenderTest, EntitiesAreDrawnOnlyWithTheirRoom) {
+    blueAndYellowInTwoRooms();
+    World& world = getWorld();
     world.addEntity(new Entity(7, 0, glm::vec3(-60.0f, 0.0f, 1000.0f), glm::vec3(0.0f)));
     world.addEntity(new Entity(8, 1, glm::vec3(60.0f, 0.0f, 1000.0f), glm::vec3(0.0f)));
     Camera::setPosition(glm::vec3(0.0f));
@@ -454,6 +461,31 @@ TEST_F(RenderTest, EntitiesAreDrawnOnlyWithTheirRoom) {
     ASSERT_EQ(listedRooms(), std::vector<int>{0});
     EXPECT_GT(countPixels(blue), 50);
     EXPECT_EQ(countPixels(yellow), 0);
+}
+
+// A listed room draws its entities in the world's order (at equal depth the
+// first drawn keeps the pixel), and the next level's entities are found where
+// they stand, though there are as many as before.
+TEST_F(RenderTest, EntitiesAreDrawnInTheWorldsOrderOfTheLevelShown) {
+    struct Level {
+        std::vector<std::pair<int, int>> entities; // object id, room
+        glm::ivec3 shown, hidden;
+    };
+    const Level levels[] = {{{{7, 0}, {8, 1}, {8, 0}}, blue, yellow},
+                            {{{7, 1}, {8, 0}, {7, 1}}, yellow, blue}};
+    for (const Level& level : levels) {
+        empty();
+        blueAndYellowInTwoRooms();
+        for (auto& e : level.entities)
+            getWorld().addEntity(
+                new Entity(e.first, e.second, glm::vec3(0.0f, 0.0f, 1000.0f), glm::vec3(0.0f)));
+        Camera::setPosition(glm::vec3(0.0f));
+        Render::setMode(Texture);
+        Render::display();
+        ASSERT_EQ(listedRooms(), std::vector<int>{0});
+        EXPECT_GT(countPixels(level.shown), 50) << str(level.shown);
+        EXPECT_EQ(countPixels(level.hidden), 0) << str(level.hidden);
+    }
 }
 
 TEST_F(RenderTest, EmptyWorldDrawsTheClearedFrameAndTheFrustumOverlay) {

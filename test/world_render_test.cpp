@@ -17,12 +17,14 @@
 #include "Entity.h"
 #include "Game.h"
 #include "Mesh.h"
+#include "Render.h"
 #include "Room.h"
 #include "SkeletalModel.h"
 #include "Sprite.h"
 #include "StaticMesh.h"
 #include "TextureManager.h"
 #include "World.h"
+#include "loader/FrameCost.h"
 #include "support/GLHooks.h"
 #include "support/GLTestContext.h"
 #include "support/LevelWriterFiles.h"
@@ -387,6 +389,40 @@ TEST_F(WorldRenderTest, Tr1PaletteIndexZeroIsSeeThrough) {
         EXPECT_TRUE(colourAt(0, 50, c.expected));
         Game::destroy();
     }
+}
+
+// What a level is counted to draw in one frame with every room in view (the
+// figures a level is refused past) is what such a frame draws: the small
+// level's rooms, their static object and sprite, and its three items, seen
+// from far before them.
+TEST_F(WorldRenderTest, AFrameWithEveryRoomInViewDrawsWhatTheLevelIsCountedFor) {
+    ASSERT_TRUE(GLHooks::install());
+    for (LevelGame game : {LevelGame::TR1, LevelGame::TR2, LevelGame::TR3}) {
+        SCOPED_TRACE(static_cast<int>(game));
+        Game::destroy();
+        LevelDescription d = smallLevel(game);
+        ASSERT_EQ(readLevel(writeTestLevel(d)), 0); // the reader alone: nothing prepared yet
+        FrameCost cost = levelFrameCost(static_cast<int>(d.texturePages));
+        World& world = getWorld();
+        for (unsigned long i = 0; i < world.sizeMesh(); i++)
+            world.getMesh(i)->prepare();
+        for (unsigned long i = 0; i < world.sizeRoom(); i++)
+            world.getRoom(i)->prepare();
+        TextureManager::prepare();
+
+        Camera::reset();
+        Camera::setPosition(glm::vec3(1024.0f, -512.0f, -6000.0f));
+        Render::setMode(Texture);
+        GLHooks::resetCounts();
+        Render::display();
+        EXPECT_EQ(Render::roomList.size(), world.sizeRoom());
+        EXPECT_EQ(GLHooks::counts().drawCalls, cost.draws);
+        EXPECT_EQ(cost.draws, 9u);
+        // Every polygon is drawn as one or two triangles.
+        EXPECT_EQ(cost.polygons, 12u);
+        EXPECT_EQ(GLHooks::counts().triangles, 18u);
+    }
+    Game::destroy();
 }
 
 } // namespace

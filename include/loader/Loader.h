@@ -33,6 +33,9 @@ public:
     static constexpr int loadTooLarge = 5;
     // The file is larger than a level file may be (inputLimits::levelFileBytes).
     static constexpr int loadFileTooLarge = 6;
+    // It counts more of a kind of record than a level may, or would draw more
+    // in one frame (see the level counts of inputLimits).
+    static constexpr int loadTooMany = 7;
 
     // Reads the whole level into the world, the texture manager and the sound manager.
     virtual int load(std::string f) = 0;

@@ -76,6 +76,14 @@ struct SectionWalk {
     uint64_t count(uint64_t width);
 };
 
+// A count figure of a level (see inputLimits): the most records of a kind it
+// may hold, and what they are called when a level is refused for more.
+struct CountLimit {
+    uint64_t most;
+    const char* what;
+};
+constexpr CountLimit unlimited{UINT64_MAX, ""};
+
 // Reader of TR2 levels; the TR1 and TR3 readers replace some of its sections.
 // Every section reader is virtual and called through the virtual table, so a
 // replacement applies wherever the section is used.
@@ -180,6 +188,13 @@ protected:
     // there) and the page limit, its decoded pages claimed.
     uint32_t readPageCount(uint64_t recordBytes);
 
+    // Thrown by requireWithin(); load() turns it into loadTooMany.
+    struct TooMany {};
+
+    // Fails the load when `n` records pass the figure: "The count of <n>
+    // <what> in the <section> of "<path>" is past the limit of <most>!".
+    void requireWithin(uint64_t n, const CountLimit& limit);
+
     // The sections of a level, read in list order; an entry without a reader
     // is passed over. The name tells a damaged file's message where it broke.
     // `pass` walks over the section with the game's record sizes; the sections
@@ -190,10 +205,12 @@ protected:
         void (*pass)(SectionWalk& walk, const LevelRecords& records) = nullptr;
     };
 
-    // The frame of every load: opens the file, reads the sections, then
-    // checks the references (and, for TR2 and TR3, reads MAIN.SFX).
+    // The frame of every load: opens the file, reads the sections, lets
+    // `finishModels` change the models (TR3: Lara's skin), checks the
+    // references and what a frame would draw, then (TR2 and TR3) reads MAIN.SFX.
     int readLevel(const std::string& f, bool (*versionOk)(uint32_t),
-                  const std::vector<Section>& sections, bool externalSamples);
+                  const std::vector<Section>& sections, bool externalSamples,
+                  void (*finishModels)() = nullptr);
 
     // What the games put in the few places where their section orders differ.
     struct SectionSlots {
@@ -217,13 +234,17 @@ protected:
     // Reads the count of a counted section (a 16- or 32-bit word, as Count)
     // and checks that the file holds that many records of `recordBytes`, then
     // claims `heldBytes` for each (what a record becomes in memory, see
-    // recordMemory), before anything is read or reserved for them.
-    template <typename Count> uint32_t readCount(uint64_t recordBytes, uint64_t heldBytes) {
+    // recordMemory), before anything is read or reserved for them; the count
+    // of records a figure bounds (`limit`) is checked against it last.
+    template <typename Count>
+    uint32_t readCount(uint64_t recordBytes, uint64_t heldBytes,
+                       const CountLimit& limit = unlimited) {
         static_assert((sizeof(Count) == 2) || (sizeof(Count) == 4), "a 16- or 32-bit count");
         require(sizeof(Count));
         uint32_t n = (sizeof(Count) == 2) ? file.readU16() : file.readU32();
         requireRecords(n, recordBytes);
         claim(uint64_t(n) * heldBytes);
+        requireWithin(n, limit);
         return n;
     }
 
@@ -240,13 +261,19 @@ protected:
     // ends after the words. Takes time by the bytes the file really holds.
     uint32_t countListEnds(uint32_t count);
 
-    // A checked and claimed count, then `read(i)` for each record in file order.
+    // A checked and claimed count (within `limit`), then `read(i)` for each
+    // record in file order.
     template <typename Count, typename Read>
-    uint32_t readRecords(uint64_t recordBytes, uint64_t heldBytes, Read read) {
-        uint32_t n = readCount<Count>(recordBytes, heldBytes);
+    uint32_t readRecords(uint64_t recordBytes, uint64_t heldBytes, const CountLimit& limit,
+                         Read read) {
+        uint32_t n = readCount<Count>(recordBytes, heldBytes, limit);
         for (uint32_t i = 0; i < n; i++)
             read(i);
         return n;
+    }
+    template <typename Count, typename Read>
+    uint32_t readRecords(uint64_t recordBytes, uint64_t heldBytes, Read read) {
+        return readRecords<Count>(recordBytes, heldBytes, unlimited, read);
     }
 
     // A checked count, then that many records appended to `list`, each
@@ -322,6 +349,10 @@ protected:
     // neutralises the references the file made that name nothing.
     void validateLevel();
 
+    // Fails the load when one frame with every room in view would take more
+    // draw calls or polygons than inputLimits allows.
+    void requireDrawableFrames();
+
     // Prefix of this reader's own log lines.
     const char* logPrefix = "LoaderTR2: ";
 
@@ -358,6 +389,46 @@ protected:
 private:
     void dropPendingRoomSprites();
 
+    // The steps of validateLevel(): the room sprites and animated ranges that
+    // waited for what they name are placed or dropped; faces naming no object
+    // texture, and object textures and sprites naming no page, are counted.
+    void placePendingRoomSprites();
+    void addPendingAnimations();
+    void countFacesWithoutTiles();
+    void countTilesWithoutPages();
+
+    // The `ranges` animated texture ranges of the section's words, from word
+    // `p` on, queued for validateLevel(); `p` ends after the last. False, with
+    // a debug line, at a range that runs past the words.
+    bool queueAnimatedRanges(const std::vector<uint16_t>& list, uint16_t ranges, uint64_t& p);
+
+    // The two lists of loadSprites(): how many records each holds; sequences
+    // past the sprites are dropped.
+    uint32_t readSpriteTextures();
+    uint32_t readSpriteSequences(uint32_t numSpriteTextures);
+
+    // The steps of loadMeshes(): each pointer makes a mesh, empty where the
+    // pointer or its record is bad (which decodeMeshAt names: false).
+    struct MeshSection;
+    void addMesh(uint32_t index, uint32_t meshPointer, MeshSection& s);
+    bool decodeMeshAt(uint32_t index, uint32_t meshPointer, MeshSection& s);
+
+    // The steps of loadMoveables(): the section's seven lists, each read
+    // with its own line.
+    struct MoveableTables;
+    struct MoveableRecord;
+    struct MoveableDrops;
+    // The frame words into `frames`: how many there are.
+    uint64_t readFrameWords(std::vector<char>& frames);
+    // The moveable records, each made a model in its first pose: how many.
+    uint32_t readMoveableRecords(const MoveableTables& tables);
+    void addMoveable(const MoveableRecord& moveable, const MoveableTables& tables,
+                     MoveableDrops& drops);
+    // The moveable's first key frame, or nothing where it or its mesh trees
+    // run past their data; what decoding it read is spent.
+    std::unique_ptr<BoneFrame> decodeFirstFrame(const MoveableRecord& moveable,
+                                                const MoveableTables& tables);
+
     // The steps of one room of loadRooms(), in the order of its record.
     struct RoomParts;
     struct RoomDrops;
@@ -367,7 +438,11 @@ private:
     void readRoomSprites(RoomParts& room, RoomDrops& drops);
     void readRoomPortals(RoomParts& room, unsigned int numRooms, RoomDrops& drops);
     // Sectors, lights, static objects and the closing fields.
-    void readRoomContents(RoomParts& room);
+    void readRoomContents(RoomParts& room, RoomDrops& drops);
+    // A room's 16-bit count of records the level counts together: added to
+    // `total`, which must stay within `limit`.
+    uint32_t readRoomCount(uint64_t recordBytes, uint64_t heldBytes, uint64_t& total,
+                           const CountLimit& limit);
     void addRoom(RoomParts& room, RoomDrops& drops);
 
     // Bytes between the read position and the end of the file.

@@ -49,6 +49,38 @@ constexpr uint64_t scriptTextBytes = uint64_t(16) << 20; // its strings and opco
 // What a level's records decode from memory (meshes, key frames), however
 // often they are named: the time a load takes follows from it.
 constexpr uint64_t levelRecordDecodeBytes = uint64_t(128) << 20;
+
+// What a level may count, where the time a load or a frame takes follows the
+// count rather than the bytes: each record makes GL buffers, an audio source
+// or an object the renderer walks, or is looked up by id among others. The
+// three real levels hold at most 165 rooms, 539 portals, 142 items, 123 static
+// objects and 81 sprites placed in rooms, 373 meshes, 183 sprites, 93
+// moveables, 17 static meshes, 33 sprite sequences, 2462 object textures, 16
+// animated textures and 10 sound sources.
+constexpr uint32_t levelRooms = 4096;
+constexpr uint32_t levelPortals = 65536;
+constexpr uint32_t levelItems = 16384;
+constexpr uint32_t levelRoomStatics = 16384; // static objects placed in the rooms
+constexpr uint32_t levelRoomSprites = 16384; // sprites placed in the rooms
+constexpr uint32_t levelMeshes = 16384;
+constexpr uint32_t levelSprites = 16384;
+// Items and static objects look their object's id up in these once each.
+constexpr uint32_t levelMoveables = 2048;
+constexpr uint32_t levelStaticMeshes = 2048;
+constexpr uint32_t levelSpriteSequences = 2048;
+// A face names its object texture with a 16-bit word.
+constexpr uint32_t levelObjectTextures = 65536;
+constexpr uint32_t levelAnimatedTextureWords = 65536;
+constexpr uint32_t levelSoundSources = 16384;
+// What one frame may draw of a level when every room is in view (the camera
+// outside them all): the draw calls (a room or mesh one for each texture page
+// its faces use and one for its coloured faces, a sprite one) and the
+// polygons. The real levels take at most 1816 draw calls and 26741 polygons
+// so; on the software renderer of a quiet machine a draw call that binds
+// another page costs 5 to 10 us, a small polygon in view about 0.5 us.
+constexpr uint64_t levelFrameDraws = 8192;
+constexpr uint64_t levelFramePolygons = 131072;
+
 // Samples: each byte they make the audio layer hold costs about its copy in
 // OpenAL and its page faults, some 1.5 s for the whole figure on a busy machine.
 constexpr uint32_t samples = 4096;                          // in one MAIN.SFX or level

@@ -14,6 +14,7 @@
 #include "Sprite.h"
 #include "TextureManager.h"
 #include "World.h"
+#include "loader/FrameCost.h"
 #include "loader/LevelMemory.h"
 #include "utils/inputLimits.h"
 #include "utils/pixel.h"
@@ -154,6 +155,15 @@ uint32_t LoaderTR2::readPageCount(uint64_t recordBytes) {
     return n;
 }
 
+void LoaderTR2::requireWithin(uint64_t n, const CountLimit& limit) {
+    if (n <= limit.most)
+        return;
+    Log::get(LOG_ERROR) << logPrefix << "The count of " << n << " " << limit.what << " in the "
+                        << sectionName << " of \"" << levelPath << "\" is past the limit of "
+                        << limit.most << "!\n";
+    throw TooMany();
+}
+
 void LoaderTR2::skip(uint64_t bytes) {
     require(bytes);
     file.seek(file.tell() + static_cast<long long>(bytes));
@@ -189,7 +199,8 @@ glm::vec3 LoaderTR2::readPoint32() {
 }
 
 int LoaderTR2::readLevel(const std::string& f, bool (*versionOk)(uint32_t),
-                         const std::vector<Section>& sections, bool externalSamples) {
+                         const std::vector<Section>& sections, bool externalSamples,
+                         void (*finishModels)()) {
     int result = openLevel(f, versionOk);
     if (result != loadOk)
         return result;
@@ -202,15 +213,20 @@ int LoaderTR2::readLevel(const std::string& f, bool (*versionOk)(uint32_t),
             (this->*s.read)();
             requireWholeReads();
         }
+        if (finishModels != nullptr)
+            finishModels();
+        validateLevel();
+        requireDrawableFrames();
     } catch (FileEnded&) {
         return loadFileEnded;
     } catch (FileDamaged&) {
         return loadDamaged;
     } catch (TooLarge&) {
         return loadTooLarge;
+    } catch (TooMany&) {
+        return loadTooMany;
     }
 
-    validateLevel();
     if (externalSamples)
         loadExternalSoundFile(f);
     return loadOk;
@@ -382,7 +398,8 @@ void LoaderTR2::loadTextiles() {
         TextureManager::addTile(t.release());
     };
     uint32_t n =
-        readRecords<uint32_t>(LevelRecords::objectTexture, recordMemory::objectTexture, readTile);
+        readRecords<uint32_t>(LevelRecords::objectTexture, recordMemory::objectTexture,
+                              {inputLimits::levelObjectTextures, "object textures"}, readTile);
 
     if (oddMarkers > 0)
         Log::get(LOG_DEBUG) << "LoaderTR2: " << oddMarkers
@@ -391,7 +408,8 @@ void LoaderTR2::loadTextiles() {
     logFound(n, "Textiles");
 }
 void LoaderTR2::loadAnimatedTextures() {
-    uint32_t w = readCount<uint32_t>(LevelRecords::word, recordMemory::animatedTextureWord);
+    uint32_t w = readCount<uint32_t>(LevelRecords::word, recordMemory::animatedTextureWord,
+                                     {inputLimits::levelAnimatedTextureWords, "words"});
     if (w == 0) {
         // Not even the range count: nothing to read.
         Log::get(LOG_INFO) << "LoaderTR2: No Animated Textures in this level?!\n";
@@ -407,25 +425,8 @@ void LoaderTR2::loadAnimatedTextures() {
         list.push_back(file.readU16());
 
     uint64_t p = 0;
-    for (unsigned int j = 0; j < r; j++) {
-        if (p >= words) {
-            Log::get(LOG_DEBUG) << "LoaderTR2: AnimatedTextures name " << r
-                                << " ranges, the words hold only " << j << "!\n";
-            return;
-        }
-        uint64_t c = uint64_t(list[p]) + 1;
-        if (p + c >= words) {
-            Log::get(LOG_DEBUG) << "LoaderTR2: Invalid AnimatedTextures (" << (p + c)
-                                << " >= " << words << ")!\n";
-            return;
-        }
-        std::vector<int> range;
-        range.reserve(c);
-        for (uint64_t k = 1; k <= c; k++)
-            range.push_back(list[p + k]);
-        pendingAnimations.push_back(std::move(range));
-        p = p + c + 1;
-    }
+    if (!queueAnimatedRanges(list, r, p))
+        return;
 
     if ((r == 0) && (words == 0))
         Log::get(LOG_INFO) << "LoaderTR2: No Animated Textures in this level?!\n";
@@ -434,6 +435,31 @@ void LoaderTR2::loadAnimatedTextures() {
 
     if (p != words)
         Log::get(LOG_DEBUG) << "LoaderTR2: Extra bytes at end of AnimatedTextures?!\n";
+}
+
+bool LoaderTR2::queueAnimatedRanges(const std::vector<uint16_t>& list, uint16_t ranges,
+                                    uint64_t& p) {
+    const uint64_t words = list.size();
+    for (unsigned int j = 0; j < ranges; j++) {
+        if (p >= words) {
+            Log::get(LOG_DEBUG) << "LoaderTR2: AnimatedTextures name " << ranges
+                                << " ranges, the words hold only " << j << "!\n";
+            return false;
+        }
+        uint64_t c = uint64_t(list[p]) + 1;
+        if (p + c >= words) {
+            Log::get(LOG_DEBUG) << "LoaderTR2: Invalid AnimatedTextures (" << (p + c)
+                                << " >= " << words << ")!\n";
+            return false;
+        }
+        std::vector<int> range;
+        range.reserve(c);
+        for (uint64_t k = 1; k <= c; k++)
+            range.push_back(list[p + k]);
+        pendingAnimations.push_back(std::move(range));
+        p = p + c + 1;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -511,22 +537,36 @@ uint32_t LoaderTR2::countListEnds(uint32_t count) {
 // Sprites and items
 
 void LoaderTR2::loadSprites() {
-    uint32_t numSpriteTextures =
-        readRecords<uint32_t>(LevelRecords::spriteTexture, recordMemory::sprite, [this](uint32_t) {
-            uint16_t tile = file.readU16();
-            uint8_t x = file.readU8();
-            uint8_t y = file.readU8();
-            uint16_t width = file.readU16();
-            uint16_t height = file.readU16();
-            for (int k = 0; k < 4; k++) // the sprite's extent in the level: not used
-                file.read16();
-            getWorld().addSprite(new Sprite(tile, x, y, width, height));
-        });
+    uint32_t numSpriteTextures = readSpriteTextures();
+    uint32_t numSpriteSequences = readSpriteSequences(numSpriteTextures);
+    if ((numSpriteTextures > 0) || (numSpriteSequences > 0))
+        Log::get(LOG_INFO) << "LoaderTR2: Found " << numSpriteTextures << " Sprites in "
+                           << numSpriteSequences << " Sequences!\n";
+    else
+        Log::get(LOG_INFO) << "LoaderTR2: No Sprites in this level?!\n";
+}
 
+uint32_t LoaderTR2::readSpriteTextures() {
+    return readRecords<uint32_t>(LevelRecords::spriteTexture, recordMemory::sprite,
+                                 {inputLimits::levelSprites, "sprites"}, [this](uint32_t) {
+                                     uint16_t tile = file.readU16();
+                                     uint8_t x = file.readU8();
+                                     uint8_t y = file.readU8();
+                                     uint16_t width = file.readU16();
+                                     uint16_t height = file.readU16();
+                                     for (int k = 0; k < 4;
+                                          k++) // the sprite's extent in the level: not used
+                                         file.read16();
+                                     getWorld().addSprite(new Sprite(tile, x, y, width, height));
+                                 });
+}
+
+uint32_t LoaderTR2::readSpriteSequences(uint32_t numSpriteTextures) {
     DropLog drops("LoaderTR2: ", " more SpriteSequences naming sprites past the " +
                                      std::to_string(numSpriteTextures) + " dropped!\n");
     uint32_t numSpriteSequences = readRecords<uint32_t>(
-        LevelRecords::spriteSequence, recordMemory::spriteSequence, [&](uint32_t) {
+        LevelRecords::spriteSequence, recordMemory::spriteSequence,
+        {inputLimits::levelSpriteSequences, "sprite sequences"}, [&](uint32_t) {
             int32_t objectID = file.read32();
             int16_t negativeLength = file.read16();
             int16_t offset = file.read16();
@@ -540,12 +580,7 @@ void LoaderTR2::loadSprites() {
             getWorld().addSpriteSequence(new SpriteSequence(objectID, offset, -negativeLength));
         });
     drops.close();
-
-    if ((numSpriteTextures > 0) || (numSpriteSequences > 0))
-        Log::get(LOG_INFO) << "LoaderTR2: Found " << numSpriteTextures << " Sprites in "
-                           << numSpriteSequences << " Sequences!\n";
-    else
-        Log::get(LOG_INFO) << "LoaderTR2: No Sprites in this level?!\n";
+    return numSpriteSequences;
 }
 
 void LoaderTR2::loadItems() {
@@ -553,7 +588,8 @@ void LoaderTR2::loadItems() {
 }
 
 void LoaderTR2::readItems(const LevelRecords& records) {
-    uint32_t n = readRecords<uint32_t>(records.item(), recordMemory::item, [&](uint32_t) {
+    CountLimit limit{inputLimits::levelItems, "items"};
+    uint32_t n = readRecords<uint32_t>(records.item(), recordMemory::item, limit, [&](uint32_t) {
         int16_t objectID = file.read16();
         int16_t room = file.read16();
         glm::vec3 position = readPoint32();
@@ -573,9 +609,32 @@ void LoaderTR2::readItems(const LevelRecords& records) {
 // ---------------------------------------------------------------------------
 // Validation
 
-void LoaderTR2::validateLevel() {
-    World& world = getWorld();
+void LoaderTR2::requireDrawableFrames() {
+    FrameCost cost = levelFrameCost(static_cast<int>(texturePages));
+    const struct {
+        uint64_t n, most;
+        const char* what;
+    } figures[] = {{cost.draws, inputLimits::levelFrameDraws, "draw calls"},
+                   {cost.polygons, inputLimits::levelFramePolygons, "polygons"}};
+    for (const auto& f : figures) {
+        if (f.n <= f.most)
+            continue;
+        Log::get(LOG_ERROR) << logPrefix << "A frame of \"" << levelPath
+                            << "\" with every room in view would take " << f.n << " " << f.what
+                            << ", past the limit of " << f.most << "!\n";
+        throw TooMany();
+    }
+}
 
+void LoaderTR2::validateLevel() {
+    placePendingRoomSprites();
+    addPendingAnimations();
+    countFacesWithoutTiles();
+    countTilesWithoutPages();
+}
+
+void LoaderTR2::placePendingRoomSprites() {
+    World& world = getWorld();
     unsigned long droppedSprites = 0;
     // Each sprite leaves the list as it is handed on or deleted.
     for (auto& p : pendingRoomSprites) {
@@ -594,9 +653,12 @@ void LoaderTR2::validateLevel() {
         Log::get(LOG_DEBUG) << "LoaderTR2: Dropped " << droppedSprites
                             << " room sprites naming none of the " << world.sizeSprite()
                             << " sprites!\n";
+}
 
-    // Object texture numbers: faces naming no tile are dropped when their mesh
-    // is prepared; animated ranges naming one are dropped here.
+// Object texture numbers: faces naming no tile are dropped when their mesh
+// is prepared (countFacesWithoutTiles); animated ranges naming one are
+// dropped here.
+void LoaderTR2::addPendingAnimations() {
     int tiles = TextureManager::numTiles();
     unsigned long droppedRanges = 0;
     int animation = 0;
@@ -615,7 +677,11 @@ void LoaderTR2::validateLevel() {
     if (droppedRanges > 0)
         Log::get(LOG_DEBUG) << "LoaderTR2: Dropped " << droppedRanges
                             << " Animated Textures naming none of the " << tiles << " Textiles!\n";
+}
 
+void LoaderTR2::countFacesWithoutTiles() {
+    World& world = getWorld();
+    int tiles = TextureManager::numTiles();
     unsigned long badFaces = 0;
     auto countBad = [&](const std::vector<unsigned int>& faceTiles) {
         for (unsigned int t : faceTiles) {
@@ -630,7 +696,11 @@ void LoaderTR2::validateLevel() {
     if (badFaces > 0)
         Log::get(LOG_DEBUG) << "LoaderTR2: " << badFaces << " polygons name none of the " << tiles
                             << " Textiles, not drawn!\n";
+}
 
+void LoaderTR2::countTilesWithoutPages() {
+    World& world = getWorld();
+    int tiles = TextureManager::numTiles();
     unsigned long badPages = 0;
     for (int i = 0; i < tiles; i++) {
         if (unsigned(TextureManager::getTile(i)->getTexture()) >= texturePages)

@@ -194,59 +194,68 @@ int LoaderTR2::getPaletteIndex(unsigned short index) {
     return (index >> 8) & 0xFF;
 }
 
-void LoaderTR2::loadMeshes() {
-    std::vector<char> buffer;
-    readBlock(buffer, uint64_t(readCount<uint32_t>(LevelRecords::word, recordMemory::none)) *
-                          LevelRecords::word);
-    uint32_t numMeshData = static_cast<uint32_t>(buffer.size() / 2);
-
+// The mesh data, the parts of the mesh being decoded (reused by every
+// pointer) and what the meshes drop, named a few times each.
+struct LoaderTR2::MeshSection {
+    std::vector<char> data;
     MeshParts mesh;
-    DropLog badPointers("LoaderTR2: ", " more invalid Mesh pointers, left empty!\n");
-    DropLog pastData("LoaderTR2: ", " more Meshes run past the mesh data, left empty!\n");
-    DropLog badFaces("LoaderTR2: ", " more Meshes dropped faces naming missing vertices!\n");
+    DropLog badPointers{"LoaderTR2: ", " more invalid Mesh pointers, left empty!\n"};
+    DropLog pastData{"LoaderTR2: ", " more Meshes run past the mesh data, left empty!\n"};
+    DropLog badFaces{"LoaderTR2: ", " more Meshes dropped faces naming missing vertices!\n"};
+    void close() {
+        badPointers.close();
+        pastData.close();
+        badFaces.close();
+    }
+};
+
+void LoaderTR2::loadMeshes() {
+    MeshSection s;
+    readBlock(s.data, uint64_t(readCount<uint32_t>(LevelRecords::word, recordMemory::none)) *
+                          LevelRecords::word);
+    uint32_t n = readRecords<uint32_t>(LevelRecords::meshPointer, recordMemory::mesh,
+                                       {inputLimits::levelMeshes, "meshes"},
+                                       [&](uint32_t i) { addMesh(i, file.readU32(), s); });
+    s.close();
+    logFound(n, "Meshes");
+}
+
+void LoaderTR2::addMesh(uint32_t index, uint32_t meshPointer, MeshSection& s) {
+    MeshParts& mesh = s.mesh;
+    mesh.clear();
+    if (!decodeMeshAt(index, meshPointer, s))
+        mesh.clear();
+    // The mesh itself costs memory, also when a bad pointer leaves it empty.
+    spend(sizeof(Mesh));
+    claim(mesh.heldBytes());
+    getWorld().addMesh(new Mesh(mesh.vertices, mesh.texturedRectangles, mesh.texturedTriangles,
+                                mesh.coloredRectangles, mesh.coloredTriangles));
+}
+
+bool LoaderTR2::decodeMeshAt(uint32_t index, uint32_t meshPointer, MeshSection& s) {
+    uint32_t numMeshData = static_cast<uint32_t>(s.data.size() / 2);
+    if (!meshPointerValid(meshPointer, numMeshData, s.badPointers))
+        return false;
+    size_t droppedFaces = 0;
+    MemoryRecord m(s.data.data() + meshPointer,
+                   static_cast<long long>(s.data.size()) - meshPointer);
     auto colour = [this](uint16_t c) { return getPaletteIndex(c); };
-    uint32_t numMeshPointers =
-        readRecords<uint32_t>(LevelRecords::meshPointer, recordMemory::mesh, [&](uint32_t i) {
-            uint32_t meshPointer = file.readU32();
-            mesh.clear();
-
-            bool valid = meshPointerValid(meshPointer, numMeshData, badPointers);
-            if (valid) {
-                size_t droppedFaces = 0;
-                MemoryRecord m(buffer.data() + meshPointer,
-                               static_cast<long long>(buffer.size()) - meshPointer);
-                valid = decodeMesh(m, mesh, colour, droppedFaces);
-                if (!valid)
-                    pastData.drop() << "LoaderTR2: Mesh " << i << " at " << meshPointer
-                                    << " runs past the mesh data, left empty!\n";
-                spend(uint64_t(m.reader.tell()));
-                if (valid && (droppedFaces > 0))
-                    badFaces.drop()
-                        << "LoaderTR2: Mesh " << i << ": dropped " << droppedFaces
-                        << " faces naming vertices past its " << mesh.vertices.size() << "!\n";
-            }
-
-            if (!valid)
-                mesh.clear();
-            // The mesh itself costs memory, also when a bad pointer leaves it empty.
-            spend(sizeof(Mesh));
-            claim(mesh.heldBytes());
-            getWorld().addMesh(new Mesh(mesh.vertices, mesh.texturedRectangles,
-                                        mesh.texturedTriangles, mesh.coloredRectangles,
-                                        mesh.coloredTriangles));
-        });
-
-    badPointers.close();
-    pastData.close();
-    badFaces.close();
-
-    logFound(numMeshPointers, "Meshes");
+    bool valid = decodeMesh(m, s.mesh, colour, droppedFaces);
+    if (!valid)
+        s.pastData.drop() << "LoaderTR2: Mesh " << index << " at " << meshPointer
+                          << " runs past the mesh data, left empty!\n";
+    spend(uint64_t(m.reader.tell()));
+    if (valid && (droppedFaces > 0))
+        s.badFaces.drop() << "LoaderTR2: Mesh " << index << ": dropped " << droppedFaces
+                          << " faces naming vertices past its " << s.mesh.vertices.size() << "!\n";
+    return valid;
 }
 
 void LoaderTR2::loadStaticMeshes() {
     DropLog drops("LoaderTR2: ", " more StaticMeshes naming missing meshes dropped!\n");
-    uint32_t n =
-        readRecords<uint32_t>(LevelRecords::staticMesh, recordMemory::staticMesh, [&](uint32_t) {
+    uint32_t n = readRecords<uint32_t>(
+        LevelRecords::staticMesh, recordMemory::staticMesh,
+        {inputLimits::levelStaticMeshes, "static meshes"}, [&](uint32_t) {
             uint32_t objectID = file.readU32();
             uint16_t mesh = file.readU16();
             int16_t v[12];
@@ -351,84 +360,118 @@ BoneFrame* LoaderTR2::loadFrame(BinaryReader& frame, unsigned short numMeshes,
     return bf.release();
 }
 
-void LoaderTR2::loadMoveables() {
-    // The animation tables are read and dropped.
+// The lists of the section, dropped with it: only the mesh trees and the
+// frame words go into the models.
+struct LoaderTR2::MoveableTables {
     std::vector<Animation_t> animations;
     std::vector<StateChange_t> stateChanges;
     std::vector<AnimDispatch_t> dispatches;
     std::vector<int16_t> commands;
     std::vector<int> meshTrees;
-    logFound(readVector<uint32_t>(animations, LevelRecords::animation, &readAnimation),
-             "Animations");
-    logFound(readVector<uint32_t>(stateChanges, LevelRecords::stateChange, &readStateChange),
-             "StateChanges");
-    logFound(readVector<uint32_t>(dispatches, LevelRecords::animDispatch, &readDispatch),
-             "AnimationDispatches");
-    logFound(readVector<uint32_t>(commands, LevelRecords::animCommand, &readCommand),
-             "AnimationCommands");
-    uint32_t numMeshTrees = readVector<uint32_t>(meshTrees, LevelRecords::meshTree, &readMeshTree,
-                                                 recordMemory::meshTree);
-    logFound(numMeshTrees, "MeshTrees");
-
     std::vector<char> frames;
+};
+
+struct LoaderTR2::MoveableRecord {
+    uint32_t objectID;
+    uint16_t numMeshes;
+    uint16_t startingMesh;
+    uint32_t meshTree;
+    uint32_t frameOffset;
+};
+
+// What the moveables drop, named a few times each.
+struct LoaderTR2::MoveableDrops {
+    DropLog pastData{"LoaderTR2: ",
+                     " more Moveables with key frames or mesh trees past their data skipped!\n"};
+    DropLog missingMeshes{"LoaderTR2: ", " more Moveables naming missing meshes skipped!\n"};
+    void close() {
+        pastData.close();
+        missingMeshes.close();
+    }
+};
+
+void LoaderTR2::loadMoveables() {
+    MoveableTables t;
+    logFound(readVector<uint32_t>(t.animations, LevelRecords::animation, &readAnimation),
+             "Animations");
+    logFound(readVector<uint32_t>(t.stateChanges, LevelRecords::stateChange, &readStateChange),
+             "StateChanges");
+    logFound(readVector<uint32_t>(t.dispatches, LevelRecords::animDispatch, &readDispatch),
+             "AnimationDispatches");
+    logFound(readVector<uint32_t>(t.commands, LevelRecords::animCommand, &readCommand),
+             "AnimationCommands");
+    logFound(readVector<uint32_t>(t.meshTrees, LevelRecords::meshTree, &readMeshTree,
+                                  recordMemory::meshTree),
+             "MeshTrees");
+    logFound(readFrameWords(t.frames), "Frames");
+    logFound(readMoveableRecords(t), "Moveables");
+}
+
+uint64_t LoaderTR2::readFrameWords(std::vector<char>& frames) {
     readBlock(frames, uint64_t(readCount<uint32_t>(LevelRecords::word, recordMemory::none)) *
                           LevelRecords::word);
-    logFound(frames.size() / 2, "Frames");
+    return frames.size() / 2;
+}
 
-    DropLog pastData("LoaderTR2: ", " more Moveables with key frames or mesh trees past their "
-                                    "data skipped!\n");
-    DropLog missingMeshes("LoaderTR2: ", " more Moveables naming missing meshes skipped!\n");
-    uint32_t numMoveables =
-        readRecords<uint32_t>(LevelRecords::moveable, recordMemory::moveable, [&](uint32_t) {
-            uint32_t objectID = file.readU32();
-            uint16_t numMeshes = file.readU16();
-            uint16_t startingMesh = file.readU16();
-            uint32_t meshTree = file.readU32();
-            uint32_t frameOffset = file.readU32();
-            file.readU16();
+uint32_t LoaderTR2::readMoveableRecords(const MoveableTables& tables) {
+    MoveableDrops drops;
+    uint32_t n = readRecords<uint32_t>(LevelRecords::moveable, recordMemory::moveable,
+                                       {inputLimits::levelMoveables, "moveables"}, [&](uint32_t) {
+                                           MoveableRecord m;
+                                           m.objectID = file.readU32();
+                                           m.numMeshes = file.readU16();
+                                           m.startingMesh = file.readU16();
+                                           m.meshTree = file.readU32();
+                                           m.frameOffset = file.readU32();
+                                           file.readU16(); // the first animation: not used
+                                           addMoveable(m, tables, drops);
+                                       });
+    drops.close();
+    return n;
+}
 
-            if (uint64_t(frameOffset) >= frames.size())
-                return;
+void LoaderTR2::addMoveable(const MoveableRecord& m, const MoveableTables& tables,
+                            MoveableDrops& drops) {
+    // A frame offset at or past the frame data makes no model, silently.
+    if (uint64_t(m.frameOffset) >= tables.frames.size())
+        return;
+    std::unique_ptr<BoneFrame> bf = decodeFirstFrame(m, tables);
+    if (!bf) {
+        drops.pastData.drop() << "LoaderTR2: Moveable " << m.objectID
+                              << ": key frame or mesh tree past its data, skipped!\n";
+        return;
+    }
 
-            // Each key frame gets its own copy of the mesh trees.
-            spend(uint64_t(numMeshTrees) * 4);
-            std::unique_ptr<BoneFrame> bf;
-            BinaryMemory mem(frames.data() + frameOffset,
-                             static_cast<long long>(frames.size() - frameOffset));
-            bool ended = false;
-            try {
-                bf.reset(
-                    loadFrame(mem, numMeshes, startingMesh, meshTree, numMeshTrees, meshTrees));
-            } catch (RecordEnded&) {
-                ended = true;
-            }
-            spend(uint64_t(mem.tell()));
-            if (ended) {
-                pastData.drop() << "LoaderTR2: Moveable " << objectID
-                                << ": key frame or mesh tree past its data, skipped!\n";
-                return;
-            }
+    for (unsigned long b = 0; b < bf->size(); b++) {
+        if (uint64_t(bf->get(b).getMeshIndex()) >= getWorld().sizeMesh()) {
+            drops.missingMeshes.drop()
+                << "LoaderTR2: Moveable " << m.objectID << ": meshes " << m.startingMesh << "+"
+                << bf->size() << " past the " << getWorld().sizeMesh() << " meshes, skipped!\n";
+            return;
+        }
+    }
 
-            bool meshesExist = true;
-            for (unsigned long b = 0; b < bf->size(); b++) {
-                if (uint64_t(bf->get(b).getMeshIndex()) >= getWorld().sizeMesh())
-                    meshesExist = false;
-            }
-            if (!meshesExist) {
-                missingMeshes.drop()
-                    << "LoaderTR2: Moveable " << objectID << ": meshes " << startingMesh << "+"
-                    << bf->size() << " past the " << getWorld().sizeMesh() << " meshes, skipped!\n";
-                return;
-            }
+    std::unique_ptr<AnimationFrame> af(new AnimationFrame());
+    af->add(bf.release());
+    std::unique_ptr<SkeletalModel> model(new SkeletalModel(int(m.objectID)));
+    model->add(af.release());
+    getWorld().addSkeletalModel(model.release());
+}
 
-            std::unique_ptr<AnimationFrame> af(new AnimationFrame());
-            af->add(bf.release());
-            std::unique_ptr<SkeletalModel> model(new SkeletalModel(int(objectID)));
-            model->add(af.release());
-            getWorld().addSkeletalModel(model.release());
-        });
-    pastData.close();
-    missingMeshes.close();
-
-    logFound(numMoveables, "Moveables");
+std::unique_ptr<BoneFrame> LoaderTR2::decodeFirstFrame(const MoveableRecord& m,
+                                                       const MoveableTables& tables) {
+    // Each key frame gets its own copy of the mesh trees.
+    unsigned int numMeshTrees = static_cast<unsigned int>(tables.meshTrees.size());
+    spend(uint64_t(numMeshTrees) * 4);
+    BinaryMemory mem(tables.frames.data() + m.frameOffset,
+                     static_cast<long long>(tables.frames.size() - m.frameOffset));
+    std::unique_ptr<BoneFrame> bf;
+    try {
+        bf.reset(loadFrame(mem, m.numMeshes, m.startingMesh, m.meshTree, numMeshTrees,
+                           tables.meshTrees));
+    } catch (RecordEnded&) {
+        bf.reset();
+    }
+    spend(uint64_t(mem.tell()));
+    return bf;
 }

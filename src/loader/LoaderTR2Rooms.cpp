@@ -98,8 +98,10 @@ struct LoaderTR2::RoomParts {
     unsigned int flags = 0;
 };
 
-// What the rooms of a level drop for bad references, named a few times each.
+// What the rooms of a level drop for bad references, named a few times each,
+// and what they place, counted against the level's figures.
 struct LoaderTR2::RoomDrops {
+    uint64_t placedStatics = 0, placedSprites = 0, placedPortals = 0;
     DropLog polygons{"LoaderTR2: ", " more Rooms dropped polygons naming missing vertices!\n"};
     DropLog sprites{"LoaderTR2: ", " more room sprites on missing vertices dropped!\n"};
     DropLog portals{"LoaderTR2: ", " more portals into missing rooms dropped!\n"};
@@ -117,7 +119,8 @@ struct LoaderTR2::RoomDrops {
 
 void LoaderTR2::loadRooms() {
     // Rooms differ in size: each checks its own parts against the file.
-    uint16_t numRooms = static_cast<uint16_t>(readCount<uint16_t>(0, recordMemory::room));
+    uint16_t numRooms = static_cast<uint16_t>(
+        readCount<uint16_t>(0, recordMemory::room, {inputLimits::levelRooms, "rooms"}));
 
     RoomDrops drops;
     for (unsigned int i = 0; i < numRooms; i++) {
@@ -127,7 +130,7 @@ void LoaderTR2::loadRooms() {
         readRoomFaces(room, drops);
         readRoomSprites(room, drops);
         readRoomPortals(room, numRooms, drops);
-        readRoomContents(room);
+        readRoomContents(room, drops);
         addRoom(room, drops);
     }
 
@@ -181,45 +184,57 @@ void LoaderTR2::readRoomFaces(RoomParts& room, RoomDrops& drops) {
 }
 
 void LoaderTR2::readRoomSprites(RoomParts& room, RoomDrops& drops) {
-    readRecords<uint16_t>(LevelRecords::roomSprite, recordMemory::roomSprite, [&](uint32_t) {
+    uint32_t n =
+        readRoomCount(LevelRecords::roomSprite, recordMemory::roomSprite, drops.placedSprites,
+                      {inputLimits::levelRoomSprites, "sprites placed"});
+    for (uint32_t i = 0; i < n; i++) {
         uint16_t vertex = file.readU16();
         uint16_t sprite = file.readU16();
         if (vertex >= room.vertices.size()) {
             drops.sprites.drop() << "LoaderTR2: Room " << room.index << ": sprite on vertex "
                                  << vertex << " past its " << room.vertices.size()
                                  << " vertices dropped!\n";
-            return;
+            continue;
         }
         const RoomVertexTR2& v = room.vertices[vertex];
         std::unique_ptr<RoomSprite> owned(
             new RoomSprite(glm::vec3(v.x, v.y, v.z) + room.pos, sprite));
         pendingRoomSprites.push_back({room.index, owned.get()});
         owned.release();
-    });
+    }
 }
 
 void LoaderTR2::readRoomPortals(RoomParts& room, unsigned int numRooms, RoomDrops& drops) {
-    room.numPortals =
-        readRecords<uint16_t>(LevelRecords::portal, recordMemory::portal, [&](uint32_t) {
-            uint16_t adjoiningRoom = file.readU16();
-            glm::vec3 n[5];
-            for (auto& c : n) {
-                float x = file.read16();
-                float y = file.read16();
-                float z = file.read16();
-                c = glm::vec3(x, y, z);
-            }
-            if (adjoiningRoom >= numRooms) {
-                drops.portals.drop() << "LoaderTR2: Room " << room.index << ": portal into room "
-                                     << adjoiningRoom << " of " << numRooms << " dropped!\n";
-                return;
-            }
-            room.portals.push_back(
-                std::make_unique<Portal>(adjoiningRoom, n[0], n[1], n[2], n[3], n[4]));
-        });
+    room.numPortals = readRoomCount(LevelRecords::portal, recordMemory::portal, drops.placedPortals,
+                                    {inputLimits::levelPortals, "portals"});
+    for (uint32_t i = 0; i < room.numPortals; i++) {
+        uint16_t adjoiningRoom = file.readU16();
+        glm::vec3 n[5];
+        for (auto& c : n) {
+            float x = file.read16();
+            float y = file.read16();
+            float z = file.read16();
+            c = glm::vec3(x, y, z);
+        }
+        if (adjoiningRoom >= numRooms) {
+            drops.portals.drop() << "LoaderTR2: Room " << room.index << ": portal into room "
+                                 << adjoiningRoom << " of " << numRooms << " dropped!\n";
+            continue;
+        }
+        room.portals.push_back(
+            std::make_unique<Portal>(adjoiningRoom, n[0], n[1], n[2], n[3], n[4]));
+    }
 }
 
-void LoaderTR2::readRoomContents(RoomParts& room) {
+uint32_t LoaderTR2::readRoomCount(uint64_t recordBytes, uint64_t heldBytes, uint64_t& total,
+                                  const CountLimit& limit) {
+    uint32_t n = readCount<uint16_t>(recordBytes, heldBytes);
+    total += n;
+    requireWithin(total, limit);
+    return n;
+}
+
+void LoaderTR2::readRoomContents(RoomParts& room, RoomDrops& drops) {
     require(4);
     room.numZSectors = file.readU16();
     room.numXSectors = file.readU16();
@@ -227,6 +242,8 @@ void LoaderTR2::readRoomContents(RoomParts& room) {
 
     loadRoomLights();
     loadRoomStaticMeshes(room.models.models);
+    drops.placedStatics += room.models.models.size();
+    requireWithin(drops.placedStatics, {inputLimits::levelRoomStatics, "static objects placed"});
     loadRoomDataEnd(room.alternateRoom, room.flags);
 }
 

@@ -15,13 +15,14 @@
 // Sound
 
 void LoaderTR2::loadSoundSources() {
-    uint32_t n = readRecords<uint32_t>(LevelRecords::soundSource, recordMemory::soundSource,
-                                       [this](uint32_t) {
-                                           glm::vec3 position = readPoint32();
-                                           uint16_t id = file.readU16();
-                                           uint16_t flags = file.readU16();
-                                           SoundManager::addSoundSource(position, id, flags);
-                                       });
+    uint32_t n =
+        readRecords<uint32_t>(LevelRecords::soundSource, recordMemory::soundSource,
+                              {inputLimits::levelSoundSources, "sound sources"}, [this](uint32_t) {
+                                  glm::vec3 position = readPoint32();
+                                  uint16_t id = file.readU16();
+                                  uint16_t flags = file.readU16();
+                                  SoundManager::addSoundSource(position, id, flags);
+                              });
     logSummary(n, " SoundSources", "No SoundSources in this level?!");
 }
 

@@ -12,11 +12,9 @@ bool tr3Version(uint32_t v) {
 } // namespace
 
 int LoaderTR3::load(std::string f) {
-    // Object textures come after the animated textures in TR3.
-    int result = readLevel(f, tr3Version, tr2LevelSections(true), true);
-    if (result == loadOk)
-        dressLaraInSkin();
-    return result;
+    // Object textures come after the animated textures in TR3; Lara wears
+    // her skin before what a frame draws is counted.
+    return readLevel(f, tr3Version, tr2LevelSections(true), true, [] { dressLaraInSkin(); });
 }
 
 void LoaderTR3::loadRoomLights() {

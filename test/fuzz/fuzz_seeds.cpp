@@ -73,12 +73,27 @@ void levelSeeds() {
         // what they make and read is bounded by the bytes the file holds.
         LevelDescription repeated = smallLevel(games[g]);
         repeated.meshes[0].vertices.resize(5000);
-        repeated.extraMeshPointers.assign(20000, 0);
+        repeated.extraMeshPointers.assign(inputLimits::levelMeshes - repeated.meshes.size(), 0);
         seed("fuzz_level", std::string(names[g]) + "-repeated-mesh", writeLevel(repeated).bytes);
         LevelDescription trees = smallLevel(games[g]);
         trees.meshTrees.resize(20000);
-        trees.moveables.resize(4000, trees.moveables[0]);
+        trees.moveables.resize(inputLimits::levelMoveables, trees.moveables[0]);
         seed("fuzz_level", std::string(names[g]) + "-many-mesh-trees", writeLevel(trees).bytes);
+
+        // As many items as a level may count (drawing nothing), one room more
+        // than it may count, and items whose models draw more in a frame
+        // than a level may.
+        LevelDescription items = smallLevel(games[g]);
+        items.items.resize(inputLimits::levelItems, {999, 0, 0, 0, 0, 0});
+        seed("fuzz_level", std::string(names[g]) + "-items-at-the-figure", writeLevel(items).bytes);
+        LevelDescription rooms = smallLevel(games[g]);
+        rooms.rooms.resize(inputLimits::levelRooms + 1);
+        seed("fuzz_level", std::string(names[g]) + "-rooms-past-the-figure",
+             writeLevel(rooms).bytes);
+        LevelDescription drawn = smallLevel(games[g]);
+        drawn.items.resize(inputLimits::levelFrameDraws / 3 + 1, drawn.items[0]); // Lara: 3 draws
+        seed("fuzz_level", std::string(names[g]) + "-frame-past-the-figure",
+             writeLevel(drawn).bytes);
     }
     LevelDescription ub = smallLevel(LevelGame::TR1);
     ub.paletteAfterSprites = true;
