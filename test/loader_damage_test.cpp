@@ -787,6 +787,14 @@ LevelDescription withSmall(LevelGame game, std::function<void(LevelDescription&)
     return d;
 }
 
+// A small level whose list holds `n` copies of its first record.
+template <typename List>
+std::function<LevelDescription(LevelGame, uint64_t)> repeatingFirst(List LevelDescription::*list) {
+    return [list](LevelGame g, uint64_t n) {
+        return withSmall(g, [list, n](LevelDescription& d) { (d.*list).resize(n, (d.*list)[0]); });
+    };
+}
+
 std::vector<CountFigure> countFigures() {
     return {
         {"rooms", "Rooms", inputLimits::levelRooms,
@@ -826,36 +834,17 @@ std::vector<CountFigure> countFigures() {
              });
          }},
         {"moveables", "Moveables", inputLimits::levelMoveables,
-         [](LevelGame g, uint64_t n) {
-             return withSmall(g,
-                              [n](LevelDescription& d) { d.moveables.resize(n, d.moveables[0]); });
-         }},
+         repeatingFirst(&LevelDescription::moveables)},
         {"static meshes", "StaticMeshes", inputLimits::levelStaticMeshes,
-         [](LevelGame g, uint64_t n) {
-             return withSmall(
-                 g, [n](LevelDescription& d) { d.staticMeshes.resize(n, d.staticMeshes[0]); });
-         }},
+         repeatingFirst(&LevelDescription::staticMeshes)},
         {"object textures", "Textiles", inputLimits::levelObjectTextures,
-         [](LevelGame g, uint64_t n) {
-             return withSmall(
-                 g, [n](LevelDescription& d) { d.objectTextures.resize(n, d.objectTextures[0]); });
-         }},
+         repeatingFirst(&LevelDescription::objectTextures)},
         {"sprites", "Sprites", inputLimits::levelSprites,
-         [](LevelGame g, uint64_t n) {
-             return withSmall(
-                 g, [n](LevelDescription& d) { d.spriteTextures.resize(n, d.spriteTextures[0]); });
-         }},
+         repeatingFirst(&LevelDescription::spriteTextures)},
         {"sprite sequences", "Sprites", inputLimits::levelSpriteSequences,
-         [](LevelGame g, uint64_t n) {
-             return withSmall(g, [n](LevelDescription& d) {
-                 d.spriteSequences.resize(n, d.spriteSequences[0]);
-             });
-         }},
+         repeatingFirst(&LevelDescription::spriteSequences)},
         {"sound sources", "SoundSources", inputLimits::levelSoundSources,
-         [](LevelGame g, uint64_t n) {
-             return withSmall(
-                 g, [n](LevelDescription& d) { d.soundSources.resize(n, d.soundSources[0]); });
-         }},
+         repeatingFirst(&LevelDescription::soundSources)},
         {"words", "Animated Textures", inputLimits::levelAnimatedTextureWords,
          [](LevelGame g, uint64_t n) {
              // No range: the words after the range count are left over.
