@@ -105,6 +105,12 @@ glm::ivec2 maximumSizeOfSDL() {
     return s;
 }
 
+// Resizes from outside the program need the X server and xdotool.
+bool canResizeFromOutside() {
+    return (std::string(SDL_GetCurrentVideoDriver()) == "x11") &&
+           (std::system("command -v xdotool >/dev/null") == 0);
+}
+
 // This program's X window. SDL names the process on its window; only that
 // window may match (xdotool's search takes any one criterion by default, and
 // other test programs may have windows on the same display).
@@ -696,9 +702,7 @@ TEST_F(WindowEvents, SizeTheWindowCannotHaveIsRefused) {
 TEST_F(WindowEvents, OutsideResizeStaysWithinTheMaximumSize) {
     SDL_Window* window = SDL_GL_GetCurrentWindow();
     glm::ivec2 largest = Window::getMaximumSize();
-    int maxW = 0, maxH = 0;
-    SDL_GetWindowMaximumSize(window, &maxW, &maxH);
-    EXPECT_EQ(glm::ivec2(maxW, maxH), largest);
+    EXPECT_EQ(maximumSizeOfSDL(), largest);
 
     SDL_SetWindowSize(window, 32767, 32767);
     EXPECT_TRUE(within(sdlWindowSize(), largest));
@@ -706,8 +710,7 @@ TEST_F(WindowEvents, OutsideResizeStaysWithinTheMaximumSize) {
 
     // With no window manager nothing holds the X server to the window's
     // maximum size.
-    if ((std::string(SDL_GetCurrentVideoDriver()) != "x11") ||
-        (std::system("command -v xdotool >/dev/null") != 0))
+    if (!canResizeFromOutside())
         GTEST_SKIP() << "needs X11 and xdotool";
     calls.clear();
     std::string xWindow = ownXWindow();
@@ -754,8 +757,7 @@ TEST_F(WindowEvents, LeavingFullscreenReportsTheWindowsSize) {
 // size while SDL takes the screen's as the window's: what the program reports
 // and draws with is the size the X server gave the window.
 TEST_F(WindowEvents, EnteringFullscreenReportsTheWindowsSize) {
-    if ((std::string(SDL_GetCurrentVideoDriver()) != "x11") ||
-        (std::system("command -v xdotool >/dev/null") != 0))
+    if (!canResizeFromOutside())
         GTEST_SKIP() << "needs X11 and xdotool";
     resizeAndSettle(glm::ivec2(640, 480));
     std::string window = ownXWindow();
@@ -788,8 +790,7 @@ TEST_F(WindowEvents, EnteringFullscreenReportsTheWindowsSize) {
 // be made: there a resize is held to what GL draws alone, and the window's
 // maximum size comes back when full screen ends.
 TEST_F(WindowEvents, FullscreenTakesTheDesktopsSizePastTheMaximum) {
-    if ((std::string(SDL_GetCurrentVideoDriver()) != "x11") ||
-        (std::system("command -v xdotool >/dev/null") != 0))
+    if (!canResizeFromOutside())
         GTEST_SKIP() << "needs X11 and xdotool";
     resizeAndSettle(glm::ivec2(640, 480));
     std::string window = ownXWindow();
