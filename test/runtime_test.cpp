@@ -296,8 +296,8 @@ TEST(RunTime, SizeFieldsTakeTheLargestWindow) {
     typeInto("Height##runtime", true, "2160");
     EXPECT_EQ(Window::getSize(), glm::ivec2(3840, 2160));
     EXPECT_FALSE(log.contains("set-size-Error")) << log.text();
-    ImGui::DestroyContext();
     Window::setSize(glm::ivec2(640, 480));
+    ImGui::DestroyContext();
 }
 
 // A volume typed into the slider stays within the slider's range: the audio
