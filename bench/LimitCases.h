@@ -24,6 +24,10 @@ struct LimitCase {
     // Called in each GUI frame once it has begun, before the program draws
     // it (may be empty): what a user would have done in the GUI.
     std::function<void()> guiBegun = nullptr;
+    // When set, frames go on past `frames` until it returns true (asked
+    // after each frame): an effect that comes a few frames later, as a
+    // write's result, is part of the case.
+    std::function<bool()> framesUntil = nullptr;
 };
 
 // Adds a case to the table; returns its index, so a file registers its cases

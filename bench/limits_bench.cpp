@@ -103,7 +103,8 @@ int runChild(const std::string& name, const std::string& dir) {
             return 4;
         r.code = c->run(dir);
         r.runSeconds = wallSeconds() - start;
-        for (int i = 0; i < c->frames; i++) {
+        // A case whose effect never comes is killed at the parent's deadline.
+        for (int i = 0; (i < c->frames) || (c->framesUntil && !c->framesUntil()); i++) {
             double f = wallSeconds();
             drawFrame(*c);
             double took = wallSeconds() - f;

@@ -6,6 +6,8 @@ find_package(glm CONFIG REQUIRED)
 find_package(Threads REQUIRED)
 # The window asks the X server for its real size, which SDL may not know.
 find_package(X11 REQUIRED)
+# Screenshots are compressed with zlib (src/utils/stb_impl.cpp).
+find_package(ZLIB REQUIRED)
 pkg_check_modules(ALUT REQUIRED IMPORTED_TARGET freealut)
 pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)

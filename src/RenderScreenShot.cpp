@@ -22,8 +22,8 @@
 
 namespace {
 
-// The most one screenshot's picture may take: 128 MB, an 8K window with room
-// to spare.
+// The most one screenshot's picture may take: 128 MB, a full-screen 8K
+// display with room to spare (a window is far smaller, see Window::setSize).
 const size_t maxScreenshotBytes = 128u << 20;
 
 // The number the next screenshot tries first, kept by the main thread, and

@@ -401,12 +401,28 @@ TEST_F(CommandSetTest, WindowSettings) {
     EXPECT_EQ(Command::command("set size 1280 720"), 0);
     EXPECT_EQ(get("size"), "1280 720");
 
-    // More than GL can draw: refused, and the window keeps its size.
-    for (const char* huge : {"2000000000 2000000000", "70000 720", "1280 70000"}) {
+    // More than a window may be (a 4K display's size) or GL can draw:
+    // refused, and the window keeps its size.
+    const struct {
+        const char* size;
+        const char* message;
+    } refused[] = {
+        {"3841 2160",
+         "set-size-Error: 3841x2160 is larger than 3840x2160, the most a window may be"},
+        {"3840 2161",
+         "set-size-Error: 3840x2161 is larger than 3840x2160, the most a window may be"},
+        {"2000000000 2000000000", "set-size-Error: 2000000000x2000000000 is larger than 3840x2160, "
+                                  "the most a window may be"},
+        {"70000 720",
+         "set-size-Error: 70000x720 is larger than 3840x2160, the most a window may be"},
+        {"1280 70000",
+         "set-size-Error: 1280x70000 is larger than 3840x2160, the most a window may be"},
+    };
+    for (const auto& c : refused) {
         LogCapture cap;
-        EXPECT_EQ(Command::command(std::string("set size ") + huge), CommandSet::sizeTooLarge);
-        EXPECT_TRUE(cap.contains("set-size-Error: ", LOG_USER)) << cap.text();
-        EXPECT_EQ(get("size"), "1280 720") << huge;
+        EXPECT_EQ(Command::command(std::string("set size ") + c.size), CommandSet::sizeTooLarge);
+        EXPECT_TRUE(cap.containsExact(c.message)) << cap.text();
+        EXPECT_EQ(get("size"), "1280 720") << c.size;
     }
 
     EXPECT_EQ(Command::command("set fullscreen true"), 0);

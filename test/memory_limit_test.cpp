@@ -261,7 +261,7 @@ TEST(MemoryLimit, ALoadThatFindsNoMemoryFailsAndTheProgramGoesOn) {
                             "Out of memory loading font \"" + font + "\"!",
                             [] { return Font::initialize("") == 0; });
          }},
-        {"a screenshot of a 3000 x 3000 window", 16 << 20, true,
+        {"a screenshot of the largest window", 16 << 20, true,
          [&] {
              RunTime::setBaseDir(testLevelDir());
              RunTime::setRunning(true);
@@ -276,7 +276,7 @@ TEST(MemoryLimit, ALoadThatFindsNoMemoryFailsAndTheProgramGoesOn) {
                                        (Command::command("sshot") == 0);
                             });
          },
-         glm::ivec2(3000, 3000)},
+         glm::ivec2(inputLimits::windowWidth, inputLimits::windowHeight)},
         {"a configuration line of 15 MB", 4 << 20, false,
          [&] {
              RunTime::setShowFPS(false);

@@ -244,18 +244,22 @@ void typeInto(const char* label, bool integerField, const char* text) {
 } // namespace
 
 // A size typed into the fields goes through the window's own check, which
-// refuses a size below one pixel and what GL cannot draw (no window here: its
-// limit is 16384 each).
+// refuses a size below one pixel and past what a window may be (no window
+// here: GL's limit is 16384 each, past the figure).
 TEST(RunTime, SizeFieldsRefuseWhatTheWindowCannotBe) {
     const struct {
         const char* field;
         const char* typed;
         const char* message;
     } cases[] = {
+        {"Width##runtime", "3841",
+         "set-size-Error: 3841x480 is larger than 3840x2160, the most a window may be"},
+        {"Height##runtime", "2161",
+         "set-size-Error: 640x2161 is larger than 3840x2160, the most a window may be"},
         {"Width##runtime", "2000000000",
-         "set-size-Error: 2000000000x480 is larger than 16384x16384, the most GL can draw"},
+         "set-size-Error: 2000000000x480 is larger than 3840x2160, the most a window may be"},
         {"Height##runtime", "2000000000",
-         "set-size-Error: 640x2000000000 is larger than 16384x16384, the most GL can draw"},
+         "set-size-Error: 640x2000000000 is larger than 3840x2160, the most a window may be"},
         {"Width##runtime", "0",
          "set-size-Error: 0x480 is smaller than 1x1, the least a window can be"},
         {"Height##runtime", "0",
@@ -266,11 +270,11 @@ TEST(RunTime, SizeFieldsRefuseWhatTheWindowCannotBe) {
          "set-size-Error: 640x-5 is smaller than 1x1, the least a window can be"},
         // Past what an int holds: named as typed, not as what wraps into one.
         {"Width##runtime", "99999999999",
-         "set-size-Error: 99999999999x480 is larger than 16384x16384, the most GL can draw"},
+         "set-size-Error: 99999999999x480 is larger than 3840x2160, the most a window may be"},
         {"Height##runtime", "-99999999999",
          "set-size-Error: 640x-99999999999 is smaller than 1x1, the least a window can be"},
         {"Width##runtime", "4294967297",
-         "set-size-Error: 4294967297x480 is larger than 16384x16384, the most GL can draw"},
+         "set-size-Error: 4294967297x480 is larger than 3840x2160, the most a window may be"},
     };
     for (const auto& c : cases) {
         createGuiContext(ImVec2(800, 600));
@@ -281,6 +285,19 @@ TEST(RunTime, SizeFieldsRefuseWhatTheWindowCannotBe) {
         EXPECT_TRUE(log.containsExact(c.message)) << log.text();
         ImGui::DestroyContext();
     }
+}
+
+// The largest window there may be is taken (no window here: nothing is drawn).
+TEST(RunTime, SizeFieldsTakeTheLargestWindow) {
+    createGuiContext(ImVec2(800, 600));
+    Window::setSize(glm::ivec2(640, 480));
+    LogCapture log;
+    typeInto("Width##runtime", true, "3840");
+    typeInto("Height##runtime", true, "2160");
+    EXPECT_EQ(Window::getSize(), glm::ivec2(3840, 2160));
+    EXPECT_FALSE(log.contains("set-size-Error")) << log.text();
+    Window::setSize(glm::ivec2(640, 480));
+    ImGui::DestroyContext();
 }
 
 // A volume typed into the slider stays within the slider's range: the audio

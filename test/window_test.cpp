@@ -3,6 +3,7 @@
 // settings are used.
 #include <SDL.h>
 #include <epoxy/gl.h>
+#include <glm/common.hpp>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -22,6 +23,7 @@
 #include "config.h"
 #include "system/Window.h"
 #include "system/WindowSDL.h"
+#include "utils/inputLimits.h"
 
 namespace {
 
@@ -95,6 +97,18 @@ glm::ivec2 sdlWindowSize() {
     int w = 0, h = 0;
     SDL_GetWindowSize(SDL_GL_GetCurrentWindow(), &w, &h);
     return glm::ivec2(w, h);
+}
+
+glm::ivec2 maximumSizeOfSDL() {
+    glm::ivec2 s(0, 0);
+    SDL_GetWindowMaximumSize(SDL_GL_GetCurrentWindow(), &s.x, &s.y);
+    return s;
+}
+
+// Resizes from outside the program need the X server and xdotool.
+bool canResizeFromOutside() {
+    return (std::string(SDL_GetCurrentVideoDriver()) == "x11") &&
+           (std::system("command -v xdotool >/dev/null") == 0);
 }
 
 // This program's X window. SDL names the process on its window; only that
@@ -636,20 +650,37 @@ TEST_F(WindowEvents, SetSizeAsksSDLOnlyWhenChanged) {
     EXPECT_EQ(calls[0].handler, "uisize");
 }
 
-// Sizes the window cannot have: more than GL draws, or less than a pixel.
+// The most a window may be: the figure, or less where GL draws less.
+TEST(WindowSize, TheMaximumIsTheFigureWithinWhatGLDraws) {
+    glm::ivec2 figure(inputLimits::windowWidth, inputLimits::windowHeight);
+    EXPECT_EQ(Window::getMaximumSize(), glm::min(figure, Window::getDrawableLimit()));
+    glm::ivec2 largest = Window::getMaximumSize();
+    EXPECT_EQ(Window::checkSize(largest.x, largest.y), 0);
+    EXPECT_EQ(Window::checkSize(1, 1), 0);
+}
+
+// Sizes the window cannot have: more than it may be, or less than a pixel.
 TEST_F(WindowEvents, SizeTheWindowCannotHaveIsRefused) {
     glm::ivec2 before = Window::getSize(), sdlBefore = sdlWindowSize();
     glm::ivec2 largest = Window::getMaximumSize();
     std::string limit = std::to_string(largest.x) + "x" + std::to_string(largest.y);
-    const std::string tooLarge = " is larger than " + limit + ", the most GL can draw";
+    // The figure is the bound where GL draws more (16384 on the software driver).
+    bool figureBounds = (largest != Window::getDrawableLimit());
+    const std::string tooLarge =
+        " is larger than " + limit +
+        (figureBounds ? ", the most a window may be" : ", the most GL can draw");
     const std::string tooSmall = " is smaller than 1x1, the least a window can be";
+    auto text = [](glm::ivec2 s) { return std::to_string(s.x) + "x" + std::to_string(s.y); };
+    const glm::ivec2 wider(largest.x + 1, largest.y), taller(largest.x, largest.y + 1);
+    const glm::ivec2 pastGL = Window::getDrawableLimit() + 1;
     const struct {
         glm::ivec2 size;
         int error;
         std::string message;
     } cases[] = {
-        {glm::ivec2(largest.x + 1, 10), Window::sizeTooLarge,
-         std::to_string(largest.x + 1) + "x10" + tooLarge},
+        {wider, Window::sizeTooLarge, text(wider) + tooLarge},
+        {taller, Window::sizeTooLarge, text(taller) + tooLarge},
+        {pastGL, Window::sizeTooLarge, text(pastGL) + tooLarge},
         {glm::ivec2(10, 2000000000), Window::sizeTooLarge, "10x2000000000" + tooLarge},
         {glm::ivec2(0, 0), Window::sizeTooSmall, "0x0" + tooSmall},
         {glm::ivec2(0, 480), Window::sizeTooSmall, "0x480" + tooSmall},
@@ -668,12 +699,10 @@ TEST_F(WindowEvents, SizeTheWindowCannotHaveIsRefused) {
 }
 
 // Resizes from outside the program cannot exceed what "set size" accepts.
-TEST_F(WindowEvents, OutsideResizeStaysWithinWhatGLDraws) {
+TEST_F(WindowEvents, OutsideResizeStaysWithinTheMaximumSize) {
     SDL_Window* window = SDL_GL_GetCurrentWindow();
     glm::ivec2 largest = Window::getMaximumSize();
-    int maxW = 0, maxH = 0;
-    SDL_GetWindowMaximumSize(window, &maxW, &maxH);
-    EXPECT_EQ(glm::ivec2(maxW, maxH), largest);
+    EXPECT_EQ(maximumSizeOfSDL(), largest);
 
     SDL_SetWindowSize(window, 32767, 32767);
     EXPECT_TRUE(within(sdlWindowSize(), largest));
@@ -681,8 +710,7 @@ TEST_F(WindowEvents, OutsideResizeStaysWithinWhatGLDraws) {
 
     // With no window manager nothing holds the X server to the window's
     // maximum size.
-    if ((std::string(SDL_GetCurrentVideoDriver()) != "x11") ||
-        (std::system("command -v xdotool >/dev/null") != 0))
+    if (!canResizeFromOutside())
         GTEST_SKIP() << "needs X11 and xdotool";
     calls.clear();
     std::string xWindow = ownXWindow();
@@ -729,8 +757,7 @@ TEST_F(WindowEvents, LeavingFullscreenReportsTheWindowsSize) {
 // size while SDL takes the screen's as the window's: what the program reports
 // and draws with is the size the X server gave the window.
 TEST_F(WindowEvents, EnteringFullscreenReportsTheWindowsSize) {
-    if ((std::string(SDL_GetCurrentVideoDriver()) != "x11") ||
-        (std::system("command -v xdotool >/dev/null") != 0))
+    if (!canResizeFromOutside())
         GTEST_SKIP() << "needs X11 and xdotool";
     resizeAndSettle(glm::ivec2(640, 480));
     std::string window = ownXWindow();
@@ -756,5 +783,36 @@ TEST_F(WindowEvents, EnteringFullscreenReportsTheWindowsSize) {
     EXPECT_EQ(glm::ivec2(viewport[2], viewport[3]), real);
 
     Window::setFullscreen(false);
+    resizeAndSettle(glm::ivec2(640, 480));
+}
+
+// Full screen takes the desktop's size, which may be larger than a window may
+// be made: there a resize is held to what GL draws alone, and the window's
+// maximum size comes back when full screen ends.
+TEST_F(WindowEvents, FullscreenTakesTheDesktopsSizePastTheMaximum) {
+    if (!canResizeFromOutside())
+        GTEST_SKIP() << "needs X11 and xdotool";
+    resizeAndSettle(glm::ivec2(640, 480));
+    std::string window = ownXWindow();
+    ASSERT_FALSE(window.empty());
+    glm::ivec2 largest = Window::getMaximumSize();
+    if (largest == Window::getDrawableLimit())
+        GTEST_SKIP() << "GL draws no more than a window may be";
+
+    Window::setFullscreen(true);
+    EXPECT_EQ(maximumSizeOfSDL(), Window::getDrawableLimit());
+    // The test's screen is small: a desktop larger than the maximum is
+    // played by resizing the window to it. Nothing is drawn at that size.
+    glm::ivec2 desktop = largest + glm::ivec2(16, 8);
+    ASSERT_EQ(std::system(("xdotool windowsize " + window + " " + std::to_string(desktop.x) + " " +
+                           std::to_string(desktop.y))
+                              .c_str()),
+              0);
+    EXPECT_TRUE(handleEventsUntil([desktop] { return Window::getSize() == desktop; }))
+        << Window::getSize().x << "x" << Window::getSize().y;
+    EXPECT_EQ(xServerSize(window), desktop);
+
+    Window::setFullscreen(false);
+    EXPECT_EQ(maximumSizeOfSDL(), largest);
     resizeAndSettle(glm::ivec2(640, 480));
 }

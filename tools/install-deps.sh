@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev git
     libsdl2-dev libopenal-dev libalut-dev libglm-dev libimgui-dev libstb-dev libepoxy-dev libgl-dev
-    libx11-dev libgtest-dev libgmock-dev libbenchmark-dev
+    libx11-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool imagemagick libgl1-mesa-dri libglx-mesa0 libegl-mesa0 fonts-dejavu-core
 )
 missing=()

@@ -4,11 +4,13 @@
 
 #include <SDL.h>
 #include <epoxy/gl.h>
+#include <glm/common.hpp>
 
 #include "Camera.h"
 #include "Log.h"
 #include "UI.h"
 #include "system/WindowSDL.h"
+#include "utils/inputLimits.h"
 
 int Window::initialize() {
     return WindowSDL::initialize();
@@ -45,7 +47,10 @@ int Window::checkSize(long long width, long long height) {
                           sizeTooSmall);
     glm::ivec2 largest = getMaximumSize();
     if ((width > largest.x) || (height > largest.y))
-        return refuseSize(width, height, "larger", largest, "the most GL can draw", sizeTooLarge);
+        return refuseSize(width, height, "larger", largest,
+                          (largest == getDrawableLimit()) ? "the most GL can draw"
+                                                          : "the most a window may be",
+                          sizeTooLarge);
     return 0;
 }
 
@@ -67,6 +72,11 @@ glm::ivec2 Window::getSize() {
 }
 
 glm::ivec2 Window::getMaximumSize() {
+    return glm::min(getDrawableLimit(),
+                    glm::ivec2(inputLimits::windowWidth, inputLimits::windowHeight));
+}
+
+glm::ivec2 Window::getDrawableLimit() {
     if (SDL_GL_GetCurrentContext() == nullptr)
         return glm::ivec2(16384, 16384);
     GLint viewport[2] = {0, 0};

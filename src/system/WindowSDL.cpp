@@ -127,9 +127,8 @@ int WindowSDL::createWindow() {
     SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffered);
     swapPresents = (doubleBuffered != 0);
 
-    // A window manager then keeps every resize within what GL can draw.
-    glm::ivec2 largest = Window::getMaximumSize();
-    SDL_SetWindowMaximumSize(window, largest.x, largest.y);
+    // A window manager then keeps every resize within the window's bound.
+    setMaximumSize(resizeBound());
     return 0;
 }
 
@@ -354,12 +353,21 @@ int WindowSDL::watchQueuedEvent(void*, SDL_Event* event) {
     return 0;
 }
 
+void WindowSDL::setMaximumSize(glm::ivec2 largest) {
+    SDL_SetWindowMaximumSize(window, largest.x, largest.y);
+}
+
+glm::ivec2 WindowSDL::resizeBound() {
+    return fullscreen ? Window::getDrawableLimit() : Window::getMaximumSize();
+}
+
 void WindowSDL::followResize(glm::ivec2 s) {
     // Without a window manager nothing holds an outside resize to the maximum
-    // size, and a window larger than GL can draw aborts in the next swap: it
-    // is brought back within the limit. An outside resize is followed, never
-    // refused, so one below a pixel becomes one.
-    glm::ivec2 within = glm::clamp(s, glm::ivec2(1, 1), Window::getMaximumSize());
+    // size (a window larger than GL can draw aborts in the next swap, one past
+    // the window's figure costs seconds a frame): it is brought back within
+    // the bound. An outside resize is followed, never refused, so one below a
+    // pixel becomes one.
+    glm::ivec2 within = glm::clamp(s, glm::ivec2(1, 1), resizeBound());
     if (within != s)
         SDL_SetWindowSize(window, within.x, within.y);
 
@@ -433,12 +441,19 @@ void WindowSDL::setFullscreen(bool f) {
     if (window == nullptr)
         return;
 
+    // Full screen takes the desktop's size, which may be larger than a window
+    // may be made: the maximum size is lifted before it starts and set back
+    // after it ends, since SDL hands one to the system only outside it.
+    if (fullscreen)
+        setMaximumSize(resizeBound());
     SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     // Without a window manager the window keeps its size, but SDL keeps the
     // full-screen size as the window's; asking for the old size again makes
     // both agree.
-    if (leaving)
+    if (leaving) {
+        setMaximumSize(resizeBound());
         SDL_SetWindowSize(window, windowedSize.x, windowedSize.y);
+    }
 
     // The change's queued window events carry sizes that may be stale by now
     // (full screen switched on and off again); every window event but a resize

@@ -1,11 +1,14 @@
 // The one place the stb implementations are compiled, so that their assertions
 // report through our own routine (the prebuilt libstb cannot be redirected),
-// and the image decoder's allocator (utils/pictureMemory.h) beside them.
+// and the image decoder's allocator (utils/pictureMemory.h) and the image
+// writer's compression beside them.
 #include <sys/mman.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include <zlib.h>
 
 #include "global/assertions.h"
 #include "utils/inputLimits.h"
@@ -144,6 +147,29 @@ PictureMemoryFailure pictureMemoryFailure() {
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 
+namespace {
+
+// The PNG writer's compression (screenshots): zlib's fastest level. Its
+// match search looks at a few earlier places at most, so no picture takes
+// much longer than noise (about 140 ns a pixel on this kind of machine, the
+// row filters included); the writer's own compressor took twice that, and
+// zlib's usual level up to 2.5 times as long on pictures of few colours. The
+// block is the writer's to free.
+unsigned char* deflateForPNG(unsigned char* data, int length, int* outLength, int) {
+    uLongf bytes = compressBound(static_cast<uLong>(length));
+    unsigned char* out = static_cast<unsigned char*>(std::malloc(bytes));
+    if ((out == nullptr) ||
+        (compress2(out, &bytes, data, static_cast<uLong>(length), Z_BEST_SPEED) != Z_OK)) {
+        std::free(out);
+        return nullptr;
+    }
+    *outLength = static_cast<int>(bytes);
+    return out;
+}
+
+} // namespace
+
+#define STBIW_ZLIB_COMPRESS deflateForPNG
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
