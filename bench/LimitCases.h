@@ -1,8 +1,12 @@
 #ifndef QUILLMOOR_BENCH_LIMITCASES_H
 #define QUILLMOOR_BENCH_LIMITCASES_H
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "utils/inputLimits.h"
 
 // One worst file at a figure of the input limits (utils/inputLimits.h): made in
 // a scratch folder of its own, then loaded or refused in a fresh process,
@@ -38,5 +42,18 @@ int addLimitCase(LimitCase c);
 bool writeBytes(const std::string& path, const std::string& bytes);
 // A file of `size` bytes, each one `fill`, written in blocks (never held whole).
 bool writeRepeated(const std::string& path, uint64_t size, char fill);
+// A game-flow script of `entries` levels and files of each kind whose shown
+// names are as long as its text figure allows, padded to `fileBytes` (bytes
+// the file holds, which size its text budget: at the file figure, the text
+// figure).
+std::vector<uint8_t> scriptAtItsFigures(uint16_t entries,
+                                        uint64_t fileBytes = inputLimits::scriptFileBytes);
+// The widest picture the picture figures admit, 4096 x 4096 in 16-bit RGBA
+// PNG, every row Paeth-filtered (the slowest to undo), in stored deflate
+// blocks: 128 MiB.
+bool widestPng(const std::string& path);
+// A case's run: the start menu made as start-up makes it (the pak folder is
+// dir + "/base"), then shown.
+int showMenu(const std::string& dir);
 
 #endif

@@ -94,10 +94,10 @@ void pngChunk(Writer& w, const char* type, const Bytes& body) {
     w.keep();
 }
 
-// 16-bit RGBA, every row Paeth-filtered (the slowest to undo), in stored
-// deflate blocks: the widest encoding of the largest picture.
-bool widestPng(const std::string& dir) {
-    Writer w(pak(dir, "TITLE.PNG"));
+} // namespace
+
+bool widestPng(const std::string& path) {
+    Writer w(path);
     pngStart(w, 16, 6);
     const uint64_t row = 1 + uint64_t(side) * 8, raw = row * side;
     Bytes zlib = {0x78, 0x01};
@@ -121,6 +121,8 @@ bool widestPng(const std::string& dir) {
     pngChunk(w, "IEND", {});
     return w.close();
 }
+
+namespace {
 
 // A zlib stream of 26 MB that inflates to 4 GB of zeros for the largest
 // 16-bit picture.
@@ -357,7 +359,8 @@ void picture(const char* shape, std::function<bool(const std::string&)> make,
 }
 
 const int pictures = [] {
-    picture("png-16bit-stored", widestPng);
+    picture("png-16bit-stored",
+            [](const std::string& d) { return widestPng(pak(d, "TITLE.PNG")); });
     picture("png-inflating-to-4GB", inflatingPng, "pictureDecodeBlockBytes");
     picture(
         "jpeg-4096-at-scans",

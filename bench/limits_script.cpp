@@ -23,24 +23,17 @@ namespace {
 // titles, videos and cut-scenes, `entries` each, all naming one text.
 const unsigned int shownLists = 6;
 
-// A script of `entries` levels and files of each kind whose shown names are
-// as long as its text figure allows, padded to the file figure (bytes the
-// file holds, so its text budget is the figure).
-std::vector<uint8_t> scriptAtItsFigures(uint16_t entries) {
+} // namespace
+
+std::vector<uint8_t> scriptAtItsFigures(uint16_t entries, uint64_t fileBytes) {
     const uint64_t lists = uint64_t(entries) + 1; // each one word, 2 bytes
     const uint64_t strings = uint64_t(shownLists) * entries + 41;
-    const uint64_t text = (inputLimits::scriptTextBytes - 2 * lists) / strings;
+    const uint64_t budget = budgetFor(fileBytes, 4, 64 << 10, inputLimits::scriptTextBytes);
+    const uint64_t text = (budget - 2 * lists) / strings;
     uint16_t textBytes = static_cast<uint16_t>(std::min<uint64_t>(text + 1, 65535));
     std::vector<uint8_t> bytes = ScriptWriter::sharedText(entries, textBytes, 1, entries, false);
-    bytes.resize(inputLimits::scriptFileBytes, 0);
+    bytes.resize(std::max<uint64_t>(bytes.size(), fileBytes), 0);
     return bytes;
-}
-
-bool writeScript(const std::string& dir, uint16_t entries) {
-    std::string pak = dir + "/base";
-    mkdir(pak.c_str(), 0700);
-    std::vector<uint8_t> bytes = scriptAtItsFigures(entries);
-    return writeBytes(pak + "/TOMBPC.DAT", std::string(bytes.begin(), bytes.end()));
 }
 
 // The menu as start-up makes it, shown.
@@ -48,6 +41,15 @@ int showMenu(const std::string&) {
     int result = Menu::initialize();
     Menu::setVisible(true);
     return result;
+}
+
+namespace {
+
+bool writeScript(const std::string& dir, uint16_t entries) {
+    std::string pak = dir + "/base";
+    mkdir(pak.c_str(), 0700);
+    std::vector<uint8_t> bytes = scriptAtItsFigures(entries);
+    return writeBytes(pak + "/TOMBPC.DAT", std::string(bytes.begin(), bytes.end()));
 }
 
 void addScriptCase(const std::string& shape, uint16_t entries, bool open) {

@@ -6,6 +6,8 @@
 
 #include <glm/vec4.hpp>
 
+#include "TextureManager.h"
+
 class Folder;
 class Script;
 
@@ -13,7 +15,10 @@ class Script;
 // directory with its levels, and a file dialog for single level files.
 class Menu {
 public:
-    static int initialize();
+    // The title pictures cost together what one picture at its figures does,
+    // or what `pictures` has left of that (start-up shares it with the
+    // splash).
+    static int initialize(PictureBudget* pictures = nullptr);
     static void shutdown();
     static void display();
 
@@ -26,7 +31,7 @@ public:
     static std::string findLevelFile(Folder& folder, const std::string& levelFilename);
 
 private:
-    static void findScripts();
+    static void findScripts(PictureBudget& pictures);
     static void playLevel(unsigned long script, const std::string& levelFilename);
     static void displayScripts();
     static void displayScriptDetails(unsigned long script);

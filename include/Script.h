@@ -51,8 +51,10 @@ public:
     // 0 read, 1 the file cannot be opened, 40 no memory was left for it,
     // another non-zero value for a file that breaks the format or would
     // decode to more text than a script of its size may hold (the script is
-    // then not usable).
-    int load(const std::string& filename);
+    // then not usable). With `sharedBytes` (what several scripts may be long
+    // together), the file's length is taken from it before anything is read:
+    // 26 when it is past what is left.
+    int load(const std::string& filename, MemoryBudget* sharedBytes = nullptr);
 
     std::string getDescription();
     std::string getLanguage();
@@ -91,7 +93,7 @@ public:
     int runScript(unsigned int level);
 
 private:
-    int readFile(std::string filename);
+    int readFile(std::string filename, MemoryBudget* sharedBytes);
     // The fixed header (description, game-flow fields, counts): 0 or
     // errBlockSize; then the string and script packages after it.
     int readHeader(BinaryFile& file);

@@ -1,6 +1,7 @@
 #ifndef QUILLMOOR_TEXTUREMANAGER_H
 #define QUILLMOOR_TEXTUREMANAGER_H
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,11 +60,22 @@ private:
     TextureStorage textureStorage;
 };
 
+// What pictures loaded together have left, in millionths of one picture's
+// worth (TextureManager::loadImage). A picture costs its largest share of a
+// picture figure (inputLimits.h): its file's length, the bytes it uploads, a
+// JPEG's scan pixels, a PCX's data, the largest block its decoder asks for.
+struct PictureBudget {
+    static constexpr uint64_t whole = 1000000;
+    uint64_t left = whole;
+};
+
 // Owns every GL texture, the level's tiles, tile animations and palette.
 class TextureManager {
 public:
     static int initialize();
-    static int initializeSplash();
+    // With `shared`, the picture chosen below the pak folder is charged to it
+    // (see loadImage); the data folder's fallback never is.
+    static int initializeSplash(PictureBudget* shared = nullptr);
     static void shutdown();
     static void clear();
 
@@ -109,8 +121,15 @@ public:
     // is refused with the PCX path's -5. A picture refused before is refused
     // again with its code, unread and without a second line, while its file
     // is unchanged.
-    static int loadImage(const std::string& filename, TextureStorage s, int slot);
-    static int loadPCX(std::string filename, TextureStorage s, int slot);
+    //
+    // With `shared`, the picture is one of several that may cost together
+    // what one picture at its figures costs: -10 (logged, before anything is
+    // decoded) when what its header tells is past what they have left; once
+    // decoded, whatever the result, it is charged what it cost.
+    static int loadImage(const std::string& filename, TextureStorage s, int slot,
+                         PictureBudget* shared = nullptr);
+    static int loadPCX(std::string filename, TextureStorage s, int slot,
+                       PictureBudget* shared = nullptr);
 
     static constexpr int COLOR_PALETTE_SIZE = 256;
 
@@ -119,7 +138,8 @@ public:
 
 private:
     // loadImage's stb_image path.
-    static int loadPicture(const std::string& filename, TextureStorage s, int slot);
+    static int loadPicture(const std::string& filename, TextureStorage s, int slot,
+                           PictureBudget* shared);
 
     static std::vector<unsigned int>& getIds(TextureStorage s);
     static std::vector<int>& getUnits(TextureStorage s);

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "TextureManager.h"
+
 // share/Quillmoor below the install prefix.
 std::string installShareFolder();
 
@@ -31,9 +33,11 @@ void prepareUserFolders();
 int copySplash(const std::string& shipped, const std::string& splash);
 
 // The splash picture of the pak and data folders (TextureManager::
-// initializeSplash); when neither gives one, the first shipped picture that
-// loads, else a plain colour, with a warning: a broken picture never stops a
-// start. 0 once system slot 1 holds a picture.
-int loadSplashPicture(const std::vector<std::string>& shippedFolders = shippedDataFolders());
+// initializeSplash, the pak folder's charged to `shared` when given); when
+// neither gives one, the first shipped picture that loads, else a plain
+// colour, with a warning: a broken picture never stops a start. 0 once system
+// slot 1 holds a picture.
+int loadSplashPicture(const std::vector<std::string>& shippedFolders = shippedDataFolders(),
+                      PictureBudget* shared = nullptr);
 
 #endif

@@ -19,6 +19,8 @@
 #include "imguifilesystem.h"
 #include "system/Window.h"
 #include "utils/Folder.h"
+#include "utils/MemoryBudget.h"
+#include "utils/inputLimits.h"
 #include "utils/random.h"
 #include "utils/strings.h"
 
@@ -48,9 +50,10 @@ std::unordered_map<ImGuiID, EntryBottoms> measuredLists;
 
 // A menu that finds no memory is left empty, its lists in step, and the
 // handler allocates nothing.
-int Menu::initialize() {
+int Menu::initialize(PictureBudget* pictures) {
     try {
-        findScripts();
+        PictureBudget own;
+        findScripts((pictures != nullptr) ? *pictures : own);
         return 0;
     } catch (std::bad_alloc&) {
         shutdown();
@@ -59,20 +62,33 @@ int Menu::initialize() {
     }
 }
 
-void Menu::findScripts() {
+// One search costs what one walk, one script and one picture at their
+// figures cost, however many the pak folder holds: the pak folder's walk and
+// those of the scripts' folders read the entries of one walk together, the
+// scripts read may be as long together as one, and their title pictures
+// cost together what one picture does.
+void Menu::findScripts(PictureBudget& pictureCost) {
     shutdown();
 
-    mapFolder = new Folder(RunTime::getPakDir(), false);
+    auto walk = std::make_shared<FolderWalk>();
+    mapFolder = new Folder(RunTime::getPakDir(), false, walk);
     std::vector<File> found;
     mapFolder->findRecursiveFilesEndingWith(found, "tombpc.dat", false);
+    if (found.size() > inputLimits::menuScripts) {
+        Log::get(LOG_ERROR) << "Menu: " << found.size() << " scripts found below \""
+                            << RunTime::getPakDir() << "\", past the " << inputLimits::menuScripts
+                            << " it reads: the rest are passed over!" << '\n';
+        found.erase(found.begin() + inputLimits::menuScripts, found.end());
+    }
 
+    MemoryBudget scriptBytes(inputLimits::menuScriptBytes);
     for (File& file : found) {
         std::string path = file.getPath();
         scripts.emplace_back();
         images.push_back(-1);
-        paths.emplace_back(convertPathDelimiter(removeLastPathElement(path)), false);
+        paths.emplace_back(convertPathDelimiter(removeLastPathElement(path)), false, walk);
 
-        if (scripts.back().load(path) != 0) {
+        if (scripts.back().load(path, &scriptBytes) != 0) {
             Log::get(LOG_ERROR) << "Invalid Script: \"" << path << "\"!" << '\n';
             scripts.pop_back();
             images.pop_back();
@@ -85,8 +101,9 @@ void Menu::findScripts() {
             paths.back().findRecursiveFilesEndingWith(pictures, ending, false);
         if (!pictures.empty()) {
             int k = randomInteger(static_cast<int>(pictures.size()) - 1, 0);
-            images.back() = TextureManager::loadImage(
-                pictures.at(static_cast<unsigned long>(k)).getPath(), TextureStorage::SYSTEM, -1);
+            images.back() =
+                TextureManager::loadImage(pictures.at(static_cast<unsigned long>(k)).getPath(),
+                                          TextureStorage::SYSTEM, -1, &pictureCost);
         }
     }
 }

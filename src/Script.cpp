@@ -20,6 +20,7 @@ const int errPCStrings = 13;
 const int errItemPackage = 14;  // ten item packages, 14 to 23
 const int errTooMuchText = 24;  // past textMemory, whichever package it was
 const int errFileTooLarge = 25; // past inputLimits::scriptFileBytes, nothing read
+const int errPastShared = 26;   // past what the scripts read together may be, nothing read
 const int errOutOfMemory = 40;  // no memory left for what the file holds
 
 // What a package reader returns when its strings or lists are past textMemory.
@@ -82,7 +83,7 @@ bool Script::claimText(uint64_t bytes) {
     return false;
 }
 
-int Script::load(const std::string& filename) {
+int Script::load(const std::string& filename, MemoryBudget* sharedBytes) {
     // Every load starts from an empty script, and a refused file leaves one,
     // so no count promises more entries than its list holds. Handlers stay
     // registered.
@@ -96,7 +97,7 @@ int Script::load(const std::string& filename) {
     int result = errOutOfMemory;
     try {
         empty();
-        result = readFile(filename);
+        result = readFile(filename, sharedBytes);
     } catch (std::bad_alloc&) {
         empty();
         Log::outOfMemory(LOG_ERROR, {"Script: Out of memory reading \"", filename.c_str(), "\"!"});
@@ -106,7 +107,7 @@ int Script::load(const std::string& filename) {
     return result;
 }
 
-int Script::readFile(std::string filename) {
+int Script::readFile(std::string filename, MemoryBudget* sharedBytes) {
     // The opener checks the path: only a readable regular file opens.
     BinaryFile file("");
     if (filename.empty() || (file.open(filename) != 0))
@@ -114,6 +115,11 @@ int Script::readFile(std::string filename) {
     if (!withinFileLimit("Script:", filename, uint64_t(file.length()),
                          inputLimits::scriptFileBytes))
         return errFileTooLarge;
+    if ((sharedBytes != nullptr) && !sharedBytes->claim(uint64_t(file.length()))) {
+        LogLevel& log = Log::get(LOG_ERROR) << "Script: \"" << filename << "\" is ";
+        sharedBytes->explainRefusal(log, uint64_t(file.length()), "the menu's scripts");
+        return errPastShared;
+    }
     fileSize = file.length();
     path = filename;
     textMemory.reset(textLimit(heldBytes(file.descriptor())));

@@ -99,8 +99,8 @@ void prepareUserFolders() {
     }
 }
 
-int loadSplashPicture(const std::vector<std::string>& shippedFolders) {
-    if (TextureManager::initializeSplash() == 0)
+int loadSplashPicture(const std::vector<std::string>& shippedFolders, PictureBudget* shared) {
+    if (TextureManager::initializeSplash(shared) == 0)
         return 0;
     for (const std::string& folder : shippedFolders) {
         std::string shipped = folder + "/" + splashName;

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "imgui_internal.h"
+#include "utils/Folder.h"
 #include "utils/strings.h"
 
 namespace fs = std::filesystem;
@@ -52,9 +53,12 @@ bool Dialog::openFolder(const std::string& folder) {
         return false;
     }
 
+    // A listing reads what a folder walk may: a folder of millions of entries
+    // would take the frame it opens in and every frame drawn after it.
     std::vector<std::string> newFolders, newFiles;
+    FolderWalk walk;
     for (fs::directory_iterator end; it != end; it.increment(ec)) {
-        if (ec)
+        if (ec || !walk.takeEntry(path.string(), it->path().native().size()))
             break;
         std::string name = it->path().filename().string();
         if (name.empty() || (name[0] == '.'))

@@ -56,8 +56,16 @@ int configure() {
     return 0;
 }
 
+// The pictures the start loads from the pak folder, the splash and the
+// menu's title pictures, cost together what one picture at its figures does.
+PictureBudget startPictures;
+
 int loadSplash() {
-    return loadSplashPicture();
+    return loadSplashPicture(shippedDataFolders(), &startPictures);
+}
+
+int startMenu() {
+    return Menu::initialize(&startPictures);
 }
 
 int announceStart() {
@@ -81,7 +89,7 @@ const StartUpStep startUpSteps[] = {
     {loadSplash, "Coult not load Splash Texture (", -4},
     {Sound::initialize, "Could not initialize Sound (", -5},
     {UI::initialize, "Could not initialize Debug UI (", -6},
-    {Menu::initialize, "Could not initialize Menu (", -7},
+    {startMenu, "Could not initialize Menu (", -7},
     {announceStart, nullptr, 0},
 };
 

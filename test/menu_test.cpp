@@ -2,6 +2,8 @@
 // GUI context without a window; the page's text is read with the GUI's own
 // log capture, which also opens every tree node.
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +26,7 @@
 #include "support/TestData.h"
 #include "support/TestHelpers.h"
 #include "utils/Folder.h"
+#include "utils/inputLimits.h"
 
 namespace {
 
@@ -151,6 +154,101 @@ TEST_F(MenuPage, ListsReadableScriptsAndSkipsBrokenOnes) {
     std::filesystem::remove_all(dir + "/b");
     Menu::initialize();
     EXPECT_NE(std::string::npos, page().find("could not find any suitable"));
+}
+
+// One search reads inputLimits::menuScripts scripts, the first found; the
+// rest are counted in one line.
+TEST_F(MenuPage, ReadsAsManyScriptsAsItsFigure) {
+    std::string dir = tempDir("menu-many");
+    auto script = [&dir](unsigned long i) {
+        ScriptWriter w = ScriptWriter::withLevels({{"Level", "LEVEL.TR2"}});
+        w.description = "Game " + std::to_string(1000 + i);
+        return w.writeFile(dir + "/" + std::to_string(1000 + i) + ".tombpc.dat");
+    };
+    for (unsigned long i = 0; i < inputLimits::menuScripts; i++)
+        ASSERT_TRUE(script(i));
+    RunTime::setPakDir(dir);
+    const std::string last = "Game " + std::to_string(999 + inputLimits::menuScripts);
+    const std::string past = "Game " + std::to_string(1000 + inputLimits::menuScripts);
+    for (bool pastIt : {false, true}) {
+        if (pastIt) {
+            ASSERT_TRUE(script(inputLimits::menuScripts));
+        }
+        LogCapture cap;
+        ASSERT_EQ(0, Menu::initialize());
+        EXPECT_EQ(cap.containsExact("Menu: " + std::to_string(inputLimits::menuScripts + 1) +
+                                    " scripts found below \"" + dir + "\", past the " +
+                                    std::to_string(inputLimits::menuScripts) +
+                                    " it reads: the rest are passed over!"),
+                  pastIt)
+            << cap.text();
+        EXPECT_EQ(cap.entries(LOG_ERROR).size(), pastIt ? 1u : 0u) << cap.text();
+        std::string text = page();
+        EXPECT_NE(std::string::npos, text.find("Description: " + last)) << pastIt;
+        EXPECT_EQ(std::string::npos, text.find("Description: " + past)) << pastIt;
+    }
+}
+
+// The scripts one search reads are as long together as one script may be.
+TEST_F(MenuPage, ScriptsReadAreAsLongTogetherAsOneMayBe) {
+    ScriptWriter a = ScriptWriter::withLevels({{"Level A", "A.TR2"}});
+    a.description = "Game A";
+    ScriptWriter b = ScriptWriter::withLevels({{"Level B", "B.TR2"}});
+    b.description = "Game B";
+    const uint64_t bLength = b.bytes().size();
+    for (uint64_t over : {0, 1}) {
+        std::string dir = tempDir("menu-long-together-" + std::to_string(over));
+        std::filesystem::create_directories(dir + "/a");
+        std::filesystem::create_directories(dir + "/b");
+        ASSERT_TRUE(a.writeFile(dir + "/a/TOMBPC.DAT"));
+        ASSERT_TRUE(b.writeFile(dir + "/b/TOMBPC.DAT"));
+        // What follows the last package is never read: holes.
+        std::filesystem::resize_file(dir + "/a/TOMBPC.DAT",
+                                     inputLimits::menuScriptBytes - bLength + over);
+        RunTime::setPakDir(dir);
+        LogCapture cap;
+        ASSERT_EQ(0, Menu::initialize());
+        std::string text = page();
+        EXPECT_NE(std::string::npos, text.find("Description: Game A")) << over;
+        EXPECT_EQ(std::string::npos == text.find("Description: Game B"), over == 1) << over;
+        EXPECT_EQ(cap.containsExact("Script: \"" + dir + "/b/TOMBPC.DAT\" is " +
+                                    std::to_string(bLength) + " bytes, past the " +
+                                    std::to_string(bLength - 1) + " bytes left of the " +
+                                    std::to_string(inputLimits::menuScriptBytes) +
+                                    " bytes the menu's scripts may hold!"),
+                  over == 1)
+            << cap.text();
+        EXPECT_EQ(cap.contains("Invalid Script: \"" + dir + "/b/TOMBPC.DAT\"!"), over == 1)
+            << cap.text();
+    }
+}
+
+// A script as deep as a folder walk goes is found, one deeper is not; links
+// are not followed, so one that loops finds nothing twice.
+TEST_F(MenuPage, FindsScriptsAsDeepAsAWalkGoes) {
+    for (unsigned int depth : {inputLimits::folderDepth, inputLimits::folderDepth + 1}) {
+        std::string dir = tempDir("menu-deep-" + std::to_string(depth));
+        std::string folder = dir;
+        for (unsigned int i = 0; i < depth; i++)
+            folder += "/d";
+        ScriptWriter w = ScriptWriter::withLevels({{"Level", "LEVEL.TR2"}});
+        w.description = "Deep game";
+        std::filesystem::create_directories(folder);
+        ASSERT_TRUE(w.writeFile(folder + "/TOMBPC.DAT"));
+        ASSERT_EQ(0, symlink(".", (dir + "/d/loop").c_str()));
+        RunTime::setPakDir(dir);
+        LogCapture cap;
+        ASSERT_EQ(0, Menu::initialize());
+        std::string text = page();
+        size_t first = text.find("Description: Deep game");
+        EXPECT_EQ(first == std::string::npos, depth > inputLimits::folderDepth) << text;
+        if (first != std::string::npos) {
+            EXPECT_EQ(std::string::npos, text.find("Description: Deep game", first + 1)) << text;
+        }
+        EXPECT_EQ(cap.contains(" folders deep, as deep as a folder walk goes: "),
+                  depth > inputLimits::folderDepth)
+            << cap.text();
+    }
 }
 
 TEST_F(MenuPage, WithoutScriptsNamesThePakFolder) {

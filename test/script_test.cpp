@@ -547,6 +547,40 @@ TEST_F(ScriptFile, FileSizeLimitAndTextBudgetOfTheBytesHeld) {
     EXPECT_LT(peakResidentBytes(), uint64_t(1) << 30);
 }
 
+// Several scripts read together may be so long in all: a file past what they
+// have left is refused before anything of it is read (a broken one too).
+TEST_F(ScriptFile, ScriptsReadTogetherShareTheirLength) {
+    const std::vector<uint8_t> good = twoLevels().bytes();
+    const std::vector<uint8_t> broken(good.begin(), good.begin() + 100);
+    struct Case {
+        const std::vector<uint8_t>& bytes;
+        uint64_t left; // of a budget of 10000 bytes
+        int result;
+    } cases[] = {
+        {good, good.size(), 0},
+        {good, good.size() - 1, 26},
+        {broken, broken.size() - 1, 26},
+        {broken, broken.size(), 2}, // read, and too short
+    };
+    for (const Case& c : cases) {
+        writeBytes(c.bytes);
+        MemoryBudget together(10000);
+        ASSERT_TRUE(together.claim(10000 - c.left));
+        Script s;
+        LogCapture cap;
+        EXPECT_EQ(s.load(path, &together), c.result) << c.left << "\n" << cap.text();
+        bool refused =
+            cap.containsExact("Script: \"" + path + "\" is " + std::to_string(c.bytes.size()) +
+                              " bytes, past the " + std::to_string(c.left) +
+                              " bytes left of the 10000 bytes the menu's scripts "
+                              "may hold!");
+        EXPECT_EQ(refused, c.result == 26) << cap.text();
+        EXPECT_EQ(cap.size(), 1u - (c.result == 0)) << cap.text();
+        // What is left for the next: the whole file taken, or nothing.
+        EXPECT_EQ(together.claim(c.left), c.result == 26) << c.left;
+    }
+}
+
 TEST_F(ScriptFile, CutAtEveryByteIsRefused) {
     ScriptWriter w = twoLevels();
     w.flags = 0x100;

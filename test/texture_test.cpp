@@ -14,12 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "Menu.h"
 #include "RunTime.h"
 #include "TextureManager.h"
 #include "UserFolders.h"
 #include "support/GLTestContext.h"
 #include "support/LogCapture.h"
 #include "support/PictureWriter.h"
+#include "support/ScriptWriter.h"
 #include "system/Shader.h"
 #include "system/Window.h"
 #include "utils/inputLimits.h"
@@ -621,6 +623,71 @@ TEST_F(Textures, PicturesPastTheirLimitsAreRefusedBeforeDecoding) {
     EXPECT_GE(TextureManager::loadImage(dir.file("past.png"), TextureStorage::SYSTEM, -1), 0);
 }
 
+// Pictures loaded together cost what one picture at its figures costs: each
+// its largest share of a figure, refused unread past what is left, charged
+// once decoded, whether it loads or not.
+TEST_F(Textures, PicturesLoadedTogetherCostOnePicturesWorth) {
+    const uint64_t half = inputLimits::pictureFileBytes / 2;
+    TempDir dir;
+    // Small pictures made longer by holes: they cost their file's share.
+    auto longer = [&dir](const char* name, uint64_t length) {
+        writePNG(dir.file(name), 5, 3, 3);
+        fs::resize_file(dir.file(name), length);
+    };
+    longer("half.png", half);
+    longer("other-half.png", half);
+    longer("past-half.png", half + 1);
+    longer("most.png", inputLimits::pictureFileBytes / 10 * 9);
+    writePNG(dir.file("small.png"), 5, 3, 3);
+    // Its stream inflates to 30 MB: its decoder's block, doubled up to that,
+    // is its cost.
+    writeBytes(dir.file("inflating.png"), zeroPng({8, 8, 4, 30 << 20}));
+    // Refused for a block of 2 GB: the whole worth, though nothing loads.
+    writeBytes(dir.file("claims.png"),
+               {0x89, 'P', 'N', 'G',  '\r', '\n', 0x1A, '\n', 0,   0,   0,   13,   'I', 'H', 'D',
+                'R',  0,   0,   0,    16,   0,    0,    0,    16,  8,   2,   0,    0,   0,   0,
+                0,    0,   0,   0x7F, 0xFF, 0xFF, 0xF0, 'I',  'D', 'A', 'T', 0x78, 0x01});
+
+    auto refusal = [&dir](const char* file, const char* cost, const char* left) {
+        return "Picture \"" + dir.file(file) + "\" would cost " + cost +
+               " of a picture at its figures, past the " + left +
+               " the pictures loaded with it have left!";
+    };
+    struct Load {
+        const char* file;
+        int result; // 1: a new slot
+        std::string refusal = "";
+    };
+    const std::vector<std::vector<Load>> table = {
+        {{"half.png", 1}, {"other-half.png", 1}},
+        {{"half.png", 1}, {"past-half.png", -10, refusal("past-half.png", "50.0001%", "50%")}},
+        {{"inflating.png", 1}, {"most.png", -10, refusal("most.png", "90%", "87.2093%")}},
+        {{"claims.png", -9}, {"small.png", -10, refusal("small.png", "0.0001%", "0%")}},
+    };
+    for (const auto& loads : table) {
+        PictureBudget together;
+        for (const Load& load : loads) {
+            LogCapture log;
+            int before = TextureManager::numTextures(TextureStorage::SYSTEM);
+            int slot = TextureManager::loadImage(dir.file(load.file), TextureStorage::SYSTEM, -1,
+                                                 &together);
+            EXPECT_EQ(slot, (load.result == 1) ? before : load.result) << load.file << "\n"
+                                                                       << log.text();
+            if (!load.refusal.empty()) {
+                EXPECT_TRUE(log.containsExact(load.refusal)) << log.text();
+                EXPECT_EQ(log.size(), 1u) << log.text();
+                // Alone, or later with other pictures, it loads: the refusal
+                // is not kept.
+                EXPECT_EQ(
+                    TextureManager::loadImage(dir.file(load.file), TextureStorage::SYSTEM, -1),
+                    before)
+                    << load.file;
+            }
+        }
+        TextureManager::clear();
+    }
+}
+
 TEST_F(Textures, FailedLoadLeavesTheSlotAlone) {
     TempDir dir;
     writePNG(dir.file("a.png"), 8, 4, 3);
@@ -695,6 +762,33 @@ TEST_F(Textures, SplashIsChosenFromThePakFolderOrFallsBack) {
 // dark at the top, lighter at the bottom, the title's first letter at the left
 // of its upper half. A header whose origin does not match its rows turns it
 // upside down.
+// At start-up the splash and the menu's title pictures cost together what one
+// picture does: the splash is chosen first, the menu has what it left; a new
+// search later has a worth of its own.
+TEST_F(Textures, StartUpPicturesShareOnePicturesWorth) {
+    TempDir pak;
+    ASSERT_TRUE(
+        ScriptWriter::withLevels({{"Level", "LEVEL.TR2"}}).writeFile(pak.file("TOMBPC.DAT")));
+    writePNG(pak.file("TITLE.PNG"), 5, 3, 3);
+    fs::resize_file(pak.file("TITLE.PNG"), inputLimits::pictureFileBytes / 10 * 6);
+    RunTime::setPakDir(pak.path);
+
+    PictureBudget start;
+    ASSERT_EQ(0, loadSplashPicture({}, &start));
+    EXPECT_EQ(textureSize(1, TextureStorage::SYSTEM), glm::ivec2(5, 3));
+    const int before = TextureManager::numTextures(TextureStorage::SYSTEM);
+    LogCapture log;
+    ASSERT_EQ(0, Menu::initialize(&start));
+    EXPECT_EQ(TextureManager::numTextures(TextureStorage::SYSTEM), before) << log.text();
+    EXPECT_TRUE(log.containsExact("Picture \"" + pak.file("TITLE.PNG") +
+                                  "\" would cost 60% of a picture at its figures, past the 40% "
+                                  "the pictures loaded with it have left!"))
+        << log.text();
+    ASSERT_EQ(0, Menu::initialize());
+    EXPECT_EQ(TextureManager::numTextures(TextureStorage::SYSTEM), before + 1) << log.text();
+    Menu::shutdown();
+}
+
 TEST_F(Textures, ShippedSplashIsUpright) {
     TempDir pak;
     RunTime::setPakDir(pak.path);

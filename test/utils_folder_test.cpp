@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/LogCapture.h"
+#include "utils/Folder.h"
 #include "utils/filesystem.h"
 #include "utils/strings.h"
 
@@ -141,11 +142,82 @@ TEST_F(FolderTest, LinksAreFilesAndNotFollowed) {
     dir("real");
     file("real/inside.dat");
     ASSERT_EQ(symlink((root + "/real").c_str(), (root + "/link").c_str()), 0);
+    // Loops: the walk would never end if it followed them.
+    ASSERT_EQ(symlink(".", (root + "/real/self").c_str()), 0);
+    ASSERT_EQ(symlink(root.c_str(), (root + "/real/top").c_str()), 0);
     Folder folder(root);
     ASSERT_EQ(folder.fileCount(), 1u);
     EXPECT_EQ(folder.getFile(0).getName(), "link");
     EXPECT_EQ(folder.folderCount(), 1u);
-    EXPECT_EQ(folder.countRecursiveFiles(), 2u);
+    EXPECT_EQ(folder.countRecursiveFiles(), 4u);
+}
+
+// The entries one walk reads, all its folders together, and other trees given
+// the same walk: past them the rest is passed over, with one line. The figure
+// is too large to reach here, so the walk is given a small one.
+TEST_F(FolderTest, WalkReadsAtMostItsEntries) {
+    for (const char* f : {"a", "b", "c"})
+        file(f);
+    dir("s");
+    file("s/d");
+    file("s/e");
+    // The paths of the four entries on top and of the two in "s".
+    const uint64_t top = 4 * (root.size() + 2), all = top + 2 * (root.size() + 4);
+    const struct {
+        uint64_t entries, bytes;
+        unsigned long files; // of the 5, listed
+        std::string line;    // the figure past which it stops, if any
+    } cases[] = {
+        {6, all, 5, ""},
+        {5, all, 4, "5 entries"},
+        {4, all, 3, "4 entries"},
+        {6, all - 1, 4, std::to_string(all - 1) + " bytes of paths"},
+        {6, top, 3, std::to_string(top) + " bytes of paths"},
+    };
+    for (const auto& c : cases) {
+        LogCapture cap;
+        auto walk = std::make_shared<FolderWalk>(c.entries, c.bytes);
+        Folder folder(root, false, walk);
+        // The top folder's four entries come first: what is left of the
+        // figures is read in "s".
+        EXPECT_EQ(folder.countRecursiveFiles(), c.files) << c.entries << " " << c.bytes;
+        EXPECT_EQ(cap.size(), c.line.empty() ? 0u : 1u) << cap.text();
+        EXPECT_EQ(cap.containsExact("Folder \"" + root + "/s/\" is past the " + c.line +
+                                    " a folder walk reads: the rest are passed over!"),
+                  !c.line.empty())
+            << cap.text();
+        Folder again(root, false, walk);
+        EXPECT_EQ(again.countRecursiveFiles(), 0u) << "nothing left to read";
+        EXPECT_EQ(cap.size(), 1u) << "one line a walk\n" << cap.text();
+    }
+    EXPECT_EQ(Folder(root).countRecursiveFiles(), 5u) << "a walk of its own";
+}
+
+// A walk lists the files of folders inputLimits::folderDepth below where it
+// starts, and passes over the folders in them.
+TEST_F(FolderTest, WalkGoesAsDeepAsItsFigure) {
+    std::string deepest;
+    for (unsigned int depth = 1; depth <= inputLimits::folderDepth; depth++) {
+        deepest += (depth > 1) ? "/d" : "d";
+        dir(deepest);
+        file(deepest + "/f");
+    }
+    for (bool past : {false, true}) {
+        if (past) {
+            dir(deepest + "/d");
+            file(deepest + "/d/f");
+        }
+        LogCapture cap;
+        Folder folder(root);
+        EXPECT_EQ(folder.countRecursiveFiles(), inputLimits::folderDepth) << past;
+        EXPECT_EQ(cap.size(), past ? 1u : 0u) << cap.text();
+        EXPECT_EQ(cap.containsExact("Folder \"" + root + "/" + deepest + "/\" is " +
+                                    std::to_string(inputLimits::folderDepth) +
+                                    " folders deep, as deep as a folder walk goes: its folders "
+                                    "(1) are passed over!"),
+                  past)
+            << cap.text();
+    }
 }
 
 TEST_F(FolderTest, RecursiveSearchInTreeOrder) {

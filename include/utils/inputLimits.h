@@ -134,6 +134,28 @@ constexpr uint32_t guiSettingsWindows = 4096;
 constexpr int windowWidth = 3840;
 constexpr int windowHeight = 2160;
 
+// The pak folder, as the start menu and the splash picture walk it. A real one
+// holds one to three games: a script each, a few hundred files a few folders
+// deep, a dozen title pictures.
+// The entries one walk reads, every folder of its tree together (the start
+// menu's walks of one search share them), and the bytes of their paths: each
+// entry costs its path (copied, compared while sorted), its place in the list
+// and a File or Folder, about 1 us and 150 bytes besides its path. A path may
+// be 4 KB long, so the bytes of the paths have their figure too. A walk past
+// either passes over the rest of its tree.
+constexpr uint64_t folderEntries = 100000;
+constexpr uint64_t folderPathBytes = uint64_t(16) << 20;
+// How many folders below the one it starts from a walk goes: a folder at this
+// depth lists its files, its folders are passed over. Each folder opened costs
+// the system a lookup of every folder of its path.
+constexpr unsigned int folderDepth = 64;
+// The scripts the start menu reads, in the order found; the rest are passed
+// over. Each costs its read and a row of the page, drawn every frame.
+constexpr unsigned long menuScripts = 64;
+// What the scripts the menu reads may be long together: as long as one script
+// may be, so they cost together what one script at its figures costs.
+constexpr uint64_t menuScriptBytes = scriptFileBytes;
+
 } // namespace inputLimits
 
 // The bytes the open file at fd really holds: its allocated blocks where the

@@ -8,8 +8,10 @@
 int pcxCheck(const char* filename);
 
 // The image size a PCX file describes, from its header alone, after the same
-// checks pcxLoad makes before decoding; 0 or pcxLoad's code, logged.
-int pcxSize(const char* filename, unsigned int* width, unsigned int* height);
+// checks pcxLoad makes before decoding; 0 or pcxLoad's code, logged. With
+// `dataBytes`, also the bytes of data its decoding reads (every plane line).
+int pcxSize(const char* filename, unsigned int* width, unsigned int* height,
+            unsigned long long* dataBytes = nullptr);
 
 // Decodes an 8 bit per plane PCX file into a new RGBA buffer (32 bpp), owned by
 // the caller (delete[]). 0 on success, a negative code per failure point, each

@@ -13,11 +13,13 @@ void* pictureReallocate(void* block, size_t bytes);
 void pictureFree(void* block);
 
 // What the allocations since the last reset met: the size of the last block
-// refused for its size (0: none), and whether the system had no memory for
-// one.
+// refused for its size (0: none), whether the system had no memory for one,
+// and the largest block asked for (what decoding the picture cost, refused or
+// not).
 struct PictureMemoryFailure {
     uint64_t refusedBlock = 0;
     bool outOfMemory = false;
+    uint64_t largestBlock = 0;
 };
 void resetPictureMemoryFailure();
 PictureMemoryFailure pictureMemoryFailure();

@@ -1,5 +1,6 @@
 #include "TextureManager.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <vector>
@@ -72,31 +73,86 @@ int refusedPCX(const std::string& filename, int code) {
     return code;
 }
 
-// The file's size, checked before anything is read; the stream is back at
-// the start. False (logged) when it is past the figure.
-bool withinPictureFile(const std::string& filename, std::istream& in) {
-    std::streamoff size = in.seekg(0, std::ios_base::end).tellg();
+// The file's size (into `size`), checked before anything is read; the
+// stream is back at the start. False (logged) when it is past the figure.
+bool withinPictureFile(const std::string& filename, std::istream& in, uint64_t& size) {
+    std::streamoff end = in.seekg(0, std::ios_base::end).tellg();
     in.clear();
     in.seekg(0);
-    return (size < 0) ||
-           withinFileLimit("Picture", filename, uint64_t(size), inputLimits::pictureFileBytes);
+    size = (end < 0) ? 0 : uint64_t(end);
+    return (end < 0) || withinFileLimit("Picture", filename, size, inputLimits::pictureFileBytes);
 }
 
 // Checked before anything is decoded, whatever the file is named (the decoder
 // reads by content): each scan of a JPEG makes the decoder pass over the
-// whole picture again, so its scans times its pixels are what decoding
-// costs. False (logged) past the figure; the stream is back at the start.
-bool withinJpegScans(const std::string& filename, std::istream& in) {
+// whole picture again, so its scans times its pixels (into `scanPixels`) are
+// what decoding costs. False (logged) past the figure; the stream is back at
+// the start.
+bool withinJpegScans(const std::string& filename, std::istream& in, uint64_t& scanPixels) {
     JpegScans found = countJpegScans(in);
     in.clear();
     in.seekg(0);
-    uint64_t scanPixels = uint64_t(found.scans) * found.pixels;
+    scanPixels = uint64_t(found.scans) * found.pixels;
     if (scanPixels <= inputLimits::jpegScanPixels)
         return true;
     Log::get(LOG_ERROR) << "JPEG picture \"" << filename << "\" has " << found.scans << " scans of "
                         << found.pixels << " pixels, past the " << inputLimits::jpegScanPixels
                         << " scan pixels it may have!" << '\n';
     return false;
+}
+
+// What a picture costs of the picture figures: what its header tells before
+// it is decoded, and the largest block its decoder then asked for.
+struct PictureCost {
+    uint64_t fileBytes = 0;
+    uint64_t uploadBytes = 0;
+    uint64_t scanPixels = 0;
+    uint64_t pcxDataBytes = 0;
+    uint64_t blockBytes = 0;
+
+    // Its largest share of one figure, in millionths (any cost at all is at
+    // least one).
+    uint64_t share() const {
+        auto of = [](uint64_t amount, uint64_t figure) {
+            const uint64_t whole = PictureBudget::whole;
+            return std::min(whole, (amount * whole + figure - 1) / figure);
+        };
+        return std::max({of(fileBytes, inputLimits::pictureFileBytes),
+                         of(uploadBytes, inputLimits::pictureUploadBytes),
+                         of(scanPixels, inputLimits::jpegScanPixels),
+                         of(pcxDataBytes, inputLimits::pcxDataBytes),
+                         of(blockBytes, inputLimits::pictureDecodeBlockBytes)});
+    }
+};
+
+// A share as a percentage, exact (a millionth is 0.0001%), without trailing
+// zeros.
+static_assert(PictureBudget::whole == 1000000, "shares are millionths");
+std::string percent(uint64_t share) {
+    std::string text = std::to_string(share / 10000);
+    std::string fraction = std::to_string(10000 + share % 10000).substr(1);
+    fraction.erase(fraction.find_last_not_of('0') + 1);
+    if (!fraction.empty())
+        text += "." + fraction;
+    return text + "%";
+}
+
+// Before decoding: false (logged) when what the header tells is past what the
+// pictures loaded together have left.
+bool withinShare(const std::string& filename, const PictureCost& cost,
+                 const PictureBudget* shared) {
+    if ((shared == nullptr) || (cost.share() <= shared->left))
+        return true;
+    Log::get(LOG_ERROR) << "Picture \"" << filename << "\" would cost " << percent(cost.share())
+                        << " of a picture at its figures, past the " << percent(shared->left)
+                        << " the pictures loaded with it have left!" << '\n';
+    return false;
+}
+
+// Once decoded, whatever the result.
+void charge(PictureBudget* shared, const PictureCost& cost) {
+    if (shared != nullptr)
+        shared->left -= std::min(shared->left, cost.share());
 }
 
 // Why the image library gave no picture, in the program's words. -1 it cannot
@@ -158,7 +214,8 @@ PictureIdentity identify(const std::string& filename) {
 // the menu may load the same picture, and the buttons that choose them again
 // may too: an unchanged file is refused again with its code, without reading
 // it and without logging the same line again. No memory is a state of the
-// machine, not of the file: that refusal is not kept.
+// machine, not of the file, and what pictures loaded together have left a
+// state of their load: those refusals are not kept.
 struct KnownRefusal {
     PictureIdentity picture;
     int code;
@@ -174,7 +231,7 @@ int knownRefusal(const PictureIdentity& picture) {
 }
 
 void remember(const PictureIdentity& picture, int code) {
-    if (!picture.known || (code == -6))
+    if (!picture.known || (code == -6) || (code == -10))
         return;
     if (refusals.size() >= refusalsKept)
         refusals.erase(refusals.begin());
@@ -183,7 +240,8 @@ void remember(const PictureIdentity& picture, int code) {
 
 } // namespace
 
-int TextureManager::loadImage(const std::string& filename, TextureStorage s, int slot) {
+int TextureManager::loadImage(const std::string& filename, TextureStorage s, int slot,
+                              PictureBudget* shared) {
     // Under a memory limit a picture within its budget can still find no
     // memory: that picture is not loaded.
     try {
@@ -191,8 +249,8 @@ int TextureManager::loadImage(const std::string& filename, TextureStorage s, int
         int known = knownRefusal(picture);
         if (known < 0)
             return known;
-        int result = stringEndsWith(filename, ".pcx") ? loadPCX(filename, s, slot)
-                                                      : loadPicture(filename, s, slot);
+        int result = stringEndsWith(filename, ".pcx") ? loadPCX(filename, s, slot, shared)
+                                                      : loadPicture(filename, s, slot, shared);
         if (result < 0)
             remember(picture, result);
         return result;
@@ -202,27 +260,35 @@ int TextureManager::loadImage(const std::string& filename, TextureStorage s, int
     }
 }
 
-int TextureManager::loadPicture(const std::string& filename, TextureStorage s, int slot) {
+int TextureManager::loadPicture(const std::string& filename, TextureStorage s, int slot,
+                                PictureBudget* shared) {
     ReadableFile file;
     std::istream& in = file.stream();
+    PictureCost cost;
     if (file.open(filename) == 0) {
-        if (!withinPictureFile(filename, in))
+        if (!withinPictureFile(filename, in, cost.fileBytes))
             return -7;
-        if (!withinJpegScans(filename, in))
+        if (!withinJpegScans(filename, in, cost.scanPixels))
             return -8;
     }
     int width = 0, height = 0, channels = 0;
     if (file.is_open() &&
-        stbi_info_from_callbacks(&pictureReader, &in, &width, &height, &channels) &&
-        !fitsUpload(filename, "Image", width, height, width, height, 4))
-        return -1;
+        stbi_info_from_callbacks(&pictureReader, &in, &width, &height, &channels)) {
+        if (!fitsUpload(filename, "Image", width, height, width, height, 4))
+            return -1;
+        cost.uploadBytes = uint64_t(width) * uint64_t(height) * 4;
+    }
 
     std::unique_ptr<unsigned char, void (*)(void*)> owned(nullptr, stbi_image_free);
     if (file.is_open()) {
+        if (!withinShare(filename, cost, shared))
+            return -10;
         in.clear();
         in.seekg(0);
         resetPictureMemoryFailure();
         owned.reset(stbi_load_from_callbacks(&pictureReader, &in, &width, &height, &channels, 0));
+        cost.blockBytes = pictureMemoryFailure().largestBlock;
+        charge(shared, cost);
         if (owned == nullptr)
             return refusedDecode(filename);
     }
@@ -244,25 +310,34 @@ int TextureManager::loadPicture(const std::string& filename, TextureStorage s, i
                           mode, bpp, s, slot, true);
 }
 
-int TextureManager::loadPCX(std::string filename, TextureStorage s, int slot) {
+int TextureManager::loadPCX(std::string filename, TextureStorage s, int slot,
+                            PictureBudget* shared) {
     if (pcxCheck(filename.c_str()) != 0)
         return refusedPCX(filename, -4);
     ReadableFile file;
-    if ((file.open(filename, false) == 0) && !withinPictureFile(filename, file.stream()))
+    PictureCost cost;
+    if ((file.open(filename, false) == 0) &&
+        !withinPictureFile(filename, file.stream(), cost.fileBytes))
         return -5;
 
     // Uploaded as RGBA, enlarged to powers of two.
     unsigned int width = 0, height = 0;
-    if (pcxSize(filename.c_str(), &width, &height) != 0)
+    unsigned long long data = 0;
+    if (pcxSize(filename.c_str(), &width, &height, &data) != 0)
         return refusedPCX(filename, -5);
-    if (!fitsUpload(filename, "PCX", width, height, nextPowerOfTwo(width), nextPowerOfTwo(height),
-                    4))
+    cost.pcxDataBytes = data;
+    const unsigned long uploadWidth = nextPowerOfTwo(width), uploadHeight = nextPowerOfTwo(height);
+    if (!fitsUpload(filename, "PCX", width, height, uploadWidth, uploadHeight, 4))
         return -5;
+    cost.uploadBytes = uint64_t(uploadWidth) * uploadHeight * 4;
+    if (!withinShare(filename, cost, shared))
+        return -10;
 
     unsigned char* decoded = nullptr;
     unsigned int bpp = 0;
     ColorMode mode = ColorMode::RGBA;
     int result = pcxLoad(filename.c_str(), &decoded, &width, &height, &mode, &bpp);
+    charge(shared, cost);
     std::unique_ptr<unsigned char[]> image(decoded);
     if ((result != 0) || (image == nullptr))
         return refusedPCX(filename, -5);
@@ -274,7 +349,7 @@ int TextureManager::loadPCX(std::string filename, TextureStorage s, int slot) {
     return loadBufferSlot(image.get(), width, height, mode, bpp, s, slot, true);
 }
 
-int TextureManager::initializeSplash() {
+int TextureManager::initializeSplash(PictureBudget* shared) {
     Folder folder(RunTime::getPakDir());
     std::vector<File> files;
     for (const char* ending : {".pcx", ".bmp", ".png", ".tga", ".jpg"})
@@ -289,7 +364,7 @@ int TextureManager::initializeSplash() {
     }
 
     int pick = randomInteger(static_cast<int>(files.size()) - 1, 0);
-    if (loadImage(files.at(pick).getPath(), TextureStorage::SYSTEM, 1) < 0) {
+    if (loadImage(files.at(pick).getPath(), TextureStorage::SYSTEM, 1, shared) < 0) {
         if (loadImage(fallback, TextureStorage::SYSTEM, 1) < 0)
             return -3;
     }

@@ -35,8 +35,41 @@ File::File(std::string file) : path(file) {
     name = lowerAscii(lastElement(path));
 }
 
+bool FolderWalk::takeEntry(const std::string& folder, uint64_t pathBytes) {
+    if (ended)
+        return false;
+    if ((entriesLeft > 0) && (pathBytes <= bytesLeft)) {
+        entriesLeft--;
+        bytesLeft -= pathBytes;
+        return true;
+    }
+    ended = true;
+    LogLevel& line = Log::get(LOG_ERROR) << "Folder \"" << folder << "\" is past the ";
+    if (entriesLeft == 0)
+        line << entryFigure << " entries";
+    else
+        line << byteFigure << " bytes of paths";
+    line << " a folder walk reads: the rest are passed over!" << '\n';
+    return false;
+}
+
+bool FolderWalk::goesBelow(unsigned int depth, const std::string& folder, size_t found) {
+    if (depth < depthFigure)
+        return true;
+    if (!depthLogged) {
+        depthLogged = true;
+        Log::get(LOG_ERROR) << "Folder \"" << folder << "\" is " << depth
+                            << " folders deep, as deep as a folder walk goes: its folders ("
+                            << found << ") are passed over!" << '\n';
+    }
+    return false;
+}
+
 Folder::Folder(std::string folder, bool listDotFiles)
-    : itemsListed(false), listDotFiles(listDotFiles) {
+    : Folder(std::move(folder), listDotFiles, std::make_shared<FolderWalk>()) {}
+
+Folder::Folder(std::string folder, bool listDotFiles, std::shared_ptr<FolderWalk> walk)
+    : itemsListed(false), listDotFiles(listDotFiles), walk(std::move(walk)) {
     if (folder.empty() || (folder == ".")) {
         path = getCurrentWorkingDirectory();
     } else if ((folder[0] == '.') && ((folder[1] == '/') || (folder[1] == '\\'))) {
@@ -131,14 +164,19 @@ void Folder::createFolderItems() {
                            foundFolders.end());
     }
 
+    if (!foundFolders.empty() && !walk->goesBelow(depth, path, foundFolders.size()))
+        foundFolders.clear();
+
     // std::string compares bytes as unsigned values; case is not folded here.
     std::sort(foundFiles.begin(), foundFiles.end());
     std::sort(foundFolders.begin(), foundFolders.end());
 
     for (auto& f : foundFiles)
         files.emplace_back(f);
-    for (auto& f : foundFolders)
-        folders.emplace_back(f, listDotFiles);
+    for (auto& f : foundFolders) {
+        folders.emplace_back(f, listDotFiles, walk);
+        folders.back().depth = depth + 1;
+    }
 
     itemsListed = true;
 }
@@ -153,13 +191,16 @@ int Folder::readFolderItems(std::vector<std::string>& foundFiles,
     if (prefix.empty() || (prefix.back() != '/'))
         prefix += '/';
 
-    // A read error mid-listing ends it; what was read so far is kept.
+    // A read error mid-listing ends it, and so does the end of what the walk
+    // may read; what was read so far is kept.
     struct dirent* entry;
     while ((entry = readdir(directory)) != nullptr) {
         if ((std::strcmp(entry->d_name, ".") == 0) || (std::strcmp(entry->d_name, "..") == 0))
             continue;
-
         std::string full = prefix + entry->d_name;
+        if (!walk->takeEntry(path, full.size()))
+            break;
+
         bool isDirectory = (entry->d_type == DT_DIR);
         if (entry->d_type == DT_UNKNOWN) {
             // Some file systems do not report entry types; links stay files.

@@ -318,7 +318,8 @@ int pcxCheck(const char* filename) {
     return readHeader(file, filename, header);
 }
 
-int pcxSize(const char* filename, unsigned int* width, unsigned int* height) {
+int pcxSize(const char* filename, unsigned int* width, unsigned int* height,
+            unsigned long long* dataBytes) {
     assertTrue(filename != nullptr);
     assertTrue(filename[0] != '\0');
     assertTrue(width != nullptr);
@@ -326,7 +327,11 @@ int pcxSize(const char* filename, unsigned int* width, unsigned int* height) {
 
     ReadableFile file;
     Header header;
-    return readHeaderAndSize(file, filename, header, width, height);
+    int result = readHeaderAndSize(file, filename, header, width, height);
+    if ((result == 0) && (dataBytes != nullptr))
+        *dataBytes =
+            static_cast<unsigned long long>(header.nPlanes) * header.bytesPerLine * *height;
+    return result;
 }
 
 int pcxLoad(const char* filename, unsigned char** image, unsigned int* width, unsigned int* height,

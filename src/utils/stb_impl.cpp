@@ -46,6 +46,8 @@ void* blockOf(Header* header) {
 }
 
 bool refused(size_t bytes) {
+    if (bytes > failure.largestBlock)
+        failure.largestBlock = bytes;
     if (bytes <= inputLimits::pictureDecodeBlockBytes)
         return false;
     failure.refusedBlock = bytes;

@@ -1,0 +1,248 @@
+// The pak folder as someone who may drop files into it leaves it, read as
+// start-up reads it: the start menu is made (Menu::initialize after the
+// folders are set), then 10 GUI frames draw it. Many scripts at their
+// figures, many title pictures at theirs, huge flat folders, a deep tree,
+// links that loop, and the file dialog on a huge folder.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LimitCases.h"
+#include "Menu.h"
+#include "RunTime.h"
+#include "TextureManager.h"
+#include "imguifilesystem.h"
+#include "support/PictureWriter.h"
+#include "support/ScriptWriter.h"
+#include "utils/inputLimits.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::string pakFolder(const std::string& dir) {
+    std::string pak = dir + "/base";
+    mkdir(pak.c_str(), 0700);
+    return pak;
+}
+
+std::string numbered(const char* format, unsigned long i) {
+    char name[64];
+    std::snprintf(name, sizeof(name), format, i);
+    return name;
+}
+
+bool writeVector(const std::string& path, const Bytes& bytes) {
+    return writeBytes(path, std::string(bytes.begin(), bytes.end()));
+}
+
+// A small readable script of one level.
+Bytes smallScript() {
+    return ScriptWriter::withLevels({{"Level", "DATA\\LEVEL.TR2"}}).bytes();
+}
+
+// `count` empty files named by `format` (a number in it) in `folder`.
+bool emptyFiles(const std::string& folder, const char* format, unsigned long count) {
+    for (unsigned long i = 0; i < count; i++) {
+        int fd = open((folder + "/" + numbered(format, i)).c_str(), O_WRONLY | O_CREAT, 0600);
+        if (fd < 0)
+            return false;
+        close(fd);
+    }
+    return true;
+}
+
+// `count` games, each a folder of its own with its script and, when named,
+// its title picture.
+bool games(const std::string& dir, unsigned long count, const Bytes& script,
+           const char* pictureName = nullptr, const Bytes& picture = {}) {
+    std::string pak = pakFolder(dir);
+    for (unsigned long i = 0; i < count; i++) {
+        std::string game = pak + numbered("/game%04lu", i);
+        mkdir(game.c_str(), 0700);
+        if (!writeVector(game + "/TOMBPC.DAT", script))
+            return false;
+        if ((pictureName != nullptr) && !writeVector(game + "/" + pictureName, picture))
+            return false;
+    }
+    return true;
+}
+
+// A chain of folders named `name` below the pak folder, `depth` deep or as
+// deep as a path the system opens may name, a script at the bottom.
+bool chain(const std::string& dir, const std::string& name, unsigned int depth) {
+    std::string pak = pakFolder(dir);
+    int fd = open(pak.c_str(), O_RDONLY | O_DIRECTORY);
+    size_t length = pak.size();
+    for (unsigned int i = 0; (fd >= 0) && (i < depth) && (length + 2 * name.size() + 16 < 4096);
+         i++) {
+        if (mkdirat(fd, name.c_str(), 0700) != 0)
+            break;
+        int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+        close(fd);
+        fd = next;
+        length += name.size() + 1;
+    }
+    if (fd < 0)
+        return false;
+    Bytes script = smallScript();
+    int out = openat(fd, "TOMBPC.DAT", O_WRONLY | O_CREAT, 0600);
+    bool written =
+        (out >= 0) && (write(out, script.data(), script.size()) == ssize_t(script.size()));
+    if (out >= 0)
+        close(out);
+    close(fd);
+    return written;
+}
+
+// Links to the folder itself, to its parent and to the pak folder in every
+// folder of a small tree, with a script at its bottom.
+bool linkLoop(const std::string& dir) {
+    std::string pak = pakFolder(dir);
+    std::string folder = pak;
+    for (int depth = 0; depth < 8; depth++) {
+        if ((symlink(".", (folder + "/self").c_str()) != 0) ||
+            (symlink("..", (folder + "/up").c_str()) != 0) ||
+            (symlink(pak.c_str(), (folder + "/top").c_str()) != 0))
+            return false;
+        folder += "/d";
+        mkdir(folder.c_str(), 0700);
+    }
+    return writeVector(folder + "/TOMBPC.DAT", smallScript());
+}
+
+// Folders of long names down to near the longest path the system opens, then
+// as many folders as a walk reads, each past that length.
+bool unopenable(const std::string& dir) {
+    std::string pak = pakFolder(dir);
+    const std::string name(200, 'u');
+    int fd = open(pak.c_str(), O_RDONLY | O_DIRECTORY);
+    for (size_t length = pak.size(); (fd >= 0) && (length + 2 * (name.size() + 1) < 4096);
+         length += name.size() + 1) {
+        if (mkdirat(fd, name.c_str(), 0700) != 0)
+            break;
+        int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+        close(fd);
+        fd = next;
+    }
+    bool made = fd >= 0;
+    for (uint64_t i = 0; made && (i < inputLimits::folderEntries); i++)
+        made = mkdirat(fd, (name + numbered("%07lu", i)).c_str(), 0700) == 0;
+    if (fd >= 0)
+        close(fd);
+    return made;
+}
+
+void pakCase(const std::string& shape, const char* figure,
+             std::function<bool(const std::string&)> make) {
+    addLimitCase({"pak/" + shape, figure, make, showMenu, 10, true});
+}
+
+const unsigned long scripts = inputLimits::menuScripts;
+const uint64_t entries = inputLimits::folderEntries;
+
+// A progressive JPEG of `side` x `side` with as many of the costliest scans
+// as the scan figure lets a picture of its size have, divided by `share`.
+Bytes jpegAtScans(unsigned int side, uint64_t share) {
+    uint64_t scans = inputLimits::jpegScanPixels / (uint64_t(side) * side) / share;
+    return progressiveJpeg({unsigned(scans), side, LaterScans::everyCoefficient});
+}
+
+// The file dialog as the menu opens it, on the pak folder, drawn each frame.
+std::unique_ptr<ImGuiFs::Dialog> dialog;
+void drawDialog() {
+    bool opening = !dialog;
+    if (opening)
+        dialog = std::make_unique<ImGuiFs::Dialog>();
+    dialog->chooseFileDialog(opening, RunTime::getPakDir().c_str(), ".phd;.psx;.tub;.tr2", nullptr,
+                             ImVec2(400, 300), ImVec2(0, 0), 0.875f);
+}
+
+const int registered = [] {
+    // The scripts' lengths together at their figure, as 64 scripts each at
+    // the text figure of its length.
+    pakCase("scripts-at-figures", "menuScriptBytes", [](const std::string& d) {
+        return games(d, scripts, scriptAtItsFigures(1800, inputLimits::menuScriptBytes / scripts));
+    });
+    // One script more than are read, each at the figures of one alone: the
+    // first takes every byte the scripts may be long together.
+    pakCase("scripts-past-figures", "menuScripts",
+            [](const std::string& d) { return games(d, scripts + 1, scriptAtItsFigures(65535)); });
+    // Each folder of the tree a script (empty: refused at once).
+    pakCase("flat-scripts", "menuScripts", [](const std::string& d) {
+        return emptyFiles(pakFolder(d), "%07lu.tombpc.dat", entries);
+    });
+    // A title picture at its figures (the slowest JPEG) beside each script.
+    pakCase("pictures-at-figures", "pictures: one picture's worth", [](const std::string& d) {
+        return games(d, scripts, smallScript(), "TITLE.JPG", jpegAtScans(4096, 1));
+    });
+    // The widest picture beside the first script, the slowest JPEG beside
+    // the others: loaded as start-up loads the splash, then the menu.
+    addLimitCase({"pak/start-at-figures", "pictures: one picture's worth",
+                  [](const std::string& d) {
+                      return games(d, scripts, smallScript(), "TITLE.JPG", jpegAtScans(4096, 1)) &&
+                             std::remove((pakFolder(d) + "/game0000/TITLE.JPG").c_str()) == 0 &&
+                             widestPng(pakFolder(d) + "/game0000/TITLE.PNG");
+                  },
+                  [](const std::string&) {
+                      PictureBudget start;
+                      TextureManager::initializeSplash(&start);
+                      int result = Menu::initialize(&start);
+                      Menu::setVisible(true);
+                      return result;
+                  },
+                  10, true});
+    // As many pictures as scripts, each a 64th of that JPEG's worth.
+    pakCase("pictures-sharing", "pictures: one picture's worth", [](const std::string& d) {
+        return games(d, scripts, smallScript(), "TITLE.JPG", jpegAtScans(512, 1));
+    });
+    // 8 x 8 PNGs whose streams inflate to the decoder's block figure.
+    pakCase("pictures-inflating", "pictures: one picture's worth", [](const std::string& d) {
+        return games(d, scripts, smallScript(), "TITLE.PNG",
+                     zeroPng({8, 8, 4, inputLimits::pictureDecodeBlockBytes}));
+    });
+    // One game folder of half the walk's entries, its script and title
+    // pictures (empty: refused at once): the pak folder's walk and the
+    // script folder's read it each.
+    pakCase("flat-folder", "folderEntries", [](const std::string& d) {
+        std::string game = pakFolder(d) + "/game";
+        mkdir(game.c_str(), 0700);
+        return emptyFiles(game, "%07lu.pcx", entries / 2 - 2) &&
+               writeVector(game + "/TOMBPC.DAT", smallScript());
+    });
+    // Twice the entries a walk reads.
+    pakCase("flat-folder-past", "folderEntries", [](const std::string& d) {
+        std::string pak = pakFolder(d);
+        return emptyFiles(pak, "%07lu.pcx", 2 * entries) &&
+               writeVector(pak + "/TOMBPC.DAT", smallScript());
+    });
+    // At the figure, the longest paths a system opens.
+    pakCase("deep-at-figure", "folderDepth", [](const std::string& d) {
+        return chain(d, std::string(60, 'd'), inputLimits::folderDepth);
+    });
+    // Past it, folders as deep as paths reach.
+    pakCase("deep-past-figure", "folderDepth",
+            [](const std::string& d) { return chain(d, "a", 4096); });
+    pakCase("link-loop", "folderDepth", linkLoop);
+    // Folders whose paths are longer than the system opens, as many as the
+    // walk reads: each is named in a line.
+    pakCase("unopenable-folders", "folderEntries", unopenable);
+    LimitCase files{
+        "pak/dialog-flat-folder",
+        "folderEntries",
+        [](const std::string& d) { return emptyFiles(pakFolder(d), "%07lu.tr2", 2 * entries); },
+        showMenu,
+        10,
+        true};
+    files.guiBegun = drawDialog;
+    addLimitCase(files);
+    return 0;
+}();
+
+} // namespace
