@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds Quillmoor three times (plain Debug, Debug with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and Release as the README's run command builds it), fuzzes every
-# file reader for a short fixed time, and runs every test of the three builds under a private
-# Xvfb server.
+# file reader for a short fixed time, and runs every test of the three builds, each build's
+# under a private Xvfb server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -30,9 +30,28 @@ fi
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-echo "== sanitizer build"
-bash tools/with-xvfb.sh ctest --test-dir build-asan -j"$jobs" --output-on-failure
-echo "== plain build"
-bash tools/with-xvfb.sh ctest --test-dir build -j"$jobs" --output-on-failure
-echo "== release build"
-bash tools/with-xvfb.sh ctest --test-dir build-release -j"$jobs" --output-on-failure
+# The three trees' tests run side by side, each on a display of its own (the tests that
+# must run alone on theirs wait only for their own tree's), each logged whole, then shown in
+# turn.
+logs="$(mktemp -d)"
+trap 'rm -rf "$logs"' EXIT
+trees=(build-asan build build-release)
+names=("sanitizer build" "plain build" "release build")
+pids=()
+for tree in "${trees[@]}"; do
+    bash tools/with-xvfb.sh ctest --test-dir "$tree" -j"$jobs" --output-on-failure \
+        >"$logs/$tree.log" 2>&1 &
+    pids+=($!)
+done
+failed=0
+for i in "${!trees[@]}"; do
+    result=0
+    wait "${pids[$i]}" || result=$?
+    echo "== ${names[$i]}"
+    cat "$logs/${trees[$i]}.log"
+    if [ "$result" -ne 0 ]; then
+        echo "== ${names[$i]}: tests failed (exit $result)"
+        failed=1
+    fi
+done
+exit "$failed"
