@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <new>
+#include <unordered_map>
 
 #include "Console.h"
 #include "Game.h"

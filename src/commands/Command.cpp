@@ -127,7 +127,8 @@ public:
     }
 
     void report(const std::string& file) const {
-        unsigned long passed = lines - std::min(lines - std::min(lines, passOver), figure);
+        unsigned long ran = std::min((lines > passOver) ? lines - passOver : 0, figure);
+        unsigned long passed = lines - ran;
         if (passed == 0)
             return;
         Log::get(LOG_ERROR) << "Configuration file \"" << file << "\": " << passed

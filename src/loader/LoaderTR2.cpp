@@ -547,18 +547,19 @@ void LoaderTR2::loadSprites() {
 }
 
 uint32_t LoaderTR2::readSpriteTextures() {
+    auto readSprite = [this](uint32_t) {
+        uint16_t tile = file.readU16();
+        uint8_t x = file.readU8();
+        uint8_t y = file.readU8();
+        uint16_t width = file.readU16();
+        uint16_t height = file.readU16();
+        // The sprite's extent in the level: not used.
+        for (int k = 0; k < 4; k++)
+            file.read16();
+        getWorld().addSprite(new Sprite(tile, x, y, width, height));
+    };
     return readRecords<uint32_t>(LevelRecords::spriteTexture, recordMemory::sprite,
-                                 {inputLimits::levelSprites, "sprites"}, [this](uint32_t) {
-                                     uint16_t tile = file.readU16();
-                                     uint8_t x = file.readU8();
-                                     uint8_t y = file.readU8();
-                                     uint16_t width = file.readU16();
-                                     uint16_t height = file.readU16();
-                                     for (int k = 0; k < 4;
-                                          k++) // the sprite's extent in the level: not used
-                                         file.read16();
-                                     getWorld().addSprite(new Sprite(tile, x, y, width, height));
-                                 });
+                                 {inputLimits::levelSprites, "sprites"}, readSprite);
 }
 
 uint32_t LoaderTR2::readSpriteSequences(uint32_t numSpriteTextures) {

@@ -111,11 +111,12 @@ struct PictureCost {
     uint64_t blockBytes = 0;
 
     // Its largest share of one figure, in millionths (any cost at all is at
-    // least one).
+    // least one). What a header claims may be far past a figure: that is the
+    // whole, before any product could overflow.
     uint64_t share() const {
         auto of = [](uint64_t amount, uint64_t figure) {
             const uint64_t whole = PictureBudget::whole;
-            return std::min(whole, (amount * whole + figure - 1) / figure);
+            return (amount >= figure) ? whole : (amount * whole + figure - 1) / figure;
         };
         return std::max({of(fileBytes, inputLimits::pictureFileBytes),
                          of(uploadBytes, inputLimits::pictureUploadBytes),
