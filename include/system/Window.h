@@ -33,8 +33,9 @@ public:
     // screen, which takes the desktop's size), shrunk in its shape to at most
     // inputLimits::windowPixels.
     static glm::ivec2 heldWithin(glm::ivec2 s, bool pixelFigure);
-    // The largest side the current GL context can draw in the window's frame
-    // (its viewport, renderbuffer and texture limits); 16384 each before
+    // The longest sides the current GL context draws in the window's frame:
+    // its viewport and renderbuffer limits, and its texture limit, since a
+    // driver may keep the window's buffers as textures; 16384 each before
     // there is a context.
     static glm::ivec2 getDrawableLimit();
     // The pixels of the current GL context's window, which may differ from
