@@ -128,11 +128,12 @@ constexpr uint32_t guiSettingsWindows = 4096;
 // alone. What a window costs grows with its pixels: the software GL driver
 // keeps about 38 bytes a pixel (four samples of colour and depth, and the
 // shown picture), and the first frames after a resize touch all of it; a
-// screenshot reads 3 bytes a pixel back and encodes them. At these pixels
-// the window, its frames and a screenshot of noise take 2.5 to 3 s and 500 MB
-// on a busy machine, the longest side GL draws (16384 x 506) included; at
-// 5120 x 2880 4 to 5 s and 800 MB, at 4096 x 4096 5 to 6 s and 900 MB, at
-// 8192 x 8192 the frames alone 10 to 13 s and 2.7 GB.
+// screenshot reads 3 bytes a pixel back and encodes them, whatever the shape
+// (16384 x 506, the longest side GL draws, costs what 3840 x 2160 does). At
+// these pixels the window, its frames and a screenshot of noise take 2.5 to
+// 3 s and 500 MB on a busy machine; at 5120 x 2880 4 to 5 s and 800 MB, at
+// 4096 x 4096 5 to 6 s and 900 MB, at 8192 x 8192 the frames alone 10 to 13 s
+// and 2.7 GB.
 constexpr uint64_t windowPixels = uint64_t(3840) * 2160;
 
 // The pak folder, as the start menu and the splash picture walk it. A real one
