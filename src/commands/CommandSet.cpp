@@ -101,7 +101,8 @@ int setSize(std::istream& args, const Variable& v) {
         Log::get(LOG_USER) << "set-size-Error: Width and height must be at least 1" << '\n';
         return v.invalid;
     }
-    // The window refuses (and reports) a size larger than GL can draw.
+    // The window refuses (and reports) a side past what GL draws and more
+    // pixels than a window may have.
     if (Window::setSize(glm::ivec2(w, h)) != 0)
         return CommandSet::sizeTooLarge;
     return 0;
