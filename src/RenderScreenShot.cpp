@@ -19,6 +19,7 @@
 #include "utils/WriteQueue.h"
 #include "utils/png.h"
 #include "utils/safeWrite.h"
+#include "utils/memoryReserve.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ void keepSpare(std::string& pixels) {
 std::string readWindow(glm::ivec2 size) {
     std::string pixels = takeSpare();
     pixels.resize(static_cast<size_t>(size.x) * 3 * static_cast<size_t>(size.y));
+    NoUnwindScope driver;
     GLint previousRead = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
@@ -150,6 +152,7 @@ int takeScreenShot(const char* filenameBase, std::function<void(int)> written) {
 // allocates nothing.
 int Render::screenShot(const char* filenameBase, std::function<void(int)> written) {
     assertTrue(filenameBase != nullptr);
+    OwnCatchScope ownCatch;
     try {
         return takeScreenShot(filenameBase, std::move(written));
     } catch (std::bad_alloc&) {
