@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <link.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -81,10 +82,12 @@ thread_local unsigned long failFrom = ~0UL;
 // How many calls in a row from failFrom are refused; a retry after the
 // new-handler is the next call, as in the system's operator new.
 thread_local unsigned long failRun = ~0UL;
-// The loads refuse only where a refusal may throw (our own code in its
-// catch); the frames and the driver everywhere.
-thread_local bool onlyWhereThrown = true;
-thread_local bool countDriver = false;
+
+// Which calls are counted and refused: the loads refuse only where a refusal
+// may throw (our own code in its catch), the frames every call, the driver's
+// uploads and compiles only the driver's.
+enum class Refusing { OwnCatches, Everywhere, DriverOnly };
+thread_local Refusing refusing = Refusing::OwnCatches;
 
 // The software GL driver compiles a shader for each new drawing state with
 // operator new on the calling thread. It is no code of ours and cannot take an
@@ -124,8 +127,20 @@ bool inDriver(const void* caller) {
     return false;
 }
 
+bool counted(const void* caller) {
+    switch (refusing) {
+    case Refusing::OwnCatches:
+        return !inDriver(caller) && refusalMayThrow();
+    case Refusing::Everywhere:
+        return true;
+    case Refusing::DriverOnly:
+        return inDriver(caller);
+    }
+    return false;
+}
+
 bool refused(const void* caller) {
-    if (!counting || (!countDriver && inDriver(caller)) || (onlyWhereThrown && !refusalMayThrow()))
+    if (!counting || !counted(caller))
         return false;
     unsigned long call = calls++;
     return (call >= failFrom) && (call - failFrom < failRun);
@@ -564,12 +579,12 @@ std::string openWithOneRefusal(const FirstOpening& opening, const std::string& l
     calls = 0;
     failFrom = n;
     failRun = 1;
-    onlyWhereThrown = false;
+    refusing = Refusing::Everywhere;
     counting = true;
     turn();
     turn();
     counting = false;
-    onlyWhereThrown = true;
+    refusing = Refusing::OwnCatches;
     failRun = ~0UL;
     if (total != nullptr)
         *total = calls;
@@ -631,6 +646,93 @@ TEST(AllocationFailure, OneRefusalInAFrameIsServedByTheReserve) {
     hideLayers();
     Window::setSize(glm::ivec2(160, 120));
     removeMemoryReserve();
+}
+
+// How a child that made refusals in the driver ends, besides the program's
+// own end for want of memory.
+const int childServed = 0, childNoRefusal = 10, childNotServed = 11;
+
+// The GL driver's own work as the program does it: in a fresh process each
+// uploads or compiles for the first time.
+struct DriverWork {
+    const char* name;
+    std::function<bool()> run; // true when it did its work
+};
+
+// In the child: the driver's allocations from the nth on refused, one or a
+// run; it ends the child with childServed when the reserve served, the work
+// was done, the one line said so and the reserve was taken again.
+[[noreturn]] void refuseInDriver(const DriverWork& work, unsigned long n, bool oneRefusal) {
+    dup2(2, 1);
+    installMemoryReserve(testReserveBytes);
+    noteDriverCode();
+    LogCapture log;
+    calls = 0;
+    failFrom = n;
+    failRun = oneRefusal ? 1 : ~0UL;
+    refusing = Refusing::DriverOnly;
+    counting = true;
+    bool done = work.run();
+    counting = false;
+    if (calls <= n) {
+        std::fputs("no refusal\n", stderr);
+        _exit(childNoRefusal);
+    }
+    afterMemoryShortage();
+    bool served =
+        done && memoryReserveHeld() && !Game::isLoaded() &&
+        (log.containsExact(reserveServedLevelLine) || log.containsExact(reserveServedLine));
+    _exit(served ? childServed : childNotServed);
+}
+
+// The driver uploading a picture (the splash's, a title picture's: drawn
+// mipmaps compile code) or compiling the shaders of a first frame over a
+// level (a level's pages take no memory of the driver's own: their mipmaps
+// are ours): one refusal there is served by the reserve and the work is
+// done; a run of them ends the program with one line and its own status,
+// never an unwinding through the driver, a signal or a hang.
+TEST(AllocationFailure, RefusalsInsideTheDriverNeverUnwindIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QUILLMOOR_REQUIRE_GL();
+    const std::string splash = std::string(QUILLMOOR_SOURCE_DIR) + "/data/splash.tga";
+    std::string png = encodePNG(640, 480, std::vector<unsigned char>(640 * 480 * 3, 90).data());
+    const std::string title =
+        writeTestBytes(std::vector<uint8_t>(png.begin(), png.end()), "title.png");
+    const std::string level = writeTestLevel(smallLevel(LevelGame::TR2), "pages.tr2");
+    auto picture = [](const std::string& path) {
+        return [path] { return TextureManager::loadImage(path, TextureStorage::SYSTEM, -1) >= 0; };
+    };
+    const DriverWork works[] = {
+        {"the splash's upload", picture(splash)},
+        {"a title picture's upload", picture(title)},
+        {"a first frame's shaders",
+         [&] {
+             if ((Game::loadLevel(level) != 0) || (UI::initialize() != 0))
+                 return false;
+             Console::setVisible(true);
+             turn();
+             return true;
+         }},
+    };
+    const std::string endLine = "Out of memory where nothing may stop for it, and no reserve is "
+                                "left: Quillmoor ends!";
+    for (const DriverWork& work : works) {
+        for (unsigned long n : {0UL, 40UL, 400UL}) {
+            auto served = [n](int status) {
+                return WIFEXITED(status) && ((WEXITSTATUS(status) == childServed) ||
+                                             ((n > 0) && (WEXITSTATUS(status) == childNoRefusal)));
+            };
+            auto ended = [n](int status) {
+                return WIFEXITED(status) && ((WEXITSTATUS(status) == outOfMemoryExitStatus) ||
+                                             ((n > 0) && (WEXITSTATUS(status) == childNoRefusal)));
+            };
+            EXPECT_EXIT(refuseInDriver(work, n, true), served, "")
+                << work.name << ", one refusal at the driver's allocation " << n;
+            EXPECT_EXIT(refuseInDriver(work, n, false), ended,
+                        (n == 0) ? endLine : "(" + endLine + "|no refusal)")
+                << work.name << ", refusals from the driver's allocation " << n;
+        }
+    }
 }
 
 // A key's press and release that find no memory, in its event, its routing
