@@ -1,7 +1,6 @@
 #include "UI.h"
 
 #include <cstddef>
-#include <cstring>
 #include <new>
 #include <vector>
 
