@@ -34,31 +34,34 @@ void removeMemoryReserve();
 // Whether a refusal on this thread, with no reserve left, would throw here.
 bool refusalMayThrow();
 
-// Code of ours that catches std::bad_alloc runs here: a refusal with no
-// reserve left throws. One at each catch, on its own thread.
-class OwnCatchScope {
+// Whether a refusal may throw on this thread while it lives, and as it was
+// before once it ends: the innermost scope decides.
+class UnwindScope {
 public:
-    OwnCatchScope();
-    ~OwnCatchScope();
-    OwnCatchScope(const OwnCatchScope&) = delete;
-    OwnCatchScope& operator=(const OwnCatchScope&) = delete;
+    UnwindScope(const UnwindScope&) = delete;
+    UnwindScope& operator=(const UnwindScope&) = delete;
+
+protected:
+    explicit UnwindScope(bool mayUnwind);
+    ~UnwindScope();
 
 private:
     bool before;
 };
 
+// Code of ours that catches std::bad_alloc runs here: a refusal with no
+// reserve left throws. One at each catch, on its own thread.
+class OwnCatchScope : public UnwindScope {
+public:
+    OwnCatchScope() : UnwindScope(true) {}
+};
+
 // A library that must not be unwound runs here (a GL call that can allocate,
 // the GUI library), also inside a catch of ours: a refusal with no reserve
 // left ends the program.
-class NoUnwindScope {
+class NoUnwindScope : public UnwindScope {
 public:
-    NoUnwindScope();
-    ~NoUnwindScope();
-    NoUnwindScope(const NoUnwindScope&) = delete;
-    NoUnwindScope& operator=(const NoUnwindScope&) = delete;
-
-private:
-    bool before;
+    NoUnwindScope() : UnwindScope(false) {}
 };
 
 #endif

@@ -86,18 +86,10 @@ bool refusalMayThrow() {
     return mayUnwind;
 }
 
-OwnCatchScope::OwnCatchScope() : before(mayUnwind) {
-    mayUnwind = true;
+UnwindScope::UnwindScope(bool mayUnwindHere) : before(mayUnwind) {
+    mayUnwind = mayUnwindHere;
 }
 
-OwnCatchScope::~OwnCatchScope() {
-    mayUnwind = before;
-}
-
-NoUnwindScope::NoUnwindScope() : before(mayUnwind) {
-    mayUnwind = false;
-}
-
-NoUnwindScope::~NoUnwindScope() {
+UnwindScope::~UnwindScope() {
     mayUnwind = before;
 }
