@@ -27,9 +27,9 @@
 #include "system/Sound.h"
 #include "system/Window.h"
 #include "utils/WriteQueue.h"
+#include "utils/memoryReserve.h"
 #include "utils/standardStreams.h"
 #include "utils/time.h"
-#include "utils/memoryReserve.h"
 
 static std::string configFileToUse;
 static std::unique_ptr<World> gWorld;
@@ -152,8 +152,11 @@ void shutDown() {
     UI::shutdown();
     Font::shutdown();
     Sound::shutdown();
-    Shader::shutdown();
-    Window::shutdown();
+    {
+        NoUnwindScope driver;
+        Shader::shutdown();
+        Window::shutdown();
+    }
     fileWrites().finish(quitPatience);
 }
 
@@ -169,6 +172,8 @@ void printExitLines() {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // First: from here on the first refusal anywhere is served. A reserve
+    // that cannot be taken now is taken after a later frame.
     installMemoryReserve();
     openMissingStandardStreams();
     ignoreBrokenPipes();

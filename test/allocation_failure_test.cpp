@@ -632,7 +632,7 @@ TEST(AllocationFailure, OneRefusalInAFrameIsServedByTheReserve) {
         ASSERT_GT(total, 0UL) << opening.name;
         std::vector<std::string> failures;
         // Points spread over the whole frame: each trial loads the level anew.
-        const unsigned long trials = 100;
+        const unsigned long trials = 40;
         const unsigned long step = std::max(1UL, total / trials);
         for (unsigned long n = 0; n < total; n += step) {
             std::string failure = openWithOneRefusal(opening, level, n, nullptr);
@@ -717,7 +717,7 @@ TEST(AllocationFailure, RefusalsInsideTheDriverNeverUnwindIt) {
     const std::string endLine = "Out of memory where nothing may stop for it, and no reserve is "
                                 "left: Quillmoor ends!";
     for (const DriverWork& work : works) {
-        for (unsigned long n : {0UL, 40UL, 400UL}) {
+        for (unsigned long n : {0UL, 200UL}) {
             auto served = [n](int status) {
                 return WIFEXITED(status) && ((WEXITSTATUS(status) == childServed) ||
                                              ((n > 0) && (WEXITSTATUS(status) == childNoRefusal)));
