@@ -14,6 +14,8 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include "utils/memoryReserve.h"
+
 const int LOG_USER = 0;
 const int LOG_ERROR = 1;
 const int LOG_WARNING = 2;
@@ -167,6 +169,7 @@ public:
     // The same with a closing line of these texts, made of nothing new.
     void close(const char* closingPrefix, const char* closingRest) noexcept {
         if ((count > shown) && (*closingRest != '\0')) {
+            OwnCatchScope ownCatch;
             try {
                 Log::get(level) << closingPrefix << (count - shown) << closingRest;
             } catch (std::bad_alloc&) {

@@ -20,10 +20,6 @@ public:
     static void setSize(glm::ivec2 size);
     static void display();
     static void renderImGui(ImDrawList** lists, int count);
-    // After a frame that found no memory: its GUI frame ended, drawing
-    // nothing, and the drawing state reset, so the next frame draws. Never
-    // throws.
-    static void dropFrame() noexcept;
 
     // Input handlers, called by the window layer in event order.
     static void handleKeyboard(KeyboardButton key, bool pressed);
@@ -69,7 +65,6 @@ private:
     // The steps of eventsFinished.
     static void beginGuiFrame();
     static void routeQueuedInput();
-    static void endUnfinishedGuiFrame() noexcept;
 
     static bool visible;
     static int fontTex;

@@ -15,6 +15,7 @@
 #include "imgui_internal.h"
 #include "utils/WriteQueue.h"
 #include "utils/safeWrite.h"
+#include "utils/memoryReserve.h"
 
 bool Console::visible = false;
 char Console::buffer[Console::bufferLength] = {0};
@@ -259,6 +260,7 @@ bool Console::lineHasKeyboard() {
 void Console::runLine() {
     // The command itself fails alone when memory runs out; so do the echo
     // and the history around it, and the console goes on.
+    OwnCatchScope ownCatch;
     try {
         std::string line = buffer;
         Log::get(LOG_USER) << "> " << line << '\n';
@@ -281,6 +283,7 @@ void Console::runLine() {
 // is, and the handler allocates nothing (an exception must not cross the
 // GUI's edit of the line).
 int Console::callback(ImGuiInputTextCallbackData* data) {
+    OwnCatchScope ownCatch;
     try {
         return editLine(data);
     } catch (std::bad_alloc&) {

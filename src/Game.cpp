@@ -16,6 +16,7 @@
 #include "TextureManager.h"
 #include "World.h"
 #include "loader/Loader.h"
+#include "utils/memoryReserve.h"
 
 bool Game::mLoaded = false;
 long Game::mLara = -1;
@@ -25,6 +26,7 @@ int Game::loadLevel(const std::string& level) {
     // Under a memory limit a load within the level's budget can still find
     // no memory, from its first line on: it fails like any other, with
     // nothing of it left, and its handler allocates nothing.
+    OwnCatchScope ownCatch;
     try {
         destroy();
         Log::get(LOG_INFO) << "Loading " << level << '\n';

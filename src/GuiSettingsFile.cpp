@@ -11,6 +11,7 @@
 #include "utils/WriteQueue.h"
 #include "utils/inputLimits.h"
 #include "utils/wholeFile.h"
+#include "utils/memoryReserve.h"
 
 bool GuiSettingsFile::lastSaveFailed = false;
 
@@ -29,6 +30,7 @@ void forgetSettings() noexcept {
 } // namespace
 
 int GuiSettingsFile::load(const std::string& path) {
+    OwnCatchScope ownCatch;
     try {
         return loadChecked(path);
     } catch (const std::bad_alloc&) {

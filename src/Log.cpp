@@ -100,6 +100,7 @@ LogHold::~LogHold() {
 void LogHold::release() noexcept {
     Log::holding = false;
     for (LogEntry& entry : Log::held) {
+        OwnCatchScope ownCatch;
         try {
             Log::append(entry.text, entry.level);
         } catch (std::bad_alloc&) {
@@ -111,6 +112,7 @@ void LogHold::release() noexcept {
 }
 
 void LogLevel::discardPending() noexcept {
+    OwnCatchScope ownCatch;
     try {
         stream.str(std::string());
     } catch (...) {
@@ -121,6 +123,7 @@ void LogLevel::discardPending() noexcept {
 // An insertion that finds no memory only marks the stream as bad; here it
 // must throw, so that a cut line is never kept as if it were whole.
 void LogLevel::writeFixedLine(std::initializer_list<const char*> pieces) noexcept {
+    OwnCatchScope ownCatch;
     try {
         stream.exceptions(std::ios::badbit);
         for (const char* piece : pieces)

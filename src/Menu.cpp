@@ -23,6 +23,7 @@
 #include "utils/inputLimits.h"
 #include "utils/random.h"
 #include "utils/strings.h"
+#include "utils/memoryReserve.h"
 
 bool Menu::visible = false;
 Folder* Menu::mapFolder = nullptr;
@@ -51,6 +52,7 @@ std::unordered_map<ImGuiID, EntryBottoms> measuredLists;
 // A menu that finds no memory is left empty, its lists in step, and the
 // handler allocates nothing.
 int Menu::initialize(PictureBudget* pictures) {
+    OwnCatchScope ownCatch;
     try {
         PictureBudget own;
         findScripts((pictures != nullptr) ? *pictures : own);
@@ -135,6 +137,7 @@ std::string Menu::findLevelFile(Folder& folder, const std::string& levelFilename
 
 // A search that finds no memory fails alone; the handler allocates nothing.
 void Menu::playLevel(unsigned long script, const std::string& levelFilename) {
+    OwnCatchScope ownCatch;
     try {
         std::string path = findLevelFile(paths.at(script), levelFilename);
         if (path.empty()) {

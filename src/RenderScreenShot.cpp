@@ -19,6 +19,7 @@
 #include "utils/WriteQueue.h"
 #include "utils/png.h"
 #include "utils/safeWrite.h"
+#include "utils/memoryReserve.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ void keepSpare(std::string& pixels) {
 std::string readWindow(glm::ivec2 size) {
     std::string pixels = takeSpare();
     pixels.resize(static_cast<size_t>(size.x) * 3 * static_cast<size_t>(size.y));
+    NoUnwindScope driver;
     GLint previousRead = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
@@ -148,6 +150,7 @@ int takeScreenShot(const char* filenameBase, std::function<void(int)> written, i
 // allocates nothing.
 int Render::screenShot(const char* filenameBase, std::function<void(int)> written) {
     assertTrue(filenameBase != nullptr);
+    OwnCatchScope ownCatch;
     int number = -1;
     try {
         return takeScreenShot(filenameBase, std::move(written), number);

@@ -7,6 +7,7 @@
 #include "global/global.h"
 #include "utils/binary.h"
 #include "utils/inputLimits.h"
+#include "utils/memoryReserve.h"
 
 namespace {
 // Result codes of a damaged file, in the order the checks are made.
@@ -95,6 +96,7 @@ int Script::load(const std::string& filename, MemoryBudget* sharedBytes) {
     };
     // An empty script allocates nothing, so the handler may make one.
     int result = errOutOfMemory;
+    OwnCatchScope ownCatch;
     try {
         empty();
         result = readFile(filename, sharedBytes);

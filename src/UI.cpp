@@ -1,7 +1,6 @@
 #include "UI.h"
 
 #include <cstddef>
-#include <cstring>
 #include <new>
 #include <vector>
 
@@ -29,6 +28,7 @@
 #include "system/Shader.h"
 #include "system/Window.h"
 #include "utils/WriteQueue.h"
+#include "utils/memoryReserve.h"
 #include "utils/safeWrite.h"
 #include "utils/time.h"
 
@@ -43,10 +43,12 @@ bool UI::metaKeyIsActive = false;
 
 namespace {
 
-// The GUI library's memory comes from operator new: where none is left it
-// throws std::bad_alloc, which drops the frame, instead of handing the library
-// a null pointer that it would write through. Set before any context exists.
+// The GUI library's memory comes from operator new, never a null pointer
+// that it would write through, and never an exception through it: the memory
+// reserve serves a refusal, and with none left the program ends. Set before
+// any context exists.
 void* guiAllocate(size_t size, void*) {
+    NoUnwindScope library;
     return ::operator new(size);
 }
 
@@ -63,32 +65,6 @@ GuiInputQueue guiInput;
 // The GUI's frame of this turn of the main loop has begun and may be built.
 bool guiFrameBegun = false;
 
-// What the GUI works out from its input as its frame begins (press and
-// release edges, click times and counts, the modifiers), as it was before:
-// a frame whose beginning found no memory leaves the input to the next frame
-// as if it had never been, since none of its windows ran to take any of it.
-class GuiInputState {
-public:
-    void keep(const ImGuiIO& io) {
-        std::memcpy(bytes, reinterpret_cast<const char*>(&io) + from, size);
-        held = true;
-    }
-    void forget() { held = false; }
-    // Only what was kept for this frame, never an older frame's.
-    void restore(ImGuiIO& io) {
-        if (held)
-            std::memcpy(reinterpret_cast<char*>(&io) + from, bytes, size);
-        held = false;
-    }
-
-private:
-    static constexpr size_t from = offsetof(ImGuiIO, WantCaptureMouseUnlessPopupClose);
-    static constexpr size_t size = offsetof(ImGuiIO, InputQueueSurrogate) - from;
-    char bytes[size];
-    bool held = false;
-};
-
-GuiInputState inputBeforeFrame;
 // The GUI's vertex streams are bound for drawing.
 bool guiBuffersBound = false;
 
@@ -341,6 +317,7 @@ void UI::shutdown() {
     // Writes the window-settings file a last time and releases the GUI, also
     // when the file finds no memory.
     if (ImGui::GetCurrentContext() != nullptr) {
+        OwnCatchScope ownCatch;
         try {
             GuiSettingsFile::save(iniFilename, &windowFit);
         } catch (std::bad_alloc&) {
@@ -519,27 +496,27 @@ void UI::handleControllerButton(KeyboardButton button, bool released) {
     actions.route(action, released);
 }
 
-// Where memory runs out here, what is still queued waits for the next frame:
-// a key record is removed once routed, so none is lost or routed twice. The
-// handler allocates nothing.
+// The GUI's frame begins outside every catch: the library cannot be
+// unwound. Where memory runs out routing the input, what is still queued
+// waits for the next frame: a key record is removed once routed, so none is
+// lost or routed twice. The handler allocates nothing.
 void UI::eventsFinished() {
-    try {
-        beginGuiFrame();
-        routeQueuedInput();
-    } catch (std::bad_alloc&) {
-        Log::outOfMemory(LOG_ERROR, {guiFrameBegun ? "Out of memory routing input; the rest waits "
-                                                     "for the next frame!"
-                                                   : "Out of memory beginning the GUI's frame; it "
-                                                     "is dropped!"});
+    beginGuiFrame();
+    {
+        OwnCatchScope ownCatch;
+        try {
+            routeQueuedInput();
+        } catch (std::bad_alloc&) {
+            Log::outOfMemory(LOG_ERROR,
+                             {"Out of memory routing input; the rest waits for the next frame!"});
+        }
     }
-    if (ImGui::GetCurrentContext() != nullptr)
-        ImGui::GetIO().MouseWheel = 0.0f;
+    ImGui::GetIO().MouseWheel = 0.0f;
     actions.endFrame(layerShown());
 }
 
 void UI::beginGuiFrame() {
     guiFrameBegun = false;
-    inputBeforeFrame.forget();
     beginEvents();
     ImGuiIO& io = guiIO();
     glm::ivec2 size = Window::getSize();
@@ -548,9 +525,7 @@ void UI::beginGuiFrame() {
     // Key repeat and double clicks follow the GUI's clock: real time.
     io.DeltaTime = guiClock.tick();
 
-    inputBeforeFrame.keep(io);
     ImGui::NewFrame();
-    inputBeforeFrame.forget();
     guiFrameBegun = true;
 }
 
@@ -733,93 +708,12 @@ void displayEngineWindow(bool* open) {
     }
 }
 
-// Whether the windows left open by a frame that stopped part-way can be
-// ended the way the library recovers from missing End calls: each one on the
-// stack was begun as far as its clipping, with every ID it pushed, below the
-// implicit window every frame begins with.
-bool unwindable(const ImGuiContext& g) {
-    const ImVector<ImGuiWindowStackData>& stack = g.CurrentWindowStack;
-    if ((stack.Size < 1) || !stack[0].Window->IsFallbackWindow ||
-        (g.CurrentWindow != stack.back().Window))
-        return false;
-    int popups = 0;
-    for (const ImGuiWindowStackData& entry : stack) {
-        const ImGuiWindow* window = entry.Window;
-        if ((window->DrawList->_ClipRectStack.Size < 2) ||
-            (window->IDStack.Size <= window->DC.TreeDepth))
-            return false;
-        if (window->Flags & ImGuiWindowFlags_Popup)
-            popups++;
-    }
-    return popups <= g.BeginPopupStack.Size;
-}
-
-// Closes the frame without the library's end of frame: every stack the next
-// frame does not start afresh is emptied, the style pushed in it restored.
-void closeGuiFrameByHand(ImGuiContext& g) {
-    while (g.ColorStack.Size > 0)
-        ImGui::PopStyleColor();
-    while (g.StyleVarStack.Size > 0)
-        ImGui::PopStyleVar();
-    g.FontStack.resize(0);
-    g.FocusScopeStack.resize(0);
-    g.CurrentWindowStack.resize(0);
-    g.CurrentWindow = nullptr;
-    g.CurrentTable = nullptr;
-    g.CurrentTabBar = nullptr;
-    g.CurrentTabBarStack.resize(0);
-    g.WithinEndChild = false;
-    g.NextWindowData.ClearFlags();
-    g.NextItemData.ClearFlags();
-    g.IO.InputQueueCharacters.resize(0);
-    g.WithinFrameScope = false;
-    g.WithinFrameScopeWithImplicitWindow = false;
-    g.FrameCountEnded = g.FrameCount;
-}
-
 } // namespace
 
-// Ends the GUI's frame when one is open, drawing nothing; it allocates
-// nothing of its own. Where the library's end of frame finds no memory either,
-// the frame is closed by hand.
-void UI::endUnfinishedGuiFrame() noexcept {
-    ImGuiContext* context = ImGui::GetCurrentContext();
-    if ((context == nullptr) || !context->WithinFrameScope)
-        return;
-    try {
-        if (context->LogEnabled)
-            ImGui::LogFinish();
-        if (unwindable(*context)) {
-            ImGui::ErrorCheckEndFrameRecover(nullptr);
-            ImGui::EndFrame();
-        }
-    } catch (std::bad_alloc&) {
-    }
-    if (context->WithinFrameScope)
-        closeGuiFrameByHand(*context);
-}
-
-void UI::dropFrame() noexcept {
-    Shader::resetDrawState();
-    guiBuffersBound = false;
-    guiFrameBegun = false;
-    endUnfinishedGuiFrame();
-}
-
 void UI::display() {
-    // The frame's events found no memory before the GUI's frame began: what
-    // the GUI was handed, characters too, waits for the next frame.
-    if (!guiFrameBegun) {
-        if (ImGui::GetCurrentContext() != nullptr) {
-            ImGuiIO& io = ImGui::GetIO();
-            ImVector<ImWchar> characters;
-            characters.swap(io.InputQueueCharacters);
-            endUnfinishedGuiFrame();
-            inputBeforeFrame.restore(io);
-            characters.swap(io.InputQueueCharacters);
-        }
+    // Only the frame the events began.
+    if (!guiFrameBegun)
         return;
-    }
     guiFrameBegun = false;
     // What the writer thread finished is told here, before the console draws.
     fileWrites().deliver();

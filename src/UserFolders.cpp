@@ -16,6 +16,7 @@
 #include "utils/pixel.h"
 #include "utils/safeWrite.h"
 #include "utils/wholeFile.h"
+#include "utils/memoryReserve.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ int copySplash(const std::string& shipped, const std::string& splash) {
     // are written without building a text, so they need no memory either.
     int copied = -1;
     std::string reason;
+    OwnCatchScope ownCatch;
     try {
         std::string bytes;
         reason = "cannot be read";

@@ -27,6 +27,7 @@
 #include "system/Sound.h"
 #include "system/Window.h"
 #include "utils/WriteQueue.h"
+#include "utils/memoryReserve.h"
 #include "utils/standardStreams.h"
 #include "utils/time.h"
 
@@ -60,6 +61,13 @@ int configure() {
 // menu's title pictures, cost together what one picture at its figures does.
 PictureBudget startPictures;
 
+// The window and its GL context are made by the driver, which cannot be
+// unwound: with no memory reserve left a refusal there ends the program.
+int openWindow() {
+    NoUnwindScope driver;
+    return Window::initialize();
+}
+
 int loadSplash() {
     return loadSplashPicture(shippedDataFolders(), &startPictures);
 }
@@ -82,7 +90,7 @@ struct StartUpStep {
 };
 
 const StartUpStep startUpSteps[] = {
-    {Window::initialize, "Could not initialize Window (", -1},
+    {openWindow, "Could not initialize Window (", -1},
     {Shader::initialize, "Could not initialize OpenGL (", -2},
     {TextureManager::initialize, "Could not initialize TextureManager (", -3},
     {configure, nullptr, 0},
@@ -99,6 +107,7 @@ const int stepOutOfMemory = -100;
 // A step that finds no memory fails as any other; the handler allocates
 // nothing.
 template <typename Step> int runStep(Step run) {
+    OwnCatchScope ownCatch;
     try {
         return run();
     } catch (std::bad_alloc&) {
@@ -143,8 +152,11 @@ void shutDown() {
     UI::shutdown();
     Font::shutdown();
     Sound::shutdown();
-    Shader::shutdown();
-    Window::shutdown();
+    {
+        NoUnwindScope driver;
+        Shader::shutdown();
+        Window::shutdown();
+    }
     fileWrites().finish(quitPatience);
 }
 
@@ -160,6 +172,9 @@ void printExitLines() {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // First: from here on the first refusal anywhere is served. A reserve
+    // that cannot be taken now is taken after a later frame.
+    installMemoryReserve();
     openMissingStandardStreams();
     ignoreBrokenPipes();
     ignoreFileSizeLimit();
@@ -181,10 +196,13 @@ int main(int argc, char* argv[]) {
     }
 
     // What the shutdown leaves for want of memory, the process's end releases.
-    try {
-        shutDown();
-    } catch (std::bad_alloc&) {
-        Log::outOfMemory(LOG_ERROR, {"Out of memory shutting down!"});
+    {
+        OwnCatchScope ownCatch;
+        try {
+            shutDown();
+        } catch (std::bad_alloc&) {
+            Log::outOfMemory(LOG_ERROR, {"Out of memory shutting down!"});
+        }
     }
     printExitLines();
     return 0;

@@ -1,15 +1,20 @@
-// Loads whose memory runs out at any allocation: from the Nth allocation of
-// the load on, every one fails (memory that is gone stays gone, so the
-// handlers must manage without it). No exception leaves the load, it reports
-// failure (or success, past its last allocation), and nothing it made is left
-// behind: LeakSanitizer checks that after each loader in the sanitizer build.
+// Memory that runs out at any allocation. A load whose memory runs out from
+// its Nth allocation on (memory that is gone stays gone, so the handlers must
+// manage without it): the reserve takes the first refusal, the next throws,
+// and the load fails alone; no exception leaves it, it reports failure (or
+// success, past its last allocation), and nothing it made is left behind:
+// LeakSanitizer checks that after each loader in the sanitizer build. A frame
+// or a GL driver call that finds no memory once: the reserve serves it and
+// the program goes on; a run of refusals there ends the program with one line.
 // An address space limit cannot be used there; a replaced operator new can.
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <link.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,11 +52,13 @@
 #include "support/QuietStdout.h"
 #include "support/LevelWriter.h"
 #include "support/LevelWriterFiles.h"
+#include "support/LogCapture.h"
 #include "support/ScriptWriter.h"
 #include "system/Font.h"
 #include "system/FontTTF.h"
 #include "system/Sound.h"
 #include "system/Window.h"
+#include "utils/memoryReserve.h"
 #include "utils/png.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -72,10 +79,19 @@ namespace {
 thread_local bool counting = false;
 thread_local unsigned long calls = 0;
 thread_local unsigned long failFrom = ~0UL;
+// How many calls in a row from failFrom are refused; a retry after the
+// new-handler is the next call, as in the system's operator new.
+thread_local unsigned long failRun = ~0UL;
+
+// Which calls are counted and refused: the loads refuse only where a refusal
+// may throw (our own code in its catch), the frames every call, the driver's
+// uploads and compiles only the driver's.
+enum class Refusing { OwnCatches, Everywhere, DriverOnly };
+thread_local Refusing refusing = Refusing::OwnCatches;
 
 // The software GL driver compiles a shader for each new drawing state with
 // operator new on the calling thread. It is no code of ours and cannot take an
-// exception: its allocations are neither counted nor failed.
+// exception: its allocations are counted and failed only where a test asks.
 struct CodeRange {
     uintptr_t begin, end;
 };
@@ -111,16 +127,46 @@ bool inDriver(const void* caller) {
     return false;
 }
 
-void* allocate(std::size_t size, const void* caller) noexcept {
-    if (counting && !inDriver(caller) && (calls++ >= failFrom))
-        return nullptr;
-    return std::malloc(size == 0 ? 1 : size);
+bool counted(const void* caller) {
+    switch (refusing) {
+    case Refusing::OwnCatches:
+        return !inDriver(caller) && refusalMayThrow();
+    case Refusing::Everywhere:
+        return true;
+    case Refusing::DriverOnly:
+        return inDriver(caller);
+    }
+    return false;
 }
 
+bool refused(const void* caller) {
+    if (!counting || !counted(caller))
+        return false;
+    unsigned long call = calls++;
+    return (call >= failFrom) && (call - failFrom < failRun);
+}
+
+// As the standard one: a refusal calls the new-handler and tries again, or
+// throws where there is none.
 void* allocateOrThrow(std::size_t size, const void* caller) {
-    if (void* p = allocate(size, caller))
-        return p;
-    throw std::bad_alloc();
+    for (;;) {
+        if (!refused(caller)) {
+            if (void* p = std::malloc(size == 0 ? 1 : size))
+                return p;
+        }
+        std::new_handler handler = std::get_new_handler();
+        if (handler == nullptr)
+            throw std::bad_alloc();
+        handler();
+    }
+}
+
+void* allocateOrNull(std::size_t size, const void* caller) noexcept {
+    try {
+        return allocateOrThrow(size, caller);
+    } catch (std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 } // namespace
@@ -132,10 +178,10 @@ void* operator new[](std::size_t size) {
     return allocateOrThrow(size, __builtin_return_address(0));
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return allocate(size, __builtin_return_address(0));
+    return allocateOrNull(size, __builtin_return_address(0));
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return allocate(size, __builtin_return_address(0));
+    return allocateOrNull(size, __builtin_return_address(0));
 }
 void operator delete(void* p) noexcept {
     std::free(p);
@@ -151,6 +197,9 @@ void operator delete[](void* p, std::size_t) noexcept {
 }
 
 namespace {
+
+// A reserve small enough to be taken again for every trial.
+const size_t testReserveBytes = 1 << 20;
 
 struct FailingLoad {
     const char* name;
@@ -177,6 +226,7 @@ std::string failFromAllocation(const FailingLoad& l, unsigned long n) {
     bool escaped = false;
     {
         QuietStdout quiet;
+        retakeMemoryReserve();
         calls = 0;
         failFrom = n;
         counting = true;
@@ -233,6 +283,7 @@ bool worldIsEmpty() {
 
 TEST(AllocationFailure, EveryLoadFailsCleanlyWhereverMemoryRunsOut) {
     QUILLMOOR_REQUIRE_GL();
+    installMemoryReserve(testReserveBytes);
     ASSERT_EQ(Sound::initialize(), 0) << "no audio device (ALSOFT_DRIVERS=null?)";
     Command::fillCommandList();
 
@@ -333,6 +384,7 @@ TEST(AllocationFailure, EveryLoadFailsCleanlyWhereverMemoryRunsOut) {
 #endif
     }
     ImGui::DestroyContext();
+    removeMemoryReserve();
 }
 
 // The sections of the "Engine" window, open as a user opens them.
@@ -351,9 +403,9 @@ void turn() {
     renderFrame();
 }
 
-// One turn of the main loop with something typed on the console's line and
-// the mouse moved (the GUI takes it over the next few frames).
-void typingTurn() {
+// Something typed on the console's line and the mouse moved, for the next
+// turn of the main loop (the GUI takes it over the next few frames).
+void pushTyping() {
     pushTap(SDLK_x);
     SDL_Event text = {};
     text.type = SDL_TEXTINPUT;
@@ -366,7 +418,6 @@ void typingTurn() {
     motion.motion.y = 100;
     motion.motion.xrel = 1;
     SDL_PushEvent(&motion);
-    turn();
 }
 
 // The GUI over a small level in a small window (it draws quickly, and lays
@@ -393,74 +444,295 @@ void showGuiOverLevel() {
     shown = true;
 }
 
-// A frame that found no memory is dropped, and so are the ones after it
-// while memory stays gone; once it comes back, the next frame draws again:
-// the GUI's frame ended soundly, nothing of the dropped ones left behind.
-TEST(AllocationFailure, FramesGoOnWhereverMemoryRunsOut) {
+const char* const reserveServedLevelLine =
+    "Out of memory: the reserve served, and the level is let go!";
+const char* const reserveServedLine = "Out of memory: the reserve served!";
+
+// The GUI as the program begins it, in a context of its own: none of its
+// windows exists yet. The font stays the one the program uploaded.
+void freshProgramGui() {
+    static ImFontAtlas fonts;
+    ImTextureID font = ImGui::GetIO().Fonts->TexID;
+    ImGui::DestroyContext();
+    glm::ivec2 size = Window::getSize();
+    createGuiContext(ImVec2(float(size.x), float(size.y)), &fonts);
+    fonts.TexID = font;
+}
+
+// Opens the "Engine" window's render mode list, as a click on it does, once
+// the next frame has begun.
+void openRenderModeList() {
+    ImGuiContextHook hook;
+    hook.Type = ImGuiContextHookType_NewFramePost;
+    hook.Callback = [](ImGuiContext* context, ImGuiContextHook* self) {
+        ImGuiWindow* engine = ImGui::FindWindowByName("Engine");
+        if (engine != nullptr)
+            ImGui::OpenPopupEx(ImHashStr("##ComboPopup", 0, engine->GetID("Render Mode##render")));
+        ImGui::RemoveContextHook(context, self->HookId);
+    };
+    ImGui::AddContextHook(GImGui, &hook);
+}
+
+void pushMouseButton(int x, int y, bool down) {
+    SDL_Event e = {};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+}
+
+const char* const fileDialog = "Select a file##filedialog";
+
+// Where the menu's "Select Level File" button is in a fresh GUI (found once
+// by moving the mouse down the page), the real pointer moved there too, so
+// that the window system's own motion events agree with the click.
+ImVec2 fileDialogButton() {
+    static ImVec2 found(-1.0f, -1.0f);
+    if (found.x < 0.0f) {
+        Menu::setVisible(true);
+        turn();
+        ImGuiID id = ImHashStr("Select Level File", 0, ImGui::FindWindowByName("Menu")->ID);
+        for (int y = 0; (found.x < 0.0f) && (y < 200); y += 3) {
+            UI::handleMouseMotion(0, 0, 40, y);
+            turn();
+            if (GImGui->HoveredId == id)
+                found = ImVec2(40.0f, static_cast<float>(y));
+        }
+    }
+    SDL_WarpMouseInWindow(SDL_GL_GetCurrentWindow(), int(found.x), int(found.y));
+    for (int i = 0; (i < 200) && (ImGui::GetIO().MousePos.y != found.y); i++)
+        turn();
+    return found;
+}
+
+// A frame that opens something for the first time: `prepare` sets it up in a
+// fresh GUI (a level loaded or not), the two turns after it are measured.
+struct FirstOpening {
+    const char* name;
+    bool level;
+    std::function<void()> prepare;
+    // The window it opens, checked in a run with memory to spare.
+    const char* window;
+};
+
+std::vector<FirstOpening> firstOpenings() {
+    return {
+        {"the Engine window", true, [] { UI::setVisible(true); }, "Engine"},
+        {"the viewers", true,
+         [] {
+             UI::setVisible(true);
+             turn();
+             openEngineSections();
+         },
+         nullptr},
+        {"a popup", true,
+         [] {
+             UI::setVisible(true);
+             turn();
+             ImGuiWindow* engine = ImGui::FindWindowByName("Engine");
+             engine->StateStorage.SetInt(engine->GetID("Render Settings##render"), 1);
+             turn();
+             openRenderModeList();
+         },
+         "##Combo_00"},
+        {"the file dialog", false,
+         [] {
+             ImVec2 at = fileDialogButton();
+             freshProgramGui();
+             Menu::setVisible(true);
+             // A new window's items take the mouse from its second frame on.
+             turn();
+             turn();
+             // The menu's "Select Level File" button, pressed and let go.
+             pushMouseButton(int(at.x), int(at.y), true);
+             turn();
+             pushMouseButton(int(at.x), int(at.y), false);
+         },
+         fileDialog},
+        {"the console, typed on", true,
+         [] {
+             Console::setVisible(true);
+             pushTyping();
+         },
+         "Console"},
+    };
+}
+
+// What a trial left: empty when it went as it should, else what did not.
+std::string openWithOneRefusal(const FirstOpening& opening, const std::string& level,
+                               unsigned long n, unsigned long* total) {
+    QuietStdout quiet;
+    hideLayers();
+    freshProgramGui();
+    retakeMemoryReserve();
+    memoryReserveWasUsed();
+    if (opening.level != Game::isLoaded()) {
+        if (opening.level)
+            Game::loadLevel(level);
+        else
+            Game::destroy();
+    }
+    opening.prepare();
+    LogCapture log;
+    calls = 0;
+    failFrom = n;
+    failRun = 1;
+    refusing = Refusing::Everywhere;
+    counting = true;
+    turn();
+    turn();
+    counting = false;
+    refusing = Refusing::OwnCatches;
+    failRun = ~0UL;
+    if (total != nullptr)
+        *total = calls;
+    bool refused = calls > n;
+    turn();
+    const ImGuiContext& g = *GImGui;
+    const char* line = opening.level ? reserveServedLevelLine : reserveServedLine;
+    size_t lines = 0;
+    for (const LogEntry& e : log.entries())
+        lines += (e.text.rfind("Out of memory", 0) == 0) ? 1 : 0;
+    if (g.FrameCountRendered != g.FrameCount)
+        return "the next frame drew not";
+    if (!refused)
+        return ((opening.window == nullptr) || (ImGui::FindWindowByName(opening.window) != nullptr))
+                   ? ""
+                   : std::string("no ") + opening.window + " opened";
+    if ((lines != 1) || !log.containsExact(line))
+        return "not the one line \"" + std::string(line) + "\":\n" + log.text();
+    if (Game::isLoaded())
+        return "the level stays";
+    if (!memoryReserveHeld())
+        return "the reserve is not taken again";
+    return "";
+}
+
+// One refused allocation anywhere in a frame that opens a window, a viewer,
+// a popup, the file dialog or the console for the first time (the GUI library
+// building it, our own code, the driver drawing it): the reserve serves it,
+// the frame completes, one line says so, the level is let go, the reserve is
+// taken again and the frames go on.
+TEST(AllocationFailure, OneRefusalInAFrameIsServedByTheReserve) {
     QUILLMOOR_REQUIRE_GL();
     showGuiOverLevel();
     if (HasFatalFailure())
         return;
-    // Every layer over the level: the menu, the console taking the typing,
-    // the "Engine" window with each of its sections.
-    Menu::setVisible(true);
-    Console::setVisible(true);
-    UI::setVisible(true);
+    const std::string level = writeTestLevel(smallLevel(LevelGame::TR2), "small.tr2");
+    installMemoryReserve(testReserveBytes);
+    // The size the program opens with, where the menu's button is.
+    ASSERT_EQ(Window::setSize(glm::ivec2(640, 480)), 0);
     NoPixels noPixels;
-    typingTurn();
-    openEngineSections();
-    for (int i = 0; i < 3; i++)
-        turn();
-    glm::vec3 start = Game::getLara()->getPosition() + glm::vec3(0.0f, -1024.0f, 0.0f);
-    ASSERT_FALSE(Render::roomList.empty());
-    // A window hidden for a frame gives its buffers back, and makes them
-    // anew as it opens again: the failing frames begin the console afresh.
-    ImGui::GetIO().ConfigMemoryCompactTimer = 0.0f;
-    auto turns = [start](unsigned long failingFrom) {
-        QuietStdout quiet;
-        Console::setVisible(false);
-        turn();
-        Console::setVisible(true);
-        // The room walk of the camera's new place makes its list anew.
-        std::vector<Room*>().swap(Render::roomList);
-        Camera::setPosition(start);
-        calls = 0;
-        failFrom = failingFrom;
-        counting = true;
-        bool escaped = false;
-        try {
-            typingTurn();
-            turn();
-        } catch (...) {
-            escaped = true;
+    for (const FirstOpening& opening : firstOpenings()) {
+        unsigned long total = 0;
+        std::string reference = openWithOneRefusal(opening, level, ~0UL, &total);
+        ASSERT_EQ(reference, "") << opening.name;
+        ASSERT_GT(total, 0UL) << opening.name;
+        std::vector<std::string> failures;
+        // Points spread over the whole frame: each trial loads the level anew.
+        const unsigned long trials = 40;
+        const unsigned long step = std::max(1UL, total / trials);
+        for (unsigned long n = 0; n < total; n += step) {
+            std::string failure = openWithOneRefusal(opening, level, n, nullptr);
+            if (!failure.empty() && (failures.size() < 10))
+                failures.push_back("allocation " + std::to_string(n) + " of " +
+                                   std::to_string(total) + ": " + failure);
         }
-        counting = false;
-        return escaped;
-    };
-    turns(~0UL);
-    unsigned long total = calls;
-    ASSERT_GT(total, 0UL);
-    std::vector<std::string> failures;
-    for (unsigned long n = 0; n <= total; n++) {
-        bool escaped = turns(n);
-        {
-            QuietStdout quiet;
-            turn();
-        }
-        const ImGuiContext& g = *GImGui;
-        bool drawn = (g.FrameCountRendered == g.FrameCount) && (ImGui::GetDrawData() != nullptr) &&
-                     (ImGui::GetDrawData()->CmdListsCount > 0) && Game::isLoaded() &&
-                     !Render::roomList.empty();
-        if ((escaped || !drawn) && (failures.size() < 10))
-            failures.push_back("allocation " + std::to_string(n) + " of " + std::to_string(total) +
-                               (escaped ? ": an exception escaped" : ": the next frame drew not"));
+        EXPECT_TRUE(failures.empty()) << opening.name << ":\n"
+                                      << ::testing::PrintToString(failures);
     }
-    EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
     hideLayers();
-    ImGui::GetIO().ConfigMemoryCompactTimer = 60.0f;
-#ifdef QUILLMOOR_LEAK_CHECKS
-    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "the dropped frames left memory behind";
-#endif
+    Window::setSize(glm::ivec2(160, 120));
+    removeMemoryReserve();
+}
+
+// How a child that made refusals in the driver ends, besides the program's
+// own end for want of memory.
+const int childServed = 0, childNoRefusal = 10, childNotServed = 11;
+
+// The GL driver's own work as the program does it: in a fresh process each
+// uploads or compiles for the first time.
+struct DriverWork {
+    const char* name;
+    std::function<bool()> run; // true when it did its work
+};
+
+// In the child: the driver's allocations from the nth on refused, one or a
+// run; it ends the child with childServed when the reserve served, the work
+// was done, the one line said so and the reserve was taken again.
+[[noreturn]] void refuseInDriver(const DriverWork& work, unsigned long n, bool oneRefusal) {
+    dup2(2, 1);
+    installMemoryReserve(testReserveBytes);
+    noteDriverCode();
+    LogCapture log;
+    calls = 0;
+    failFrom = n;
+    failRun = oneRefusal ? 1 : ~0UL;
+    refusing = Refusing::DriverOnly;
+    counting = true;
+    bool done = work.run();
+    counting = false;
+    if (calls <= n) {
+        std::fputs("no refusal\n", stderr);
+        _exit(childNoRefusal);
+    }
+    afterMemoryShortage();
+    bool served =
+        done && memoryReserveHeld() && !Game::isLoaded() &&
+        (log.containsExact(reserveServedLevelLine) || log.containsExact(reserveServedLine));
+    _exit(served ? childServed : childNotServed);
+}
+
+// The driver uploading a picture (the splash's, a title picture's: drawn
+// mipmaps compile code) or compiling the shaders of a first frame over a
+// level (a level's pages take no memory of the driver's own: their mipmaps
+// are ours): one refusal there is served by the reserve and the work is
+// done; a run of them ends the program with one line and its own status,
+// never an unwinding through the driver, a signal or a hang.
+TEST(AllocationFailure, RefusalsInsideTheDriverNeverUnwindIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QUILLMOOR_REQUIRE_GL();
+    const std::string splash = std::string(QUILLMOOR_SOURCE_DIR) + "/data/splash.tga";
+    std::string png = encodePNG(640, 480, std::vector<unsigned char>(640 * 480 * 3, 90).data());
+    const std::string title =
+        writeTestBytes(std::vector<uint8_t>(png.begin(), png.end()), "title.png");
+    const std::string level = writeTestLevel(smallLevel(LevelGame::TR2), "pages.tr2");
+    auto picture = [](const std::string& path) {
+        return [path] { return TextureManager::loadImage(path, TextureStorage::SYSTEM, -1) >= 0; };
+    };
+    const DriverWork works[] = {
+        {"the splash's upload", picture(splash)},
+        {"a title picture's upload", picture(title)},
+        {"a first frame's shaders",
+         [&] {
+             if ((Game::loadLevel(level) != 0) || (UI::initialize() != 0))
+                 return false;
+             Console::setVisible(true);
+             turn();
+             return true;
+         }},
+    };
+    const std::string endLine = "Out of memory where nothing may stop for it, and no reserve is "
+                                "left: Quillmoor ends!";
+    for (const DriverWork& work : works) {
+        for (unsigned long n : {0UL, 200UL}) {
+            auto served = [n](int status) {
+                return WIFEXITED(status) && ((WEXITSTATUS(status) == childServed) ||
+                                             ((n > 0) && (WEXITSTATUS(status) == childNoRefusal)));
+            };
+            auto ended = [n](int status) {
+                return WIFEXITED(status) && ((WEXITSTATUS(status) == outOfMemoryExitStatus) ||
+                                             ((n > 0) && (WEXITSTATUS(status) == childNoRefusal)));
+            };
+            EXPECT_EXIT(refuseInDriver(work, n, true), served, "")
+                << work.name << ", one refusal at the driver's allocation " << n;
+            EXPECT_EXIT(refuseInDriver(work, n, false), ended,
+                        (n == 0) ? endLine : "(" + endLine + "|no refusal)")
+                << work.name << ", refusals from the driver's allocation " << n;
+        }
+    }
 }
 
 // A key's press and release that find no memory, in its event, its routing
@@ -471,9 +743,11 @@ TEST(AllocationFailure, AKeyTogglesOnceWhereverMemoryRunsOut) {
     showGuiOverLevel();
     if (HasFatalFailure())
         return;
+    installMemoryReserve(testReserveBytes);
     NoPixels noPixels;
     auto trial = [](unsigned long failingFrom) {
         QuietStdout quiet;
+        retakeMemoryReserve();
         hideLayers();
         turn();
         pushTap(SDLK_ESCAPE);
@@ -499,6 +773,7 @@ TEST(AllocationFailure, AKeyTogglesOnceWhereverMemoryRunsOut) {
     EXPECT_TRUE(failures.empty()) << "the menu did not open once:\n"
                                   << ::testing::PrintToString(failures);
     hideLayers();
+    removeMemoryReserve();
 }
 
 } // namespace

@@ -44,6 +44,7 @@
 #include "support/ScriptWriter.h"
 #include "support/UITest.h"
 #include "utils/inputLimits.h"
+#include "utils/memoryReserve.h"
 
 namespace {
 
@@ -344,26 +345,27 @@ private:
 };
 void* Ballast::pieces[Ballast::maxPieces];
 
-// Turns of the main loop; how many of their frames were dropped (the GUI's
-// frame ended unrendered).
-int framesDroppedOf(int frames) {
-    int dropped = 0;
+// Turns of the main loop; how many of their frames were not drawn (the
+// GUI's frame ended unrendered).
+int framesNotDrawnOf(int frames) {
+    int notDrawn = 0;
     for (int i = 0; i < frames; i++) {
         Window::eventHandling();
         renderFrame();
         if (GImGui->FrameCountRendered != GImGui->FrameCount)
-            dropped++;
+            notDrawn++;
     }
-    return dropped;
+    return notDrawn;
 }
 
 // A level loads within the limit and leaves too little memory for the
 // frames after it (the console opening large over a log of long lines needs
-// far more than all before): they are dropped, the program goes on, and once
-// memory is back the frames draw and "quit" typed on the console's line ends
-// the loop as ever. The window system and the GL driver keep a little (any
-// piece below 128 KB) to go on with; they need it to live.
-TEST(MemoryLimit, FramesThatFindNoMemoryAreDroppedAndTheProgramGoesOn) {
+// far more than all before): the memory reserve serves them, they are drawn,
+// one line says so and the level is let go; once memory is back the reserve
+// is taken again, and "quit" typed on the console's line ends the loop as
+// ever. The window system and the GL driver keep a little (any piece below
+// 128 KB) to go on with; they need it to live.
+TEST(MemoryLimit, FramesThatFindNoMemoryAreServedByTheReserve) {
     std::string unavailable = addressSpaceLimitsUnavailable();
     if (!unavailable.empty())
         GTEST_SKIP() << unavailable;
@@ -375,22 +377,27 @@ TEST(MemoryLimit, FramesThatFindNoMemoryAreDroppedAndTheProgramGoesOn) {
         Command::fillCommandList();
     };
     auto run = [&] {
+        if (!installMemoryReserve())
+            return 1;
         RunTime::setBaseDir(base);
         if ((UI::initialize() != 0) || (Game::loadLevel(level) != 0))
             return 1;
         RunTime::setRunning(true);
         Console::setVisible(true);
-        framesDroppedOf(2);
+        framesNotDrawnOf(2);
         ImGui::SetWindowSize("Console", ImVec2(1200, 700));
         for (int i = 0; i < 100; i++)
             Log::get(LOG_USER) << std::string(1000, 'x') << '\n';
+        LogCapture log;
         Ballast ballast;
         ballast.take(128 << 10);
-        int dropped = framesDroppedOf(2);
+        int notDrawn = framesNotDrawnOf(2);
         ballast.giveBack();
-        if (dropped == 0)
+        if ((notDrawn != 0) ||
+            !log.containsExact("Out of memory: the reserve served, and the level is let go!") ||
+            Game::isLoaded())
             return 2;
-        if (framesDroppedOf(2) != 0)
+        if ((framesNotDrawnOf(2) != 0) || !memoryReserveHeld())
             return 3;
         SDL_Event text = {};
         text.type = SDL_TEXTINPUT;
@@ -398,11 +405,12 @@ TEST(MemoryLimit, FramesThatFindNoMemoryAreDroppedAndTheProgramGoesOn) {
         SDL_PushEvent(&text);
         pushTap(SDLK_RETURN);
         for (int i = 0; (i < 100) && RunTime::isRunning(); i++)
-            framesDroppedOf(1);
+            framesNotDrawnOf(1);
         return RunTime::isRunning() ? 4 : 0;
     };
-    EXPECT_EQ(runWithAddressSpaceHeadroom(64 << 20, setUp, run), 0)
-        << "1: no level, 2: no frame dropped, 3: no frame drawn after, 4: quit not run";
+    EXPECT_EQ(runWithAddressSpaceHeadroom(96 << 20, setUp, run), 0)
+        << "1: no level, 2: the frames not served, 3: no frame drawn after or no reserve taken "
+           "again, 4: quit not run";
 }
 
 } // namespace

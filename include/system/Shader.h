@@ -115,10 +115,6 @@ public:
     // First flag true: no face culling; false: culling on. When the second flag
     // is set, the depth test follows (off for true, on for false).
     static void set2DState(bool on, bool depth);
-    // The state each frame's drawing starts from, for a frame that stopped
-    // part-way: the window as target, filled polygons, culling and depth test
-    // on, no scissor, no vertex stream enabled, the GUI's tint white.
-    static void resetDrawState();
 
     // Screen form: 2D positions in window pixels.
     static void drawGL(ShaderBuffer& vertices, ShaderBuffer& uvs, glm::vec4 color,
@@ -162,6 +158,8 @@ public:
     static Shader colorShader;
 
 private:
+    // The vertex array, clear colour, depth test and blending of the whole run.
+    static void setUpDrawState();
     // Window (null target: default framebuffer, window-sized viewport) or target.
     static void bindTarget(ShaderTexture* target);
 

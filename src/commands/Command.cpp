@@ -17,6 +17,7 @@
 #include "utils/filesystem.h"
 #include "utils/inputLimits.h"
 #include "utils/strings.h"
+#include "utils/memoryReserve.h"
 
 std::vector<std::shared_ptr<Command>> Command::commands;
 
@@ -45,6 +46,7 @@ int Command::command(const std::string& c) {
                             << inputLimits::configLineBytes << " bytes a line may have!" << '\n';
         return lineTooLong;
     }
+    OwnCatchScope ownCatch;
     try {
         return run(c.substr(0, commandBytes));
     } catch (std::bad_alloc&) {
@@ -99,6 +101,7 @@ int Command::run(const std::string& c) {
 }
 
 int Command::executeFile(const std::string& file) {
+    OwnCatchScope ownCatch;
     try {
         return runFile(file);
     } catch (std::bad_alloc&) {

@@ -10,6 +10,7 @@
 #include "SoundManager.h"
 #include "loader/LevelMemory.h"
 #include "system/Sound.h"
+#include "utils/memoryReserve.h"
 
 // ---------------------------------------------------------------------------
 // Sound
@@ -61,6 +62,7 @@ void LoaderTR2::loadExternalSoundFile(const std::string& f) {
     // nothing.
     std::string path;
     int n = 0;
+    OwnCatchScope ownCatch;
     try {
         size_t separator = f.find_last_of("/\\");
         if (separator != std::string::npos)

@@ -12,6 +12,7 @@
 #include "system/FontTTF.h"
 #include "system/Shader.h"
 #include "utils/strings.h"
+#include "utils/memoryReserve.h"
 
 std::string Font::fontName;
 bool Font::showFontBox = false;
@@ -30,6 +31,7 @@ int Font::initialize(const std::string& font) {
     // Under a memory limit a font within its bounds can still find no memory,
     // from its first allocation on: it is not loaded, and text falls back to
     // the GUI font. The handler allocates nothing.
+    OwnCatchScope ownCatch;
     try {
         fontName = font;
         if (stringEndsWith(fontName, ".pc"))

@@ -11,6 +11,7 @@
 #include "TextureManager.h"
 #include "global/global.h"
 #include "system/Window.h"
+#include "utils/memoryReserve.h"
 
 namespace {
 
@@ -18,6 +19,19 @@ namespace {
 // destroyed at process exit, after the window is gone): no GL call then.
 bool contextCurrent() {
     return SDL_GL_GetCurrentContext() != nullptr;
+}
+
+// The driver compiles code for a new drawing state as it draws: it cannot be
+// unwound.
+void drawArrays(unsigned int mode, int vertices) {
+    NoUnwindScope driver;
+    glDrawArrays(mode, 0, vertices);
+}
+
+void drawElements(unsigned int mode, unsigned long first, unsigned long count) {
+    NoUnwindScope driver;
+    glDrawElements(mode, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT,
+                   reinterpret_cast<const void*>(first * sizeof(unsigned short)));
 }
 
 const char* glText(GLenum name) {
@@ -60,6 +74,7 @@ ShaderBuffer& ShaderBuffer::operator=(ShaderBuffer&& other) noexcept {
 }
 
 void ShaderBuffer::bufferData(int elem, int size, void* data) {
+    NoUnwindScope driver;
     if (!created) {
         glGenBuffers(1, &buffer);
         created = true;
@@ -72,6 +87,7 @@ void ShaderBuffer::bufferData(int elem, int size, void* data) {
 }
 
 void ShaderBuffer::bindBuffer() {
+    NoUnwindScope driver;
     if (!created) {
         glGenBuffers(1, &buffer);
         created = true;
@@ -98,6 +114,7 @@ void ShaderBuffer::bindBuffer(int location, int size) {
 }
 
 void ShaderBuffer::bindBuffer(int location, int size, int stream) {
+    NoUnwindScope driver;
     if (!created) {
         glGenBuffers(1, &buffer);
         created = true;
@@ -127,6 +144,7 @@ ShaderTexture::ShaderTexture(int w, int h) : width(w), height(h), framebuffer(0)
     texture = TextureManager::loadBufferSlot(nullptr, static_cast<unsigned int>(width),
                                              static_cast<unsigned int>(height), ColorMode::RGBA, 32,
                                              TextureStorage::SYSTEM, -1, false);
+    NoUnwindScope driver;
     glGenFramebuffers(1, &framebuffer);
     bind();
 
@@ -179,12 +197,14 @@ namespace {
 // Compiles one stage. Success is the compile status; a non-empty info log is
 // logged either way (warnings on success, the error text on failure).
 bool compileStage(GLuint shader, const char* source, const char* header) {
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-
     GLint status = GL_FALSE, logLength = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &logLength);
+    {
+        NoUnwindScope driver;
+        glShaderSource(shader, 1, &source, nullptr);
+        glCompileShader(shader);
+        glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
+        glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &logLength);
+    }
 
     if (logLength > 0) {
         std::vector<char> message(logLength + 1, '\0');
@@ -208,8 +228,12 @@ int Shader::compile(const char* vertex, const char* fragment) {
     assertTrue(vertex != nullptr);
     assertTrue(fragment != nullptr);
 
-    GLuint vertexID = glCreateShader(GL_VERTEX_SHADER);
-    GLuint fragmentID = glCreateShader(GL_FRAGMENT_SHADER);
+    GLuint vertexID = 0, fragmentID = 0;
+    {
+        NoUnwindScope driver;
+        vertexID = glCreateShader(GL_VERTEX_SHADER);
+        fragmentID = glCreateShader(GL_FRAGMENT_SHADER);
+    }
 
     if (!compileStage(vertexID, vertex, "Vertex Shader compilation error:")) {
         glDeleteShader(vertexID);
@@ -227,14 +251,16 @@ int Shader::compile(const char* vertex, const char* fragment) {
     if (programID >= 0)
         glDeleteProgram(static_cast<GLuint>(programID));
 
-    programID = static_cast<int>(glCreateProgram());
-    glAttachShader(static_cast<GLuint>(programID), vertexID);
-    glAttachShader(static_cast<GLuint>(programID), fragmentID);
-    glLinkProgram(static_cast<GLuint>(programID));
-
     GLint status = GL_FALSE, logLength = 0;
-    glGetProgramiv(static_cast<GLuint>(programID), GL_LINK_STATUS, &status);
-    glGetProgramiv(static_cast<GLuint>(programID), GL_INFO_LOG_LENGTH, &logLength);
+    {
+        NoUnwindScope driver;
+        programID = static_cast<int>(glCreateProgram());
+        glAttachShader(static_cast<GLuint>(programID), vertexID);
+        glAttachShader(static_cast<GLuint>(programID), fragmentID);
+        glLinkProgram(static_cast<GLuint>(programID));
+        glGetProgramiv(static_cast<GLuint>(programID), GL_LINK_STATUS, &status);
+        glGetProgramiv(static_cast<GLuint>(programID), GL_INFO_LOG_LENGTH, &logLength);
+    }
 
     if (logLength > 0) {
         std::vector<char> message(logLength + 1, '\0');
@@ -307,12 +333,8 @@ void Shader::resetTextTint() {
     glVertexAttrib4f(textTintLocation, 1.0f, 1.0f, 1.0f, 1.0f);
 }
 
-int Shader::initialize() {
-    Log::get(LOG_DEBUG) << "GL Ven.: " << glText(GL_VENDOR) << '\n';
-    Log::get(LOG_DEBUG) << "GL Ren.: " << glText(GL_RENDERER) << '\n';
-    Log::get(LOG_DEBUG) << "GL Ver.: " << glText(GL_VERSION) << '\n';
-    Log::get(LOG_DEBUG) << "GLSL V.: " << glText(GL_SHADING_LANGUAGE_VERSION) << '\n';
-
+void Shader::setUpDrawState() {
+    NoUnwindScope driver;
     glGenVertexArrays(1, &vertexArrayID);
     glBindVertexArray(vertexArrayID);
 
@@ -325,6 +347,15 @@ int Shader::initialize() {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
     glPointSize(5.0f);
+}
+
+int Shader::initialize() {
+    Log::get(LOG_DEBUG) << "GL Ven.: " << glText(GL_VENDOR) << '\n';
+    Log::get(LOG_DEBUG) << "GL Ren.: " << glText(GL_RENDERER) << '\n';
+    Log::get(LOG_DEBUG) << "GL Ver.: " << glText(GL_VERSION) << '\n';
+    Log::get(LOG_DEBUG) << "GLSL V.: " << glText(GL_SHADING_LANGUAGE_VERSION) << '\n';
+
+    setUpDrawState();
 
     if (textShader.compile(textShaderVertex, textShaderFragment) < 0)
         return -1;
@@ -370,16 +401,6 @@ void Shader::set2DState(bool on, bool depth) {
     }
 }
 
-void Shader::resetDrawState() {
-    bindTarget(nullptr);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glDisable(GL_SCISSOR_TEST);
-    set2DState(false, true);
-    for (GLuint location = 0; location <= GLuint(textTintLocation); location++)
-        glDisableVertexAttribArray(location);
-    resetTextTint();
-}
-
 void Shader::bindTarget(ShaderTexture* target) {
     if (target != nullptr) {
         target->bind();
@@ -407,7 +428,7 @@ void Shader::drawGL(ShaderBuffer& vertices, ShaderBuffer& uvs, glm::vec4 color,
     uvs.bindBuffer(1, 2);
 
     set2DState(true, true);
-    glDrawArrays(mode, 0, vertices.getSize());
+    drawArrays(mode, vertices.getSize());
     set2DState(false, true);
 
     vertices.unbind(0);
@@ -426,7 +447,7 @@ void Shader::drawGL(ShaderBuffer& vertices, ShaderBuffer& uvs, unsigned int text
     vertices.bindBuffer(0, 3);
     uvs.bindBuffer(1, 2);
 
-    glDrawArrays(GL_TRIANGLES, 0, vertices.getSize());
+    drawArrays(GL_TRIANGLES, vertices.getSize());
 
     vertices.unbind(0);
     uvs.unbind(1);
@@ -483,8 +504,7 @@ void Shader::drawIndexedTextured(ShaderBuffer& vertices, ShaderBuffer& uvs, int 
     uvs.bindBuffer(1, 2, uvStream);
     indices.bindBuffer();
 
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT,
-                   reinterpret_cast<const void*>(first * sizeof(unsigned short)));
+    drawElements(GL_TRIANGLES, first, count);
 
     vertices.unbind(0);
     uvs.unbind(1);
@@ -502,7 +522,7 @@ void Shader::drawGL(ShaderBuffer& vertices, ShaderBuffer& colors, glm::mat4 MVP,
     vertices.bindBuffer(0, 3);
     colors.bindBuffer(1, 3);
 
-    glDrawArrays(mode, 0, vertices.getSize());
+    drawArrays(mode, vertices.getSize());
 
     vertices.unbind(0);
     colors.unbind(1);
@@ -536,8 +556,7 @@ void Shader::drawIndexedColored(ShaderBuffer& vertices, ShaderBuffer& colors, in
     colors.bindBuffer(1, 3, colorStream);
     indices.bindBuffer();
 
-    glDrawElements(mode, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT,
-                   reinterpret_cast<const void*>(first * sizeof(unsigned short)));
+    drawElements(mode, first, count);
 
     vertices.unbind(0);
     colors.unbind(1);

@@ -7,6 +7,7 @@
 
 #include "Log.h"
 #include "global/global.h"
+#include "utils/memoryReserve.h"
 
 std::vector<unsigned int> TextureManager::mTextureIdsGame;
 std::vector<unsigned int> TextureManager::mTextureIdsSystem;
@@ -62,7 +63,10 @@ int TextureManager::initialize() {
 
     while (mTextureIdsSystem.size() < 2) {
         unsigned int id = 0;
-        glGenTextures(1, &id);
+        {
+            NoUnwindScope driver;
+            glGenTextures(1, &id);
+        }
         mTextureIdsSystem.push_back(id);
     }
 
@@ -167,6 +171,7 @@ bool uploadMipmaps(const unsigned char* image, unsigned int width, unsigned int 
     }
     std::unique_ptr<unsigned char[]> levels(new unsigned char[chain]);
 
+    NoUnwindScope driver;
     const unsigned char* previous = image;
     unsigned char* next = levels.get();
     for (int level = 1; (width > 1) || (height > 1); level++) {
@@ -193,6 +198,28 @@ bool uploadMipmaps(const unsigned char* image, unsigned int width, unsigned int 
     }
     return true;
 }
+
+// The driver may compile code for an upload (a mipmap chain is drawn): it
+// cannot be unwound.
+void uploadFirstLevel(const unsigned char* image, unsigned int width, unsigned int height,
+                      GLenum format, bool filter) {
+    NoUnwindScope driver;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // The filters are set before the first level is stored: the driver sizes
+    // the texture's storage by them, all levels at once for a mipmapped one,
+    // the first level alone otherwise.
+    if (filter) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    } else {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width),
+                 static_cast<GLsizei>(height), 0, format, GL_UNSIGNED_BYTE, image);
+}
 } // namespace
 
 int TextureManager::loadBufferSlot(unsigned char* image, unsigned int width, unsigned int height,
@@ -212,7 +239,10 @@ int TextureManager::loadBufferSlot(unsigned char* image, unsigned int width, uns
     ids.reserve(static_cast<unsigned long>(slot) + 1);
     while (ids.size() <= static_cast<unsigned long>(slot)) {
         unsigned int id = 0;
-        glGenTextures(1, &id);
+        {
+            NoUnwindScope driver;
+            glGenTextures(1, &id);
+        }
         ids.push_back(id);
     }
 
@@ -237,26 +267,13 @@ int TextureManager::loadBufferSlot(unsigned char* image, unsigned int width, uns
         break;
     }
 
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     bindTexture(static_cast<unsigned int>(slot), s);
-    // The filters are set before the first level is stored: the driver sizes
-    // the texture's storage by them, all levels at once for a mipmapped one,
-    // the first level alone otherwise.
-    if (filter) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    } else {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    }
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width),
-                 static_cast<GLsizei>(height), 0, glcMode, GL_UNSIGNED_BYTE, image);
-
+    uploadFirstLevel(image, width, height, glcMode, filter);
     if (filter &&
-        ((image == nullptr) || (bpp != 32) || !uploadMipmaps(image, width, height, glcMode)))
+        ((image == nullptr) || (bpp != 32) || !uploadMipmaps(image, width, height, glcMode))) {
+        NoUnwindScope driver;
         glGenerateMipmap(GL_TEXTURE_2D);
+    }
 
     return slot;
 }
@@ -302,6 +319,7 @@ void TextureManager::bindTextureId(unsigned int n, TextureStorage s, unsigned in
     assertLessThan(n, getIds(s).size());
     assertLessThan(unit, static_cast<unsigned int>(numTextureUnits()));
 
+    NoUnwindScope driver;
     glActiveTexture(GL_TEXTURE0 + unit);
     glBindTexture(GL_TEXTURE_2D, getIds(s).at(n));
 }

@@ -20,6 +20,7 @@
 #include "utils/pixel.h"
 #include "utils/random.h"
 #include "utils/strings.h"
+#include "utils/memoryReserve.h"
 
 namespace {
 
@@ -247,6 +248,7 @@ int TextureManager::loadImage(const std::string& filename, TextureStorage s, int
                               PictureBudget* shared) {
     // Under a memory limit a picture within its budget can still find no
     // memory: that picture is not loaded.
+    OwnCatchScope ownCatch;
     try {
         PictureIdentity picture = identify(filename);
         int known = knownRefusal(picture);

@@ -12,6 +12,7 @@
 #include "config.h"
 #include "system/Keys.h"
 #include "system/Window.h"
+#include "utils/memoryReserve.h"
 
 glm::ivec2 WindowSDL::size(DEFAULT_WIDTH, DEFAULT_HEIGHT);
 glm::ivec2 WindowSDL::windowedSize(DEFAULT_WIDTH, DEFAULT_HEIGHT);
@@ -264,6 +265,7 @@ void WindowSDL::eventHandling() {
 }
 
 bool WindowSDL::handleOrKeep(SDL_Event& event) {
+    OwnCatchScope ownCatch;
     try {
         handleEvent(event);
         return true;

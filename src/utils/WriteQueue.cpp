@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "utils/safeWrite.h"
+#include "utils/memoryReserve.h"
 
 namespace {
 
@@ -123,6 +124,7 @@ void WriteQueue::writeNext(std::unique_lock<std::mutex>& lock) {
 // The bytes go as soon as they are written, so that what waits is all that
 // is held.
 void WriteQueue::perform(Job& job) {
+    OwnCatchScope ownCatch;
     try {
         job.result.error = job.request.write(job.request.bytes, job.result);
     } catch (std::bad_alloc&) {
@@ -137,6 +139,7 @@ bool WriteQueue::startWriter() {
         return false;
     if (writer.joinable())
         return true;
+    OwnCatchScope ownCatch;
     try {
         writer = std::thread(&WriteQueue::run, this);
         return true;

@@ -3,6 +3,7 @@
 #include <new>
 
 #include <stb_image_write.h>
+#include "utils/memoryReserve.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ struct Encoded {
 // returns: no memory is noted here instead of thrown through it.
 void appendBytes(void* context, void* data, int size) {
     Encoded& encoded = *static_cast<Encoded*>(context);
+    OwnCatchScope ownCatch;
     try {
         encoded.bytes.append(static_cast<const char*>(data), static_cast<size_t>(size));
     } catch (std::bad_alloc&) {
