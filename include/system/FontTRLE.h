@@ -22,6 +22,9 @@ public:
     // A failed load changes nothing: a font loaded before stays in use.
     static int initialize(std::string font);
     static void shutdown();
+    // Whether initialize(font) finds its page and glyph table whole, told
+    // without storing the page (what it finds wrong is logged).
+    static bool readable(const std::string& font);
 
     static bool isLoaded() { return mFontInit; }
 

@@ -11,6 +11,7 @@
 #include "system/FontTRLE.h"
 #include "system/FontTTF.h"
 #include "system/Shader.h"
+#include "utils/ReadableFile.h"
 #include "utils/strings.h"
 
 std::string Font::fontName;
@@ -49,6 +50,13 @@ int Font::initialize(const std::string& font) {
         return -1;
     }
     return 0;
+}
+
+bool Font::wouldReplace(const std::string& font) {
+    if (stringEndsWith(font, ".pc"))
+        return FontTRLE::readable(font);
+    ReadableFile file;
+    return stringEndsWith(font, ".ttf") && (file.open(font) == 0);
 }
 
 void Font::shutdown() {
