@@ -6,10 +6,10 @@
 #include "commands/Command.h"
 
 // What running a "set" line would cost, told without running it: a folder
-// set (later names may name it), a font of either format loaded in place of
-// the one that format holds (Font::wouldReplace), the window switched to or
-// from full screen, or given a size it may have. A line that fails before
-// that part, or sets anything else, costs nothing worth telling.
+// set (later names may name it), a font of either format loaded from a file
+// that opens (Font::opens), the window switched to or from full screen, or
+// given a size it may have. A line that fails before that part, or sets
+// anything else, costs nothing worth telling.
 enum class SetCost { None, Folder, TrueTypeFont, BitmapFont, ScreenMode, WindowSize };
 
 // "set VAR VAL": changes a run-time setting.

@@ -15,13 +15,12 @@ public:
     // for the font.
     static int initialize(const std::string& font);
     static void shutdown();
-    // Whether initialize(font) would put another font in place of the one
-    // its backend holds, told without loading it (what it finds wrong is
-    // logged): a ".ttf" file that opens (the TrueType font held before is
-    // dropped then, whether this one loads or not), a ".pc" page and glyph
-    // table that read whole (a bitmap font that fails keeps the one before).
-    // Any other name leaves the fonts as they are.
-    static bool wouldReplace(const std::string& font);
+    // Whether initialize(font) gets as far as loading a font, told cheaply
+    // without loading it (a refused path is logged): a ".ttf" file that opens
+    // (the TrueType font held before is dropped then, whether this one loads
+    // or not), a ".pc" page that opens whole. Any other name, and a file that
+    // is not there or not a regular file, leaves the fonts as they are.
+    static bool opens(const std::string& font);
 
     static std::string getFontName();
 

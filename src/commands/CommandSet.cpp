@@ -174,12 +174,12 @@ void setFont(std::string font) {
         Log::get(LOG_USER) << "Error initializing font: " << font << "(" << error << ")" << '\n';
 }
 
-// A font that would not replace the one its format holds (a name of another
-// kind, a file that is not there or not whole) fails at once and leaves the
+// A font that does not open (a name of another kind, a file that is not
+// there, not a regular file or a short page) fails at once and leaves the
 // fonts as they were.
 SetCost fontCost(std::istream& args, const Variable& v) {
     std::string font;
-    if ((readName(args, v, font) != 0) || !Font::wouldReplace(font))
+    if ((readName(args, v, font) != 0) || !Font::opens(font))
         return SetCost::None;
     return stringEndsWith(font, ".pc") ? SetCost::BitmapFont : SetCost::TrueTypeFont;
 }

@@ -52,9 +52,9 @@ int Font::initialize(const std::string& font) {
     return 0;
 }
 
-bool Font::wouldReplace(const std::string& font) {
+bool Font::opens(const std::string& font) {
     if (stringEndsWith(font, ".pc"))
-        return FontTRLE::readable(font);
+        return FontTRLE::pageOpens(font);
     ReadableFile file;
     return stringEndsWith(font, ".ttf") && (file.open(font) == 0);
 }

@@ -1,6 +1,9 @@
 #include "system/FontTRLE.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -277,13 +280,12 @@ int FontTRLE::loadLPS(std::string f) {
     return (result < 0) ? -1 : 0;
 }
 
-namespace {
+int FontTRLE::initialize(std::string font) {
+    assertTrue(stringEndsWith(font, ".pc") == true);
 
-// Reads the page and the glyph table of `font` (the built-in table where it
-// has none), logging why not: 0, -1 page missing or short, -2 glyph table
-// damaged.
-int readFont(const std::string& font, unsigned char* pixels,
-             int (&table)[FontTRLE::glyphCount][5]) {
+    shutdown();
+
+    std::unique_ptr<unsigned char[]> pixels(new unsigned char[pageBytes]);
     ReadableFile opened;
     opened.open(font);
     std::istream& file = opened.stream();
@@ -291,36 +293,22 @@ int readFont(const std::string& font, unsigned char* pixels,
         Log::get(LOG_ERROR) << "Couldn't open font page \"" << font << "\"!" << '\n';
         return -1;
     }
-    file.read(reinterpret_cast<char*>(pixels), FontTRLE::pageBytes);
-    if (static_cast<unsigned long>(file.gcount()) != FontTRLE::pageBytes) {
+    file.read(reinterpret_cast<char*>(pixels.get()), pageBytes);
+    if (static_cast<unsigned long>(file.gcount()) != pageBytes) {
         Log::get(LOG_ERROR) << "Font page \"" << font << "\" holds " << file.gcount()
-                            << " bytes instead of " << FontTRLE::pageBytes << "!" << '\n';
+                            << " bytes instead of " << pageBytes << "!" << '\n';
         return -1;
     }
 
-    int tableResult = readGlyphTable(FontTRLE::glyphTableName(font), table);
-    if (tableResult < 0)
-        return -2;
-    if (tableResult == 1)
-        std::memcpy(table, FontTRLE::getDefaultOffsets(), sizeof(table));
-    return 0;
-}
-
-} // namespace
-
-int FontTRLE::initialize(std::string font) {
-    assertTrue(stringEndsWith(font, ".pc") == true);
-
-    shutdown();
-
-    std::unique_ptr<unsigned char[]> pixels(new unsigned char[pageBytes]);
     // The glyph table is read into a copy first, so that a damaged table
     // leaves the font loaded earlier in use.
     int table[glyphCount][5];
     std::memcpy(table, offsets, sizeof(table));
-    int error = readFont(font, pixels.get(), table);
-    if (error != 0)
-        return error;
+    int tableResult = readGlyphTable(glyphTableName(font), table);
+    if (tableResult < 0)
+        return -2;
+    if (tableResult == 1)
+        std::memcpy(table, defaultOffsets, sizeof(table));
 
     // Grey from the BT.709 luma weights; alpha stays.
     for (unsigned int i = 0; i < pageBytes; i += 4) {
@@ -343,11 +331,11 @@ int FontTRLE::initialize(std::string font) {
     return 0;
 }
 
-bool FontTRLE::readable(const std::string& font) {
-    std::unique_ptr<unsigned char[]> pixels(new unsigned char[pageBytes]);
-    int table[glyphCount][5];
-    std::memcpy(table, offsets, sizeof(table));
-    return readFont(font, pixels.get(), table) == 0;
+bool FontTRLE::pageOpens(const std::string& font) {
+    ReadableFile opened;
+    struct stat info;
+    return (opened.open(font) == 0) && (fstat(opened.descriptor(), &info) == 0) &&
+           (uint64_t(info.st_size) >= pageBytes);
 }
 
 void FontTRLE::shutdown() {}
