@@ -300,27 +300,56 @@ struct WriteFrames {
     bool failed = false;
 };
 
+// A drag of the "Engine" window's title bar to `x`, as a user's hand gives
+// it: the mouse events the window hands the GUI's input handlers, one a frame
+// (onto the bar, pressed, half way, there, released). Where it was left, as
+// the settings name it; empty without the window.
+std::string dragEngineTo(float x, const std::function<void()>& frame) {
+    ImGuiWindow* engine = ImGui::FindWindowByName("Engine");
+    if (engine == nullptr)
+        return "";
+    const ImRect bar = engine->TitleBarRect();
+    const int grabX = static_cast<int>(bar.Min.x + std::min(60.0f, bar.GetWidth() / 2.0f));
+    const int grabY = static_cast<int>(bar.GetCenter().y);
+    const int dx = static_cast<int>(x - engine->Pos.x);
+    const std::vector<std::function<void()>> steps = {
+        [=] { UI::handleMouseMotion(0, 0, grabX, grabY); },
+        [=] { UI::handleMouseClick(grabX, grabY, KeyLeftMouse, false); },
+        [=] { UI::handleMouseMotion(dx / 2, 0, grabX + dx / 2, grabY); },
+        [=] { UI::handleMouseMotion(dx - dx / 2, 0, grabX + dx, grabY); },
+        [=] { UI::handleMouseClick(grabX + dx, grabY, KeyLeftMouse, true); },
+    };
+    for (const auto& step : steps) {
+        step();
+        frame();
+    }
+    return "Pos=" + std::to_string(static_cast<int>(engine->Pos.x)) + "," +
+           std::to_string(static_cast<int>(engine->Pos.y));
+}
+
 // Ten frames, the writing one, ten more; then frames, not counted, until the
 // file is on the disk.
 void writeOnce(Written what, int repetition, WriteFrames& f) {
     const float x = 40.0f + 10.0f * static_cast<float>(repetition);
-    const std::string place = "Pos=" + std::to_string(static_cast<int>(x)) + ",30";
+    std::string place;
     size_t shotsBefore = screenshotsWritten();
     bool saving = false;
     for (int i = 0; i < 10; i++)
         f.around.push_back(loopFrame(nullptr, saving));
     if (what == Written::Settings) {
-        // Moved as a drag moves it, which asks for a save.
-        loopFrame(
-            [x] {
-                ImGui::SetWindowPos("Engine", ImVec2(x, 30.0f));
-                ImGui::MarkIniSettingsDirty(ImGui::FindWindowByName("Engine"));
-            },
-            saving);
-        double took = 0.0;
-        for (int i = 0; (i < 100) && !saving; i++)
-            took = loopFrame(nullptr, saving);
+        // Moved by a drag, which asks for a save: the frame that does is the
+        // writing one, during the drag or after it.
+        double took = -1.0;
+        auto frame = [&] {
+            double t = loopFrame(nullptr, saving);
+            if (saving && (took < 0.0))
+                took = t;
+        };
+        place = dragEngineTo(x, frame);
+        for (int i = 0; (i < 100) && (took < 0.0); i++)
+            frame();
         f.writing.push_back(took);
+        f.failed = f.failed || place.empty() || (took < 0.0);
     } else {
         f.writing.push_back(loopFrame([] { Command::command("sshot"); }, saving));
     }
@@ -331,7 +360,7 @@ void writeOnce(Written what, int repetition, WriteFrames& f) {
         return (what == Written::Settings) ? settingsSaved(place)
                                            : (screenshotsWritten() > shotsBefore);
     };
-    while (!landed() && (wallSeconds() < deadline))
+    while (!landed() && (wallSeconds() < deadline) && !f.failed)
         loopFrame(nullptr, saving);
     f.failed = f.failed || !landed();
 }

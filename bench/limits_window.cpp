@@ -2,8 +2,8 @@
 // of one line, "set size W H", then frames with the GUI; and the same window
 // showing a picture of noise (no two neighbouring pixels alike, which no PNG
 // filter or compressor shortens) taken with a screenshot, timed until its
-// write's result reaches the main thread in a frame. Besides the figure, the
-// sizes of the largest real displays and of the GL limit before the figure.
+// write's result reaches the main thread in a frame. Besides the shapes at
+// the figure, the sizes of the largest real displays and of the GL limit.
 
 #include <sys/stat.h>
 
@@ -17,7 +17,6 @@
 #include "UserFolders.h"
 #include "commands/Command.h"
 #include "system/Window.h"
-#include "utils/inputLimits.h"
 
 namespace {
 
@@ -124,25 +123,25 @@ int runScreenshot(const std::string& dir, Size s) {
     return code;
 }
 
-// The largest window GL draws (the figure before there was one), squares of
-// half and a quarter of it, the largest real displays (8K, 5K), the figure
-// (a 4K display) and a common desktop.
+// The largest window GL draws here (the bound before there was a figure),
+// the worst shapes at the figure (the longest side GL draws, either way
+// round), the largest real displays (8K, 5K), a 32:9 display, either way
+// round, the figure's own shape (a 4K display) and a common desktop.
 const Size sizes[] = {
-    {16384, 16384}, {8192, 8192}, {7680, 4320},
-    {5120, 2880},   {4096, 4096}, {inputLimits::windowWidth, inputLimits::windowHeight},
-    {2560, 1440},
+    {16384, 16384}, {16384, 506}, {506, 16384}, {7680, 4320}, {5120, 2880},
+    {5120, 1440},   {1440, 5120}, {3840, 2160}, {2560, 1440},
 };
 
 const int registered = [] {
     for (const Size& s : sizes) {
-        LimitCase size{"window/size-" + s.name(), "windowWidth, windowHeight",
+        LimitCase size{"window/size-" + s.name(), "windowPixels",
                        [s](const std::string& dir) { return writeSizeConfig(dir, s); },
                        [s](const std::string& dir) { return runSizeConfig(dir, s); }};
         size.frames = frames;
         size.gui = true;
         addLimitCase(size);
 
-        LimitCase shot{"window/sshot-" + s.name(), "windowWidth, windowHeight",
+        LimitCase shot{"window/sshot-" + s.name(), "windowPixels",
                        [s](const std::string& dir) { return writeSizeConfig(dir, s); },
                        [s](const std::string& dir) { return runScreenshot(dir, s); }};
         shot.gui = true;

@@ -124,12 +124,16 @@ public:
     //
     // With `shared`, the picture is one of several that may cost together
     // what one picture at its figures costs: -10 (logged, before anything is
-    // decoded) when what its header tells is past what they have left; once
-    // decoded, whatever the result, it is charged what it cost.
+    // decoded; a PCX file's path gives its -5) when what its header tells is
+    // past what they have left, a refusal that is not kept; once decoded,
+    // whatever the result, it is charged what it cost.
     static int loadImage(const std::string& filename, TextureStorage s, int slot,
                          PictureBudget* shared = nullptr);
+    // The PCX path: -4 for a header pcxCheck refuses, -5 for any other
+    // refusal. `pastShare`, where given, is set when the refusal was for
+    // `shared`.
     static int loadPCX(std::string filename, TextureStorage s, int slot,
-                       PictureBudget* shared = nullptr);
+                       PictureBudget* shared = nullptr, bool* pastShare = nullptr);
 
     static constexpr int COLOR_PALETTE_SIZE = 256;
 
@@ -139,7 +143,7 @@ public:
 private:
     // loadImage's stb_image path.
     static int loadPicture(const std::string& filename, TextureStorage s, int slot,
-                           PictureBudget* shared);
+                           PictureBudget* shared, bool* pastShare);
 
     static std::vector<unsigned int>& getIds(TextureStorage s);
     static std::vector<int>& getUnits(TextureStorage s);

@@ -26,19 +26,14 @@ namespace {
 // display with room to spare (a window is far smaller, see Window::setSize).
 const size_t maxScreenshotBytes = 128u << 20;
 
-// The number the next screenshot tries first, kept by the main thread, and
-// the one past every name the writer tried, kept by the writer.
-int count = 0;
-std::atomic<int> writerCount{0};
+// The first number no screenshot of this run has named yet. A screenshot
+// takes one as it is asked for, and its write one more for each name it
+// finds taken: a number named once, by a file or by a refusal's line, is
+// never named again, whatever thread names it.
+std::atomic<int> unnamed{0};
 
-int nextNumber() {
-    return std::max(count, writerCount.load());
-}
-
-// The name the next screenshot tries first, for a line that may allocate
-// nothing: number is filled in.
-void nextNumberText(char (&number)[16]) {
-    std::snprintf(number, sizeof(number), "%d", nextNumber());
+int takeNumber() {
+    return unnamed++;
 }
 
 void reportNotSaved(const std::string& name, const std::string& reason) {
@@ -101,14 +96,18 @@ int writePicture(const std::string& stem, int first, glm::ivec2 size, std::strin
         result.reason = "out of memory";
         return writeOutOfMemory;
     }
-    int number = std::max(first, writerCount.load());
-    int error =
-        writeNumberedFile(stem, Render::screenshotEnding, number, png, result.name, result.reason);
-    writerCount = number;
-    return error;
+    bool firstTried = false;
+    auto next = [first, &firstTried] {
+        if (firstTried)
+            return takeNumber();
+        firstTried = true;
+        return first;
+    };
+    return writeNumberedFile(stem, Render::screenshotEnding, next, png, result.name, result.reason);
 }
 
-int takeScreenShot(const char* filenameBase, std::function<void(int)> written) {
+// `number` is the one taken for it, once it is.
+int takeScreenShot(const char* filenameBase, std::function<void(int)> written, int& number) {
     // What GL really has to read, not the size last asked for.
     glm::ivec2 size = Window::getDrawableSize();
     if ((size.x <= 0) || (size.y <= 0)) {
@@ -121,7 +120,7 @@ int takeScreenShot(const char* filenameBase, std::function<void(int)> written) {
         return -3;
     }
 
-    const int first = nextNumber();
+    const int first = number = takeNumber();
     WriteRequest request;
     request.name = filenameBase + ("-" + std::to_string(first)) + Render::screenshotEnding;
     request.bytes = readWindow(size);
@@ -140,7 +139,6 @@ int takeScreenShot(const char* filenameBase, std::function<void(int)> written) {
         reportNotSaved(name, reason);
         return -5;
     }
-    count = first + 1;
     return 0;
 }
 
@@ -150,12 +148,15 @@ int takeScreenShot(const char* filenameBase, std::function<void(int)> written) {
 // allocates nothing.
 int Render::screenShot(const char* filenameBase, std::function<void(int)> written) {
     assertTrue(filenameBase != nullptr);
+    int number = -1;
     try {
-        return takeScreenShot(filenameBase, std::move(written));
+        return takeScreenShot(filenameBase, std::move(written), number);
     } catch (std::bad_alloc&) {
-        char number[16];
-        nextNumberText(number);
-        Log::outOfMemory(LOG_ERROR, {"Error saving image \"", filenameBase, "-", number,
+        if (number < 0)
+            number = takeNumber();
+        char text[16];
+        std::snprintf(text, sizeof(text), "%d", number);
+        Log::outOfMemory(LOG_ERROR, {"Error saving image \"", filenameBase, "-", text,
                                      screenshotEnding, "\"! (out of memory)"});
         return -4;
     }

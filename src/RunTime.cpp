@@ -104,7 +104,8 @@ void directoryField(const char* label, std::string value, void (*setter)(std::st
 }
 
 // The window's width (axis 0) or height (1): steps apply at once, typed
-// values on Enter; the window refuses a size below 1 or more than GL draws.
+// values on Enter; the window refuses a size below 1, a side past what GL
+// draws and more pixels than a window may have.
 // The text is read as 64 bits, so a refusal names the value as typed, not
 // what is left of it in an int.
 void sizeField(const char* label, int axis) {

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "support/TestData.h"
 #include "support/TestHelpers.h"
 #include "support/Writes.h"
+#include "system/Window.h"
 #include "utils/WriteQueue.h"
 
 namespace {
@@ -171,6 +174,54 @@ TEST_F(CommandEngineTest, AScreenshotPastTheBytesWaitingIsRefused) {
     EXPECT_EQ(lines[0].size() - reason.size(), lines[0].rfind(reason)) << lines[0];
     EXPECT_EQ("sshot-Error: Screenshot not written (-5)", lines[1]);
     EXPECT_TRUE(listFolder(dir + "/sshots").empty());
+}
+
+// The number a refused screenshot's line names is never taken by a later
+// one, not even by one asked for before it whose own name was taken: that
+// file would hold another picture than the line says was not saved.
+TEST_F(CommandEngineTest, ARefusedScreenshotsNumberIsNeverTaken) {
+    QUILLMOOR_REQUIRE_GL();
+    RunTime::setBaseDir(dir);
+    const std::string shots = dir + "/sshots", stem = std::string(VERSION_SHORT) + "-";
+    ASSERT_EQ(mkdir(shots.c_str(), 0755), 0);
+    RunTime::setRunning(true);
+    auto name = [&stem](int n) { return stem + std::to_string(n) + ".png"; };
+    auto numberIn = [&stem](const std::string& text) {
+        size_t at = text.find(stem);
+        return (at == std::string::npos) ? -1 : std::atoi(text.c_str() + at + stem.size());
+    };
+
+    // The number this run gives next, then a file of another's at the one after.
+    ASSERT_EQ(Command::command("sshot"), 0);
+    waitForWrites();
+    ASSERT_EQ(listFolder(shots).size(), 1u);
+    const int first = numberIn(listFolder(shots)[0]);
+    ASSERT_GE(first, 0);
+    std::ofstream(shots + "/" + name(first + 1)) << "another picture";
+
+    // While the disk is slow, one screenshot waits and the next is refused.
+    const glm::ivec2 size = Window::getDrawableSize();
+    const size_t shot = size_t(size.x) * size_t(size.y) * 3;
+    WriteGate slowDisk;
+    holdWrites(slowDisk, pendingWriteBytes - shot - shot / 2);
+    LogCapture cap;
+    EXPECT_EQ(Command::command("sshot"), 0);
+    EXPECT_EQ(Command::command("sshot"), -2);
+    slowDisk.release();
+    waitForWrites();
+    EXPECT_EQ(Command::command("sshot"), 0);
+    waitForWrites();
+
+    const std::vector<LogEntry> errors = cap.entries(LOG_ERROR);
+    ASSERT_EQ(errors.size(), 1u) << cap.text();
+    const int refused = numberIn(errors[0].text);
+    EXPECT_EQ(refused, first + 2) << errors[0].text;
+    std::vector<std::string> files = listFolder(shots);
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> expected = {name(first), name(first + 1), name(first + 3),
+                                         name(first + 4)};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files, expected);
 }
 
 TEST_F(CommandEngineTest, LoadPassesTheLoaderResultOn) {

@@ -401,22 +401,27 @@ TEST_F(CommandSetTest, WindowSettings) {
     EXPECT_EQ(Command::command("set size 1280 720"), 0);
     EXPECT_EQ(get("size"), "1280 720");
 
-    // More than a window may be (a 4K display's size) or GL can draw:
-    // refused, and the window keeps its size.
+    // The pixels of a 4K display in any shape are taken; more pixels, or a
+    // side past what GL draws, are refused, and the window keeps its size.
+    for (const char* size : {"5120 1440", "1440 5120", "2160 3840", "3840 2160"}) {
+        LogCapture cap;
+        EXPECT_EQ(Command::command(std::string("set size ") + size), 0) << cap.text();
+        EXPECT_EQ(get("size"), size);
+    }
+    EXPECT_EQ(Command::command("set size 1280 720"), 0);
+    const std::string gl = std::to_string(Window::getDrawableLimit().x) + "x" +
+                           std::to_string(Window::getDrawableLimit().y);
     const struct {
         const char* size;
-        const char* message;
+        std::string message;
     } refused[] = {
-        {"3841 2160",
-         "set-size-Error: 3841x2160 is larger than 3840x2160, the most a window may be"},
-        {"3840 2161",
-         "set-size-Error: 3840x2161 is larger than 3840x2160, the most a window may be"},
-        {"2000000000 2000000000", "set-size-Error: 2000000000x2000000000 is larger than 3840x2160, "
-                                  "the most a window may be"},
-        {"70000 720",
-         "set-size-Error: 70000x720 is larger than 3840x2160, the most a window may be"},
-        {"1280 70000",
-         "set-size-Error: 1280x70000 is larger than 3840x2160, the most a window may be"},
+        {"3841 2160", "set-size-Error: 3841x2160 has 8296560 pixels, more than the 8294400 a "
+                      "window may have"},
+        {"5120 2880", "set-size-Error: 5120x2880 has 14745600 pixels, more than the 8294400 a "
+                      "window may have"},
+        {"2000000000 2000000000",
+         "set-size-Error: 2000000000x2000000000 is larger than " + gl + ", the most GL can draw"},
+        {"70000 720", "set-size-Error: 70000x720 is larger than " + gl + ", the most GL can draw"},
     };
     for (const auto& c : refused) {
         LogCapture cap;

@@ -276,7 +276,7 @@ TEST(MemoryLimit, ALoadThatFindsNoMemoryFailsAndTheProgramGoesOn) {
                                        (Command::command("sshot") == 0);
                             });
          },
-         glm::ivec2(inputLimits::windowWidth, inputLimits::windowHeight)},
+         glm::ivec2(3840, 2160)}, // a window at its pixel figure
         {"a configuration line of 15 MB", 4 << 20, false,
          [&] {
              RunTime::setShowFPS(false);

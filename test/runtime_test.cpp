@@ -244,22 +244,22 @@ void typeInto(const char* label, bool integerField, const char* text) {
 } // namespace
 
 // A size typed into the fields goes through the window's own check, which
-// refuses a size below one pixel and past what a window may be (no window
-// here: GL's limit is 16384 each, past the figure).
+// refuses a size below one pixel, a side past what GL draws and more pixels
+// than a window may have (no window here: GL's limit is 16384 each).
 TEST(RunTime, SizeFieldsRefuseWhatTheWindowCannotBe) {
     const struct {
         const char* field;
         const char* typed;
         const char* message;
     } cases[] = {
-        {"Width##runtime", "3841",
-         "set-size-Error: 3841x480 is larger than 3840x2160, the most a window may be"},
-        {"Height##runtime", "2161",
-         "set-size-Error: 640x2161 is larger than 3840x2160, the most a window may be"},
+        {"Width##runtime", "16385",
+         "set-size-Error: 16385x480 is larger than 16384x16384, the most GL can draw"},
+        {"Height##runtime", "12961",
+         "set-size-Error: 640x12961 has 8295040 pixels, more than the 8294400 a window may have"},
         {"Width##runtime", "2000000000",
-         "set-size-Error: 2000000000x480 is larger than 3840x2160, the most a window may be"},
+         "set-size-Error: 2000000000x480 is larger than 16384x16384, the most GL can draw"},
         {"Height##runtime", "2000000000",
-         "set-size-Error: 640x2000000000 is larger than 3840x2160, the most a window may be"},
+         "set-size-Error: 640x2000000000 is larger than 16384x16384, the most GL can draw"},
         {"Width##runtime", "0",
          "set-size-Error: 0x480 is smaller than 1x1, the least a window can be"},
         {"Height##runtime", "0",
@@ -270,11 +270,11 @@ TEST(RunTime, SizeFieldsRefuseWhatTheWindowCannotBe) {
          "set-size-Error: 640x-5 is smaller than 1x1, the least a window can be"},
         // Past what an int holds: named as typed, not as what wraps into one.
         {"Width##runtime", "99999999999",
-         "set-size-Error: 99999999999x480 is larger than 3840x2160, the most a window may be"},
+         "set-size-Error: 99999999999x480 is larger than 16384x16384, the most GL can draw"},
         {"Height##runtime", "-99999999999",
          "set-size-Error: 640x-99999999999 is smaller than 1x1, the least a window can be"},
         {"Width##runtime", "4294967297",
-         "set-size-Error: 4294967297x480 is larger than 3840x2160, the most a window may be"},
+         "set-size-Error: 4294967297x480 is larger than 16384x16384, the most GL can draw"},
     };
     for (const auto& c : cases) {
         createGuiContext(ImVec2(800, 600));
@@ -287,7 +287,8 @@ TEST(RunTime, SizeFieldsRefuseWhatTheWindowCannotBe) {
     }
 }
 
-// The largest window there may be is taken (no window here: nothing is drawn).
+// The largest windows there may be are taken, the longest side GL draws
+// included (no window here: nothing is drawn).
 TEST(RunTime, SizeFieldsTakeTheLargestWindow) {
     createGuiContext(ImVec2(800, 600));
     Window::setSize(glm::ivec2(640, 480));
@@ -295,6 +296,9 @@ TEST(RunTime, SizeFieldsTakeTheLargestWindow) {
     typeInto("Width##runtime", true, "3840");
     typeInto("Height##runtime", true, "2160");
     EXPECT_EQ(Window::getSize(), glm::ivec2(3840, 2160));
+    typeInto("Height##runtime", true, "506");
+    typeInto("Width##runtime", true, "16384");
+    EXPECT_EQ(Window::getSize(), glm::ivec2(16384, 506));
     EXPECT_FALSE(log.contains("set-size-Error")) << log.text();
     Window::setSize(glm::ivec2(640, 480));
     ImGui::DestroyContext();

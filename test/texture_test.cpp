@@ -638,6 +638,8 @@ TEST_F(Textures, PicturesLoadedTogetherCostOnePicturesWorth) {
     longer("other-half.png", half);
     longer("past-half.png", half + 1);
     longer("most.png", inputLimits::pictureFileBytes / 10 * 9);
+    writeBytes(dir.file("past-half.pcx"), pcxBytes(3, 2));
+    fs::resize_file(dir.file("past-half.pcx"), half + 1);
     writePNG(dir.file("small.png"), 5, 3, 3);
     // Its stream inflates to 30 MB: its decoder's block, doubled up to that,
     // is its cost.
@@ -661,6 +663,8 @@ TEST_F(Textures, PicturesLoadedTogetherCostOnePicturesWorth) {
     const std::vector<std::vector<Load>> table = {
         {{"half.png", 1}, {"other-half.png", 1}},
         {{"half.png", 1}, {"past-half.png", -10, refusal("past-half.png", "50.0001%", "50%")}},
+        // The PCX path gives its own code, and no line of its own.
+        {{"half.png", 1}, {"past-half.pcx", -5, refusal("past-half.pcx", "50.0001%", "50%")}},
         {{"inflating.png", 1}, {"most.png", -10, refusal("most.png", "90%", "87.2093%")}},
         {{"claims.png", -9}, {"small.png", -10, refusal("small.png", "0.0001%", "0%")}},
     };

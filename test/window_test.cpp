@@ -650,78 +650,181 @@ TEST_F(WindowEvents, SetSizeAsksSDLOnlyWhenChanged) {
     EXPECT_EQ(calls[0].handler, "uisize");
 }
 
-// The most a window may be: the figure, or less where GL draws less.
-TEST(WindowSize, TheMaximumIsTheFigureWithinWhatGLDraws) {
-    glm::ivec2 figure(inputLimits::windowWidth, inputLimits::windowHeight);
-    EXPECT_EQ(Window::getMaximumSize(), glm::min(figure, Window::getDrawableLimit()));
-    glm::ivec2 largest = Window::getMaximumSize();
-    EXPECT_EQ(Window::checkSize(largest.x, largest.y), 0);
-    EXPECT_EQ(Window::checkSize(1, 1), 0);
+std::string sizeText(glm::ivec2 s) {
+    return std::to_string(s.x) + "x" + std::to_string(s.y);
 }
 
-// Sizes the window cannot have: more than it may be, or less than a pixel.
-TEST_F(WindowEvents, SizeTheWindowCannotHaveIsRefused) {
-    glm::ivec2 before = Window::getSize(), sdlBefore = sdlWindowSize();
-    glm::ivec2 largest = Window::getMaximumSize();
-    std::string limit = std::to_string(largest.x) + "x" + std::to_string(largest.y);
-    // The figure is the bound where GL draws more (16384 on the software driver).
-    bool figureBounds = (largest != Window::getDrawableLimit());
-    const std::string tooLarge =
-        " is larger than " + limit +
-        (figureBounds ? ", the most a window may be" : ", the most GL can draw");
+// A window may have the pixels of a 4K display in any shape, each side as
+// long as GL draws; sizes past either, or below a pixel, are refused with a
+// line that says which, and nothing changes. The GUI hears only of the sizes
+// taken.
+TEST_F(WindowEvents, WindowSizesTakenAndRefused) {
+    const glm::ivec2 gl = Window::getDrawableLimit();
+    const long long figure = static_cast<long long>(inputLimits::windowPixels);
+    ASSERT_EQ(figure, 3840 * 2160);
+    // The longest side GL draws at the figure, either way round.
+    const glm::ivec2 longWide(gl.x, static_cast<int>(figure / gl.x)),
+        longTall(static_cast<int>(figure / gl.y), gl.y);
+    const std::string pastGL = " is larger than " + sizeText(gl) + ", the most GL can draw";
+    auto pastPixels = [figure](long long w, long long h) {
+        return std::to_string(w) + "x" + std::to_string(h) + " has " + std::to_string(w * h) +
+               " pixels, more than the " + std::to_string(figure) + " a window may have";
+    };
     const std::string tooSmall = " is smaller than 1x1, the least a window can be";
-    auto text = [](glm::ivec2 s) { return std::to_string(s.x) + "x" + std::to_string(s.y); };
-    const glm::ivec2 wider(largest.x + 1, largest.y), taller(largest.x, largest.y + 1);
-    const glm::ivec2 pastGL = Window::getDrawableLimit() + 1;
     const struct {
         glm::ivec2 size;
         int error;
-        std::string message;
+        std::string message; // after "set-size-Error: "
     } cases[] = {
-        {wider, Window::sizeTooLarge, text(wider) + tooLarge},
-        {taller, Window::sizeTooLarge, text(taller) + tooLarge},
-        {pastGL, Window::sizeTooLarge, text(pastGL) + tooLarge},
-        {glm::ivec2(10, 2000000000), Window::sizeTooLarge, "10x2000000000" + tooLarge},
-        {glm::ivec2(0, 0), Window::sizeTooSmall, "0x0" + tooSmall},
-        {glm::ivec2(0, 480), Window::sizeTooSmall, "0x480" + tooSmall},
-        {glm::ivec2(640, -5), Window::sizeTooSmall, "640x-5" + tooSmall},
-        {glm::ivec2(-2147483647 - 1, 480), Window::sizeTooSmall, "-2147483648x480" + tooSmall},
-        {glm::ivec2(-5, 2000000000), Window::sizeTooSmall, "-5x2000000000" + tooSmall},
+        // Real monitors, upright ones included, and the figure itself.
+        {{5120, 1440}, 0, ""},
+        {{3440, 1440}, 0, ""},
+        {{1440, 5120}, 0, ""},
+        {{2160, 3840}, 0, ""},
+        {{3840, 2160}, 0, ""},
+        {longWide, 0, ""},
+        {longTall, 0, ""},
+        {{gl.x, 1}, 0, ""},
+        {{1, gl.y}, 0, ""},
+        {{1, 1}, 0, ""},
+        // One pixel past the figure (601 x 13801 is 8294401), a row or a
+        // column past it, and larger displays.
+        {{601, 13801}, Window::sizeTooLarge, pastPixels(601, 13801)},
+        {{3841, 2160}, Window::sizeTooLarge, pastPixels(3841, 2160)},
+        {{2160, 3841}, Window::sizeTooLarge, pastPixels(2160, 3841)},
+        {longWide + glm::ivec2(0, 1), Window::sizeTooLarge, pastPixels(longWide.x, longWide.y + 1)},
+        {{5120, 2880}, Window::sizeTooLarge, pastPixels(5120, 2880)},
+        {{4096, 4096}, Window::sizeTooLarge, pastPixels(4096, 4096)},
+        // A side past what GL draws, however few the pixels.
+        {{gl.x + 1, 1}, Window::sizeTooLarge, sizeText({gl.x + 1, 1}) + pastGL},
+        {{1, gl.y + 1}, Window::sizeTooLarge, sizeText({1, gl.y + 1}) + pastGL},
+        {gl + 1, Window::sizeTooLarge, sizeText(gl + 1) + pastGL},
+        {{10, 2000000000}, Window::sizeTooLarge, "10x2000000000" + pastGL},
+        {{2000000000, 2000000000}, Window::sizeTooLarge, "2000000000x2000000000" + pastGL},
+        // Below a pixel.
+        {{0, 0}, Window::sizeTooSmall, "0x0" + tooSmall},
+        {{0, 480}, Window::sizeTooSmall, "0x480" + tooSmall},
+        {{640, -5}, Window::sizeTooSmall, "640x-5" + tooSmall},
+        {{-2147483647 - 1, 480}, Window::sizeTooSmall, "-2147483648x480" + tooSmall},
+        {{-5, 2000000000}, Window::sizeTooSmall, "-5x2000000000" + tooSmall},
+    };
+    // Each size taken is the X server's before the next is asked for, so no
+    // resize event of an earlier one arrives in between.
+    const std::string xWindow = canResizeFromOutside() ? ownXWindow() : "";
+    auto settle = [&xWindow](glm::ivec2 s) {
+        return handleEventsUntil([&] {
+            return (xWindow.empty() || (xServerSize(xWindow) == s)) && (Window::getSize() == s);
+        });
     };
     for (const auto& c : cases) {
+        ASSERT_EQ(Window::setSize(glm::ivec2(320, 200)), 0);
+        ASSERT_TRUE(settle(glm::ivec2(320, 200)));
+        calls.clear();
         LogCapture log;
-        EXPECT_EQ(Window::setSize(c.size), c.error) << c.message;
+        const std::string name = sizeText(c.size);
+        EXPECT_EQ(Window::checkSize(c.size.x, c.size.y), c.error) << name;
+        EXPECT_EQ(Window::setSize(c.size), c.error) << name;
+        if (c.error == 0) {
+            EXPECT_FALSE(log.contains("set-size-Error")) << name << ": " << log.text();
+            EXPECT_EQ(Window::getSize(), c.size) << name;
+            EXPECT_EQ(sdlWindowSize(), c.size) << name;
+            ASSERT_FALSE(calls.empty()) << name;
+            EXPECT_EQ(glm::ivec2(calls[0].a, calls[0].b), c.size) << name;
+            EXPECT_TRUE(settle(c.size)) << name << ": " << sizeText(Window::getSize());
+            continue;
+        }
         EXPECT_TRUE(log.containsExact("set-size-Error: " + c.message)) << log.text();
-        EXPECT_TRUE(calls.empty()) << c.message; // the GUI was not told
-        EXPECT_EQ(Window::getSize(), before) << c.message;
-        EXPECT_EQ(sdlWindowSize(), sdlBefore) << c.message;
+        EXPECT_TRUE(calls.empty()) << name; // the GUI was not told
+        EXPECT_EQ(Window::getSize(), glm::ivec2(320, 200)) << name;
+        EXPECT_EQ(sdlWindowSize(), glm::ivec2(320, 200)) << name;
+    }
+    resizeAndSettle(glm::ivec2(640, 480));
+}
+
+// A resize from outside is followed, held to what the window may be: each
+// side within what GL draws, and in a window (not in full screen, which takes
+// the desktop's size) its pixels within the figure, in the shape asked for.
+TEST(WindowSize, OutsideResizesAreHeldWithinTheRules) {
+    const glm::ivec2 gl = Window::getDrawableLimit();
+    const uint64_t figure = inputLimits::windowPixels;
+    const struct {
+        glm::ivec2 asked;
+        bool pixelFigure;
+        glm::ivec2 held; // (0, 0): within the figure, of the shape asked for
+    } cases[] = {
+        {{5120, 1440}, true, {5120, 1440}},
+        {{1440, 5120}, true, {1440, 5120}},
+        {{3840, 2160}, true, {3840, 2160}},
+        {{7680, 4320}, true, {3840, 2160}},
+        {{5120, 2880}, true, {0, 0}},
+        {{601, 13801}, true, {0, 0}},
+        {{gl.x + 100, 2000}, true, {0, 0}},
+        {{32767, 32767}, true, {0, 0}},
+        {{7680, 4320}, false, {7680, 4320}},
+        {{32767, 32767}, false, gl},
+        {{0, -5}, true, {1, 1}},
+        {{0, 100000}, true, {1, gl.y}},
+    };
+    for (const auto& c : cases) {
+        const glm::ivec2 held = Window::heldWithin(c.asked, c.pixelFigure);
+        const std::string name = sizeText(c.asked) + (c.pixelFigure ? "" : " (full screen)");
+        if (c.pixelFigure) {
+            EXPECT_EQ(Window::checkSize(held.x, held.y), 0)
+                << name << " held at " << sizeText(held);
+        }
+        if (c.held != glm::ivec2(0, 0)) {
+            EXPECT_EQ(held, c.held) << name << " held at " << sizeText(held);
+            continue;
+        }
+        // As close to the figure and to the shape as whole pixels come.
+        const glm::ivec2 within = glm::min(c.asked, gl);
+        const uint64_t pixels = uint64_t(held.x) * uint64_t(held.y);
+        EXPECT_LE(pixels, figure) << name;
+        EXPECT_GT(uint64_t(held.x + 1) * uint64_t(held.y + 1), figure) << name;
+        EXPECT_NEAR(double(held.x) / held.y, double(within.x) / within.y,
+                    2.0 / std::min(held.x, held.y))
+            << name << " held at " << sizeText(held);
     }
 }
 
-// Resizes from outside the program cannot exceed what "set size" accepts.
-TEST_F(WindowEvents, OutsideResizeStaysWithinTheMaximumSize) {
+// Resizes from outside the program end within what "set size" accepts.
+TEST_F(WindowEvents, OutsideResizeStaysWithinTheRules) {
     SDL_Window* window = SDL_GL_GetCurrentWindow();
-    glm::ivec2 largest = Window::getMaximumSize();
-    EXPECT_EQ(maximumSizeOfSDL(), largest);
+    const glm::ivec2 gl = Window::getDrawableLimit();
+    EXPECT_EQ(maximumSizeOfSDL(), gl);
+    auto taken = [](glm::ivec2 s) { return Window::checkSize(s.x, s.y) == 0; };
 
     SDL_SetWindowSize(window, 32767, 32767);
-    EXPECT_TRUE(within(sdlWindowSize(), largest));
-    resizeAndSettle(glm::ivec2(640, 480));
+    EXPECT_TRUE(within(sdlWindowSize(), gl));
+    // SDL asked for it behind the program's back and passes over the X
+    // server's resize to it: that is waited for, so that it does not arrive
+    // after the next, and a size the program has not stored brings SDL back.
+    if (canResizeFromOutside()) {
+        const std::string xWindow = ownXWindow();
+        ASSERT_TRUE(handleEventsUntil([&] { return xServerSize(xWindow) == sdlWindowSize(); }));
+    }
+    resizeAndSettle(glm::ivec2(640, 400));
 
     // With no window manager nothing holds the X server to the window's
     // maximum size.
     if (!canResizeFromOutside())
         GTEST_SKIP() << "needs X11 and xdotool";
-    calls.clear();
     std::string xWindow = ownXWindow();
     ASSERT_FALSE(xWindow.empty());
-    ASSERT_EQ(std::system(("xdotool windowsize " + xWindow + " 32767 32767").c_str()), 0);
-    ASSERT_TRUE(handleEventsUntil([] { return !calls.empty(); })) << "no resize arrived";
-    ASSERT_TRUE(handleEventsUntil([largest] {
-        return within(sdlWindowSize(), largest) && within(Window::getSize(), largest);
-    })) << sdlWindowSize().x;
-    for (const Call& c : calls)
-        EXPECT_TRUE(within(glm::ivec2(c.a, c.b), largest)) << c.a << "x" << c.b;
+    for (glm::ivec2 asked : {glm::ivec2(32767, 32767), glm::ivec2(7680, 4320)}) {
+        calls.clear();
+        ASSERT_EQ(std::system(("xdotool windowsize " + xWindow + " " + std::to_string(asked.x) +
+                               " " + std::to_string(asked.y))
+                                  .c_str()),
+                  0);
+        ASSERT_TRUE(handleEventsUntil([] { return !calls.empty(); })) << "no resize arrived";
+        const glm::ivec2 held = Window::heldWithin(asked, true);
+        ASSERT_TRUE(handleEventsUntil([held] {
+            return (sdlWindowSize() == held) && (Window::getSize() == held);
+        })) << sizeText(sdlWindowSize());
+        for (const Call& c : calls)
+            EXPECT_TRUE(taken(glm::ivec2(c.a, c.b))) << c.a << "x" << c.b;
+    }
 
     // And it keeps drawing.
     resizeAndSettle(glm::ivec2(320, 200));
@@ -786,33 +889,37 @@ TEST_F(WindowEvents, EnteringFullscreenReportsTheWindowsSize) {
     resizeAndSettle(glm::ivec2(640, 480));
 }
 
-// Full screen takes the desktop's size, which may be larger than a window may
-// be made: there a resize is held to what GL draws alone, and the window's
-// maximum size comes back when full screen ends.
-TEST_F(WindowEvents, FullscreenTakesTheDesktopsSizePastTheMaximum) {
+// Full screen takes the desktop's size, which may have more pixels than a
+// window may be given: there a resize is held to what GL draws alone, and the
+// pixel figure comes back when full screen ends.
+TEST_F(WindowEvents, FullscreenTakesTheDesktopsSizePastTheFigure) {
     if (!canResizeFromOutside())
         GTEST_SKIP() << "needs X11 and xdotool";
     resizeAndSettle(glm::ivec2(640, 480));
     std::string window = ownXWindow();
     ASSERT_FALSE(window.empty());
-    glm::ivec2 largest = Window::getMaximumSize();
-    if (largest == Window::getDrawableLimit())
-        GTEST_SKIP() << "GL draws no more than a window may be";
+    auto resizeFromOutside = [&window](glm::ivec2 s) {
+        return std::system(
+            ("xdotool windowsize " + window + " " + std::to_string(s.x) + " " + std::to_string(s.y))
+                .c_str());
+    };
 
     Window::setFullscreen(true);
     EXPECT_EQ(maximumSizeOfSDL(), Window::getDrawableLimit());
-    // The test's screen is small: a desktop larger than the maximum is
-    // played by resizing the window to it. Nothing is drawn at that size.
-    glm::ivec2 desktop = largest + glm::ivec2(16, 8);
-    ASSERT_EQ(std::system(("xdotool windowsize " + window + " " + std::to_string(desktop.x) + " " +
-                           std::to_string(desktop.y))
-                              .c_str()),
-              0);
+    // The test's screen is small: a desktop larger than the figure (a 5K
+    // display) is played by resizing the window to it. Nothing is drawn at
+    // that size.
+    const glm::ivec2 desktop(5120, 2880);
+    ASSERT_EQ(resizeFromOutside(desktop), 0);
     EXPECT_TRUE(handleEventsUntil([desktop] { return Window::getSize() == desktop; }))
-        << Window::getSize().x << "x" << Window::getSize().y;
+        << sizeText(Window::getSize());
     EXPECT_EQ(xServerSize(window), desktop);
 
     Window::setFullscreen(false);
-    EXPECT_EQ(maximumSizeOfSDL(), largest);
+    resizeAndSettle(glm::ivec2(640, 480));
+    ASSERT_EQ(resizeFromOutside(desktop), 0);
+    const glm::ivec2 held = Window::heldWithin(desktop, true);
+    EXPECT_TRUE(handleEventsUntil([held] { return Window::getSize() == held; }))
+        << sizeText(Window::getSize());
     resizeAndSettle(glm::ivec2(640, 480));
 }

@@ -21,7 +21,7 @@ public:
     void printHelp() override;
     int execute(std::istream& args) override;
 
-    // "set size" beyond what the GL context can draw (the other failures:
+    // "set size" past what a window may be (Window::setSize; the other failures:
     // -1 unknown variable, -2 to -8 an invalid value of size, fullscreen,
     // audio, volume, mouse_x, mouse_y, fps, -10 to -14 a quote left open in
     // the value of basedir, pakdir, audiodir, datadir, font).

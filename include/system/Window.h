@@ -15,11 +15,12 @@ public:
     static void shutdown();
 
     // Resizes the window and tells the GUI, the camera and the viewport; 0.
-    // Every size on its way to the window comes through here: one larger than
-    // getMaximumSize() would end the program with an X error (past what GL
-    // draws) or cost seconds and gigabytes a frame, and one below a
-    // pixel leaves nothing to draw the GUI in, so either is logged and refused
-    // (sizeTooLarge, sizeTooSmall), and nothing changes.
+    // Every size on its way to the window comes through here: one with a side
+    // past getDrawableLimit() would end the program with an X error, one of
+    // more than inputLimits::windowPixels would cost seconds and gigabytes a
+    // frame, and one below a pixel leaves nothing to draw the GUI in, so
+    // either is logged and refused (sizeTooLarge, sizeTooSmall), and nothing
+    // changes.
     static int setSize(glm::ivec2 s);
     static constexpr int sizeTooLarge = -1;
     static constexpr int sizeTooSmall = -2;
@@ -27,12 +28,15 @@ public:
     // field): 0, or the code after logging why, with the values as given.
     static int checkSize(long long width, long long height);
     static glm::ivec2 getSize();
-    // The largest size the window may be given: what getDrawableLimit()
-    // allows, at most inputLimits::windowWidth x windowHeight.
-    static glm::ivec2 getMaximumSize();
-    // The largest size the current GL context can draw (its viewport and
-    // renderbuffer limits); 16384 each before there is a context. A full
-    // screen window takes the desktop's size within it.
+    // The size a resize from outside to s leaves the window: each side from 1
+    // to what getDrawableLimit() allows and, with `pixelFigure` (not in full
+    // screen, which takes the desktop's size), shrunk in its shape to at most
+    // inputLimits::windowPixels.
+    static glm::ivec2 heldWithin(glm::ivec2 s, bool pixelFigure);
+    // The longest sides the current GL context draws in the window's frame:
+    // its viewport and renderbuffer limits, and its texture limit, since a
+    // driver may keep the window's buffers as textures; 16384 each before
+    // there is a context.
     static glm::ivec2 getDrawableLimit();
     // The pixels of the current GL context's window, which may differ from
     // getSize() (a refused or pending resize, high-density screens); (0, 0)

@@ -64,11 +64,6 @@ private:
     static void handleEvent(SDL_Event& event);
     static bool quitRequested();
 
-    // The most an outside resize may make the window: Window::getMaximumSize(),
-    // or in full screen what GL draws.
-    static glm::ivec2 resizeBound();
-    // The maximum size the window manager keeps resizes to.
-    static void setMaximumSize(glm::ivec2 largest);
     // A resize from outside (window manager, user) to s.
     static void followResize(glm::ivec2 s);
     // The size the window has, which after a full-screen change may not be

@@ -123,17 +123,19 @@ constexpr uint32_t jpegScans = 6;
 constexpr uint64_t jpegScanPixels = jpegScans * picturePixels;
 constexpr uint32_t guiSettingsWindows = 4096;
 
-// The window's size as "set size", the Width and Height fields and resizes
-// from outside may give it (full screen takes the desktop's size): a 4K
-// display's. What a window costs grows with its pixels: the software GL
-// driver keeps about 38 bytes a pixel (four samples of colour and depth,
-// and the shown picture), and the first frames after a resize touch all of
-// it; a screenshot reads 3 bytes a pixel back and encodes them. At this size
-// the window, its frames and a screenshot of noise take 2.5 to 3 s and 500 MB
-// on a busy machine; at 5120 x 2880 4 to 5 s and 800 MB, at 4096 x 4096 5 to
-// 6 s and 900 MB, at 8192 x 8192 the frames alone 10 to 13 s and 2.7 GB.
-constexpr int windowWidth = 3840;
-constexpr int windowHeight = 2160;
+// The pixels of the window as "set size", the Width and Height fields and
+// resizes from outside may give it, in any shape (full screen takes the
+// desktop's size): a 4K display's. Each side is bounded by what GL draws
+// alone. What a window costs grows with its pixels: the software GL driver
+// keeps about 38 bytes a pixel (four samples of colour and depth, and the
+// shown picture), and the first frames after a resize touch all of it; a
+// screenshot reads 3 bytes a pixel back and encodes them, whatever the shape
+// (16384 x 506, the longest side GL draws, costs what 3840 x 2160 does). At
+// these pixels the window, its frames and a screenshot of noise take 2.5 to
+// 3 s and 500 MB on a busy machine; at 5120 x 2880 4 to 5 s and 800 MB, at
+// 4096 x 4096 5 to 6 s and 900 MB, at 8192 x 8192 the frames alone 10 to 13 s
+// and 2.7 GB.
+constexpr uint64_t windowPixels = uint64_t(3840) * 2160;
 
 // The pak folder, as the start menu and the splash picture walk it. A real one
 // holds one to three games: a script each, a few hundred files a few folders

@@ -1,6 +1,7 @@
 #ifndef QUILLMOOR_UTILS_SAFEWRITE_H
 #define QUILLMOOR_UTILS_SAFEWRITE_H
 
+#include <functional>
 #include <string>
 
 // Whole files written so that a failure never leaves a partial or empty file:
@@ -46,6 +47,11 @@ int appendToFile(const std::string& path, const std::string& bytes, std::string&
 // taken (by anything, a link included) is passed over, never replaced.
 int writeNumberedFile(const std::string& stem, const std::string& ending, int& number,
                       const std::string& bytes, std::string& name, std::string& reason);
+// The same with the numbers tried drawn from `next`, one call for each, so
+// that a counter shared with others hands each number out once.
+int writeNumberedFile(const std::string& stem, const std::string& ending,
+                      const std::function<int()>& next, const std::string& bytes, std::string& name,
+                      std::string& reason);
 
 // Writes all of bytes to fd, syncs them to the disk and closes it, each
 // checked (writeIncomplete, writeNotSynced, writeNotClosed).

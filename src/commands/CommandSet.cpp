@@ -137,7 +137,8 @@ int setSize(std::istream& args, const Variable& v) {
     int error = readSize(args, v, size);
     if (error != 0)
         return error;
-    // The window refuses (and reports) a size larger than it may be.
+    // The window refuses (and reports) a side past what GL draws and more
+    // pixels than a window may have.
     if (Window::setSize(size) != 0)
         return CommandSet::sizeTooLarge;
     return 0;

@@ -138,12 +138,14 @@ std::string percent(uint64_t share) {
     return text + "%";
 }
 
-// Before decoding: false (logged) when what the header tells is past what the
-// pictures loaded together have left.
-bool withinShare(const std::string& filename, const PictureCost& cost,
-                 const PictureBudget* shared) {
+// Before decoding: false (logged, and `pastShare` set where given) when what
+// the header tells is past what the pictures loaded together have left.
+bool withinShare(const std::string& filename, const PictureCost& cost, const PictureBudget* shared,
+                 bool* pastShare) {
     if ((shared == nullptr) || (cost.share() <= shared->left))
         return true;
+    if (pastShare != nullptr)
+        *pastShare = true;
     Log::get(LOG_ERROR) << "Picture \"" << filename << "\" would cost " << percent(cost.share())
                         << " of a picture at its figures, past the " << percent(shared->left)
                         << " the pictures loaded with it have left!" << '\n';
@@ -232,7 +234,7 @@ int knownRefusal(const PictureIdentity& picture) {
 }
 
 void remember(const PictureIdentity& picture, int code) {
-    if (!picture.known || (code == -6) || (code == -10))
+    if (!picture.known || (code == -6))
         return;
     if (refusals.size() >= refusalsKept)
         refusals.erase(refusals.begin());
@@ -250,9 +252,11 @@ int TextureManager::loadImage(const std::string& filename, TextureStorage s, int
         int known = knownRefusal(picture);
         if (known < 0)
             return known;
-        int result = stringEndsWith(filename, ".pcx") ? loadPCX(filename, s, slot, shared)
-                                                      : loadPicture(filename, s, slot, shared);
-        if (result < 0)
+        bool pastShare = false;
+        int result = stringEndsWith(filename, ".pcx")
+                         ? loadPCX(filename, s, slot, shared, &pastShare)
+                         : loadPicture(filename, s, slot, shared, &pastShare);
+        if ((result < 0) && !pastShare)
             remember(picture, result);
         return result;
     } catch (std::bad_alloc&) {
@@ -262,7 +266,7 @@ int TextureManager::loadImage(const std::string& filename, TextureStorage s, int
 }
 
 int TextureManager::loadPicture(const std::string& filename, TextureStorage s, int slot,
-                                PictureBudget* shared) {
+                                PictureBudget* shared, bool* pastShare) {
     ReadableFile file;
     std::istream& in = file.stream();
     PictureCost cost;
@@ -282,7 +286,7 @@ int TextureManager::loadPicture(const std::string& filename, TextureStorage s, i
 
     std::unique_ptr<unsigned char, void (*)(void*)> owned(nullptr, stbi_image_free);
     if (file.is_open()) {
-        if (!withinShare(filename, cost, shared))
+        if (!withinShare(filename, cost, shared, pastShare))
             return -10;
         in.clear();
         in.seekg(0);
@@ -311,8 +315,8 @@ int TextureManager::loadPicture(const std::string& filename, TextureStorage s, i
                           mode, bpp, s, slot, true);
 }
 
-int TextureManager::loadPCX(std::string filename, TextureStorage s, int slot,
-                            PictureBudget* shared) {
+int TextureManager::loadPCX(std::string filename, TextureStorage s, int slot, PictureBudget* shared,
+                            bool* pastShare) {
     if (pcxCheck(filename.c_str()) != 0)
         return refusedPCX(filename, -4);
     ReadableFile file;
@@ -331,8 +335,9 @@ int TextureManager::loadPCX(std::string filename, TextureStorage s, int slot,
     if (!fitsUpload(filename, "PCX", width, height, uploadWidth, uploadHeight, 4))
         return -5;
     cost.uploadBytes = uint64_t(uploadWidth) * uploadHeight * 4;
-    if (!withinShare(filename, cost, shared))
-        return -10;
+    // Refused with the code of the PCX path, -10 being the reader's own.
+    if (!withinShare(filename, cost, shared, pastShare))
+        return -5;
 
     unsigned char* decoded = nullptr;
     unsigned int bpp = 0;

@@ -1,6 +1,8 @@
 #include "system/Window.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -39,18 +41,26 @@ int refuseSize(long long width, long long height, const char* comparison, glm::i
     return error;
 }
 
+// Both sides within what GL draws, so their product is far from overflowing.
+uint64_t pixelsOf(long long width, long long height) {
+    return static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+}
+
 } // namespace
 
 int Window::checkSize(long long width, long long height) {
     if ((width < 1) || (height < 1))
         return refuseSize(width, height, "smaller", glm::ivec2(1, 1), "the least a window can be",
                           sizeTooSmall);
-    glm::ivec2 largest = getMaximumSize();
-    if ((width > largest.x) || (height > largest.y))
-        return refuseSize(width, height, "larger", largest,
-                          (largest == getDrawableLimit()) ? "the most GL can draw"
-                                                          : "the most a window may be",
-                          sizeTooLarge);
+    glm::ivec2 drawable = getDrawableLimit();
+    if ((width > drawable.x) || (height > drawable.y))
+        return refuseSize(width, height, "larger", drawable, "the most GL can draw", sizeTooLarge);
+    if (pixelsOf(width, height) > inputLimits::windowPixels) {
+        Log::get(LOG_USER) << "set-size-Error: " << width << "x" << height << " has "
+                           << pixelsOf(width, height) << " pixels, more than the "
+                           << inputLimits::windowPixels << " a window may have" << '\n';
+        return sizeTooLarge;
+    }
     return 0;
 }
 
@@ -71,19 +81,31 @@ glm::ivec2 Window::getSize() {
     return WindowSDL::getSize();
 }
 
-glm::ivec2 Window::getMaximumSize() {
-    return glm::min(getDrawableLimit(),
-                    glm::ivec2(inputLimits::windowWidth, inputLimits::windowHeight));
+glm::ivec2 Window::heldWithin(glm::ivec2 s, bool pixelFigure) {
+    glm::ivec2 held = glm::clamp(s, glm::ivec2(1, 1), getDrawableLimit());
+    const uint64_t figure = inputLimits::windowPixels;
+    if (!pixelFigure || (pixelsOf(held.x, held.y) <= figure))
+        return held;
+    // Both sides shrink by the same factor; what rounding leaves past the
+    // figure comes off the longer side.
+    double scale =
+        std::sqrt(static_cast<double>(figure) / static_cast<double>(pixelsOf(held.x, held.y)));
+    held = glm::max(glm::ivec2(glm::dvec2(held) * scale), glm::ivec2(1, 1));
+    while (pixelsOf(held.x, held.y) > figure)
+        held[(held.x >= held.y) ? 0 : 1]--;
+    return held;
 }
 
 glm::ivec2 Window::getDrawableLimit() {
     if (SDL_GL_GetCurrentContext() == nullptr)
         return glm::ivec2(16384, 16384);
     GLint viewport[2] = {0, 0};
-    GLint renderbuffer = 0;
+    GLint renderbuffer = 0, texture = 0;
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
-    return glm::ivec2(std::min(viewport[0], renderbuffer), std::min(viewport[1], renderbuffer));
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+    const GLint side = std::min(renderbuffer, texture);
+    return glm::ivec2(std::min(viewport[0], side), std::min(viewport[1], side));
 }
 
 glm::ivec2 Window::getDrawableSize() {

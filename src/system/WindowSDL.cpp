@@ -127,8 +127,10 @@ int WindowSDL::createWindow() {
     SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffered);
     swapPresents = (doubleBuffered != 0);
 
-    // A window manager then keeps every resize within the window's bound.
-    setMaximumSize(resizeBound());
+    // A window manager then keeps every resize within what GL draws; the
+    // pixel figure, which no maximum size can tell, is held by followResize.
+    const glm::ivec2 drawable = Window::getDrawableLimit();
+    SDL_SetWindowMaximumSize(window, drawable.x, drawable.y);
     return 0;
 }
 
@@ -353,21 +355,14 @@ int WindowSDL::watchQueuedEvent(void*, SDL_Event* event) {
     return 0;
 }
 
-void WindowSDL::setMaximumSize(glm::ivec2 largest) {
-    SDL_SetWindowMaximumSize(window, largest.x, largest.y);
-}
-
-glm::ivec2 WindowSDL::resizeBound() {
-    return fullscreen ? Window::getDrawableLimit() : Window::getMaximumSize();
-}
-
 void WindowSDL::followResize(glm::ivec2 s) {
     // Without a window manager nothing holds an outside resize to the maximum
-    // size (a window larger than GL can draw aborts in the next swap, one past
-    // the window's figure costs seconds a frame): it is brought back within
-    // the bound. An outside resize is followed, never refused, so one below a
-    // pixel becomes one.
-    glm::ivec2 within = glm::clamp(s, glm::ivec2(1, 1), resizeBound());
+    // size (a window larger than GL can draw aborts in the next swap), and no
+    // maximum size holds it to the pixel figure (past it a frame costs
+    // seconds): it is brought back within both, the pixel figure aside in
+    // full screen. An outside resize is followed, never refused, so one below
+    // a pixel becomes one.
+    glm::ivec2 within = Window::heldWithin(s, !fullscreen);
     if (within != s)
         SDL_SetWindowSize(window, within.x, within.y);
 
@@ -441,19 +436,14 @@ void WindowSDL::setFullscreen(bool f) {
     if (window == nullptr)
         return;
 
-    // Full screen takes the desktop's size, which may be larger than a window
-    // may be made: the maximum size is lifted before it starts and set back
-    // after it ends, since SDL hands one to the system only outside it.
-    if (fullscreen)
-        setMaximumSize(resizeBound());
+    // Full screen takes the desktop's size, which may have more pixels than
+    // a window may be given (see followResize).
     SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     // Without a window manager the window keeps its size, but SDL keeps the
     // full-screen size as the window's; asking for the old size again makes
     // both agree.
-    if (leaving) {
-        setMaximumSize(resizeBound());
+    if (leaving)
         SDL_SetWindowSize(window, windowedSize.x, windowedSize.y);
-    }
 
     // The change's queued window events carry sizes that may be stale by now
     // (full screen switched on and off again); every window event but a resize

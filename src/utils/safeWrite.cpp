@@ -113,13 +113,14 @@ int regularOrNothing(const std::string& path, bool& exists, struct stat& info,
     return writeTaken;
 }
 
-// The first name of stem + "-" + number + ending from number on where
-// nothing stands, not even a dangling link; number ends past it.
-std::string freeNumberedName(const std::string& stem, const std::string& ending, int& number) {
+// The first name of stem + "-" + a number from `next` + ending where nothing
+// stands, not even a dangling link.
+std::string freeNumberedName(const std::string& stem, const std::string& ending,
+                             const std::function<int()>& next) {
     struct stat info;
     std::string name;
     do
-        name = stem + "-" + std::to_string(number++) + ending;
+        name = stem + "-" + std::to_string(next()) + ending;
     while (lstat(name.c_str(), &info) == 0);
     return name;
 }
@@ -237,14 +238,21 @@ int appendToFile(const std::string& path, const std::string& bytes, std::string&
 
 int writeNumberedFile(const std::string& stem, const std::string& ending, int& number,
                       const std::string& bytes, std::string& name, std::string& reason) {
+    return writeNumberedFile(
+        stem, ending, [&number] { return number++; }, bytes, name, reason);
+}
+
+int writeNumberedFile(const std::string& stem, const std::string& ending,
+                      const std::function<int()>& next, const std::string& bytes, std::string& name,
+                      std::string& reason) {
     // Named before the write, so that a failed one names the file it was for.
-    name = freeNumberedName(stem, ending, number);
+    name = freeNumberedName(stem, ending, next);
     return writeThroughTemporary(
         name, newFileMode, bytes,
         [&](TemporaryFile& temporary) {
             int error = 0;
             while ((error = temporary.takeFreeName(name, reason)) == writeTaken)
-                name = freeNumberedName(stem, ending, number);
+                name = freeNumberedName(stem, ending, next);
             return error;
         },
         reason);
