@@ -74,17 +74,34 @@ const int registered = [] {
         return writeFontFile(font, trueTypeFont({32766, 0, 1, 64})) &&
                writeRepeatedLines(dir, "set font " + font + "\n");
     });
-    // The costliest of each kind together: the font, every switch of the
-    // window's mode and every window size a file may run, then the lines
-    // that log the most up to the command lines' figure.
+    addConfigCase("bitmap-font-lines", "configFontLoads", [](const std::string& dir) {
+        std::string font = dir + "/page.pc";
+        return FontPageWriter().write(font) && writeRepeatedLines(dir, "set font " + font + "\n");
+    });
+    // Lines that fail before their costly part run whatever their number:
+    // after a line that works, the slowest of those failures up to the
+    // command lines' figure (a page one byte short is read whole first; a
+    // size is refused by its check alone).
+    addConfigCase("failing-font-lines", "configCommandLines", [](const std::string& dir) {
+        std::string font = dir + "/page.pc", page = dir + "/short.pc";
+        return FontPageWriter().write(font) && FontPageWriter().write(page, -1) &&
+               writeRepeatedLines(dir, "set font " + page + "\n", "set font " + font + "\n");
+    });
+    addConfigCase("refused-size-lines", "configCommandLines", [](const std::string& dir) {
+        return writeRepeatedLines(dir, "set size 100000 100000\n", "set size 800 600\n");
+    });
+    // The costliest of each kind together: a font of each format, every
+    // switch of the window's mode and every window size a file may run, then
+    // the lines that log the most up to the command lines' figure.
     addConfigCase("costliest-lines", "configCommandLines", [](const std::string& dir) {
-        std::string font = dir + "/points.ttf", head = "set font " + font + "\n";
+        std::string font = dir + "/points.ttf", page = dir + "/page.pc";
+        std::string head = "set font " + page + "\nset font " + font + "\n";
         for (unsigned long i = 0; i < inputLimits::configScreenModeSwitches; i++)
             head += (i % 2 == 0) ? "set fullscreen true\n" : "set fullscreen false\n";
         for (unsigned long i = 0; i < inputLimits::configWindowSizes; i++)
             head += (i % 2 == 0) ? "set size 640 480\n" : "set size 800 600\n";
         return writeFontFile(font, trueTypeFont({32766, 0, 1, 64})) &&
-               writeRepeatedLines(dir, "help bind\n", head);
+               FontPageWriter().write(page) && writeRepeatedLines(dir, "help bind\n", head);
     });
     // Names at their figure: a folder name that doubles with every line
     // until it is refused, then one at the figure copied and logged by

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <unistd.h>
@@ -18,8 +19,12 @@
 #include "config.h"
 #include "commands/Command.h"
 #include "commands/configurationSearch.h"
+#include "support/FontWriter.h"
+#include "support/GLTestContext.h"
 #include "support/LogCapture.h"
 #include "system/Font.h"
+#include "system/FontTRLE.h"
+#include "system/FontTTF.h"
 #include "system/Window.h"
 #include "utils/inputLimits.h"
 
@@ -384,8 +389,7 @@ TEST_F(CommandFramework, ConfigurationFailuresAreLoggedUpToTheirCap) {
 
 // A file runs its first configCommandLines command lines; comment and blank
 // lines are not counted, and the lines past the figure are counted in one
-// line. Of the lines that are costly however short, only the last few of
-// each kind run, so the file ends as if every one had run.
+// line.
 TEST_F(CommandFramework, ConfigurationRunsUpToItsCommandLines) {
     const unsigned long figure = inputLimits::configCommandLines;
     std::string content;
@@ -402,34 +406,197 @@ TEST_F(CommandFramework, ConfigurationRunsUpToItsCommandLines) {
                                              std::to_string(figure) + " it may run!"};
     EXPECT_EQ(texts(cap.entries()), expected);
     EXPECT_TRUE(RunTime::getShowFPS());
+}
 
-    const unsigned long fonts = inputLimits::configFontLoads,
-                        switches = inputLimits::configScreenModeSwitches,
-                        sizes = inputLimits::configWindowSizes;
-    content.clear();
-    for (unsigned long i = 0; i <= fonts; i++)
-        content += "set font " + dir + "/font" + std::to_string(i) + ".pc\n";
-    for (unsigned long i = 0; i <= switches; i++)
-        content += std::string("set fullscreen ") + ((i % 2 == 0) ? "true" : "false") + "\n";
+namespace {
+
+std::vector<std::string> repeated(const std::string& line, unsigned long times) {
+    return std::vector<std::string>(times, line);
+}
+
+std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> lines;
+    for (const auto& part : parts)
+        lines.insert(lines.end(), part.begin(), part.end());
+    return lines;
+}
+
+// What a configuration file leaves that its costly lines set.
+// A bitmap font stays loaded once one is (each page loaded is stored anew):
+// `page` is the page stored before the file ran.
+typedef std::tuple<int, int, bool, std::string, bool, bool, std::string, std::string> CostlyEnd;
+
+CostlyEnd costlyEnd(int page) {
+    return CostlyEnd(Window::getSize().x, Window::getSize().y, Window::getFullscreen(),
+                     Font::getFontName(), FontTTF::isLoaded(), FontTRLE::getFontTexture() != page,
+                     RunTime::getDataDir(), RunTime::getPakDir());
+}
+
+} // namespace
+
+// The lines that are costly however short (a font loaded, the window's mode
+// switched or its size changed): of those that get as far as their costly
+// part only the last few of each kind run, the earlier ones counted in one
+// line; one that fails before it runs in its place. Either way the file ends
+// as running every line one by one ends, also where later lines fail, and a
+// `get` shows what the lines before it set.
+TEST_F(CommandFramework, ConfigurationEndsAsIfEveryLineHadRun) {
+    QUILLMOOR_REQUIRE_GL();
+    const std::string fonts = dir + "/fonts", empty = dir + "/empty";
+    std::filesystem::create_directories(fonts + "/folder.ttf");
+    std::filesystem::create_directories(empty);
+    ASSERT_TRUE(writeFontFile(fonts + "/good.ttf", trueTypeFont({})));
+    ASSERT_TRUE(writeFontFile(fonts + "/other.ttf", trueTypeFont({})));
+    ASSERT_TRUE(writeFontFile(fonts + "/damaged.ttf", std::string("no font")));
+    ASSERT_TRUE(FontPageWriter().write(fonts + "/good.pc"));
+    ASSERT_TRUE(FontPageWriter().write(fonts + "/short.pc", -1));
+    const std::string refused = "set size 100000 100000";
+    const unsigned long sizes = inputLimits::configWindowSizes,
+                        switches = inputLimits::configScreenModeSwitches;
+    std::vector<std::string> sizesPast;
     for (unsigned long i = 0; i <= sizes; i++)
-        content += "set size " + std::to_string(100 + i) + " 100\n";
-    path = writeFile("costly.ini", content);
-    Window::setFullscreen(false);
-    cap.clear();
-    EXPECT_EQ(Command::executeFile(path), 0);
-    EXPECT_EQ(Font::getFontName(), dir + "/font" + std::to_string(fonts) + ".pc");
-    EXPECT_EQ(Window::getFullscreen(), switches % 2 == 0);
-    EXPECT_EQ(Window::getSize(), glm::ivec2(100 + sizes, 100));
-    const std::pair<unsigned long, const char*> passedOver[] = {
-        {fonts, "\"set font\""}, {switches, "\"set fullscreen\""}, {sizes, "\"set size\""}};
-    for (const auto& kind : passedOver) {
-        EXPECT_TRUE(cap.containsExact("Configuration file \"" + path + "\": 1 earlier " +
-                                      kind.second + " line not run, past the " +
-                                      std::to_string(kind.first) + " it may run!"))
-            << cap.text();
+        sizesPast.push_back("set size " + std::to_string(100 + i) + " 100");
+    std::vector<std::string> switchesPast;
+    for (unsigned long i = 0; i <= switches; i++)
+        switchesPast.push_back(std::string("set fullscreen ") + ((i % 2 == 0) ? "true" : "false"));
+
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;
+        std::vector<std::string> gets;         // what the file's last lines log
+        bool trueType = false, bitmap = false; // a TrueType font loaded, a bitmap page stored
+        const char* passedOver = nullptr;      // the kind of line passed over, if any
+        unsigned long figure = 0;
+    } cases[] = {
+        {"a size, then refused ones",
+         joined({{"set size 800 600"}, repeated(refused, sizes), {"get size"}}),
+         {"800 600"}},
+        {"refused sizes, then one",
+         joined({repeated(refused, sizes),
+                 {"set size 0 5", "set size 7", "set size 800 600"},
+                 {"get size"}}),
+         {"800 600"}},
+        {"every size refused", joined({repeated(refused, sizes + 1), {"get size"}}), {"1280 720"}},
+        {"gets between sizes",
+         joined({{"set size 640 480", "get size"},
+                 repeated(refused, sizes),
+                 {"get size", "set size 800 600", "get size"}}),
+         {"640 480", "800 600"}},
+        {"full screen, then refused values",
+         joined(
+             {{"set fullscreen true"}, repeated("set fullscreen 1", switches), {"get fullscreen"}}),
+         {"true"}},
+        {"every full-screen value refused",
+         joined({repeated("set fullscreen 1", switches + 1), {"get fullscreen"}}),
+         {"false"}},
+        {"a font, then missing ones",
+         {"set font $(datadir)/good.ttf", "set font $(datadir)/missing.ttf",
+          "set font $(datadir)/folder.ttf", "get font"},
+         {fonts + "/folder.ttf"},
+         true},
+        {"missing fonts, then one",
+         {"set font $(datadir)/folder.ttf", "set font $(datadir)/missing.ttf",
+          "set font $(datadir)/good.ttf", "get font"},
+         {fonts + "/good.ttf"},
+         true},
+        {"a bitmap font, then a damaged one",
+         {"set font $(datadir)/good.pc", "set font $(datadir)/short.pc", "get font"},
+         {fonts + "/short.pc"},
+         false,
+         true},
+        {"every font missing",
+         {"set font $(datadir)/missing.ttf", "set font $(datadir)/missing.pc", "get font"},
+         {fonts + "/missing.pc"}},
+        {"fonts of both formats, then a missing one",
+         {"set font $(datadir)/good.ttf", "set font $(datadir)/good.pc",
+          "set font $(datadir)/missing.ttf", "get font"},
+         {fonts + "/missing.ttf"},
+         true,
+         true},
+        {"fonts named by the folders set before them",
+         {"set font $(datadir)/good.ttf", "set datadir " + empty, "set font $(datadir)/good.ttf",
+          "set pakdir $(pakdir)/x", "get font", "get pakdir"},
+         {empty + "/good.ttf", "/p/x"},
+         true},
+        {"a font, then a damaged one, which drops it",
+         {"set font $(datadir)/good.ttf", "set font $(datadir)/damaged.ttf", "get font"},
+         {fonts + "/damaged.ttf"},
+         false,
+         false,
+         "\"set font\"",
+         inputLimits::configFontLoads},
+        {"fonts past their figure",
+         {"set font $(datadir)/good.ttf", "set font $(datadir)/other.ttf",
+          "set font $(datadir)/missing.ttf", "get font"},
+         {fonts + "/missing.ttf"},
+         true,
+         false,
+         "\"set font\"",
+         inputLimits::configFontLoads},
+        {"sizes past their figure",
+         joined({sizesPast, repeated(refused, sizes), {"get size"}}),
+         {std::to_string(100 + sizes) + " 100"},
+         false,
+         false,
+         "\"set size\"",
+         sizes},
+        {"full-screen switches past their figure",
+         joined({switchesPast, repeated("set fullscreen 1", switches), {"get fullscreen"}}),
+         {(switches % 2 == 0) ? "true" : "false"},
+         false,
+         false,
+         "\"set fullscreen\"",
+         switches},
+    };
+    int page = 0;
+    auto reset = [&] {
+        Font::shutdown();
+        Font::initialize("");
+        Window::setFullscreen(false);
+        Window::setSize(glm::ivec2(DEFAULT_WIDTH, DEFAULT_HEIGHT));
+        RunTime::setDataDir(fonts);
+        RunTime::setPakDir("/p");
+        page = FontTRLE::getFontTexture();
+    };
+    for (const auto& c : cases) {
+        std::string content;
+        for (const std::string& line : c.lines)
+            content += line + "\n";
+        std::string path = writeFile("costly.ini", content);
+
+        reset();
+        std::vector<std::string> everyLineShows;
+        {
+            LogCapture each;
+            for (const std::string& line : c.lines)
+                Command::command(line);
+            everyLineShows = texts(each.entries(LOG_USER));
+        }
+        CostlyEnd everyLine = costlyEnd(page);
+
+        reset();
+        LogCapture cap;
+        EXPECT_EQ(Command::executeFile(path), 0) << c.name;
+        EXPECT_EQ(costlyEnd(page), everyLine) << c.name;
+        EXPECT_EQ(std::get<4>(everyLine), c.trueType) << c.name;
+        EXPECT_EQ(std::get<5>(everyLine), c.bitmap) << c.name;
+        auto shown = texts(cap.entries(LOG_USER));
+        ASSERT_GE(shown.size(), c.gets.size()) << c.name;
+        EXPECT_EQ(std::vector<std::string>(shown.end() - c.gets.size(), shown.end()), c.gets)
+            << c.name;
+        if (c.passedOver == nullptr) {
+            EXPECT_EQ(shown, everyLineShows) << c.name;
+            EXPECT_FALSE(cap.contains(" not run, past the ")) << c.name << ": " << cap.text();
+        } else {
+            EXPECT_TRUE(cap.containsExact("Configuration file \"" + path + "\": 1 earlier " +
+                                          c.passedOver + " line not run, past the " +
+                                          std::to_string(c.figure) + " it may run!"))
+                << c.name << ": " << cap.text();
+        }
     }
-    Window::setFullscreen(false);
-    Window::setSize(glm::ivec2(DEFAULT_WIDTH, DEFAULT_HEIGHT));
+    reset();
+    std::filesystem::remove_all(fonts);
+    std::filesystem::remove_all(empty);
 }
 
 // Start-up runs the first configuration file it finds: one that opens ends

@@ -47,10 +47,11 @@ public:
     // Runs a configuration file line by line: fileNotOpened, fileTooLarge,
     // fileOutOfMemory, fileNotRead, else 0 whatever its lines returned. Its
     // first inputLimits::configCommandLines command lines run (of them only
-    // the last few that load a font, switch full screen or size the window,
-    // each of which replaces what the one before set), the rest are
-    // counted; the first CappedLog::defaultShown failing lines are logged
-    // with their codes, the rest counted.
+    // the last few that get as far as loading a font, switching full screen
+    // or sizing the window, each of which replaces all the one before set;
+    // one that fails before that runs in its place), the rest are counted;
+    // the first CappedLog::defaultShown failing lines are logged with their
+    // codes, the rest counted.
     static int executeFile(const std::string& file);
 
     // Completes a command word; the completion or an empty string. Several

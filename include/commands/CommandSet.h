@@ -5,6 +5,13 @@
 
 #include "commands/Command.h"
 
+// What running a "set" line would cost, told without running it: a folder
+// set (later names may name it), a font of either format loaded from a file
+// that opens (Font::opens), the window switched to or from full screen, or
+// given a size it may have. A line that fails before that part, or sets
+// anything else, costs nothing worth telling.
+enum class SetCost { None, Folder, TrueTypeFont, BitmapFont, ScreenMode, WindowSize };
+
 // "set VAR VAL": changes a run-time setting.
 class CommandSet : public Command {
 public:
@@ -19,6 +26,11 @@ public:
     // audio, volume, mouse_x, mouse_y, fps, -10 to -14 a quote left open in
     // the value of basedir, pakdir, audiodir, datadir, font).
     static constexpr int sizeTooLarge = -9;
+
+    // What execute() would cost on `args`, read as execute() reads them and
+    // changing nothing; what execute() would log for a value it refuses is
+    // logged.
+    static SetCost cost(std::istream& args);
 };
 
 // "get VAR": logs the value of a run-time setting.

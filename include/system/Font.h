@@ -15,6 +15,12 @@ public:
     // for the font.
     static int initialize(const std::string& font);
     static void shutdown();
+    // Whether initialize(font) gets as far as loading a font, told cheaply
+    // without loading it (a refused path is logged): a ".ttf" file that opens
+    // (the TrueType font held before is dropped then, whether this one loads
+    // or not), a ".pc" page that opens whole. Any other name, and a file that
+    // is not there or not a regular file, leaves the fonts as they are.
+    static bool opens(const std::string& font);
 
     static std::string getFontName();
 

@@ -22,6 +22,9 @@ public:
     // A failed load changes nothing: a font loaded before stays in use.
     static int initialize(std::string font);
     static void shutdown();
+    // Whether the page opens and holds the bytes initialize(font) reads, told
+    // without reading them (a refused path is logged).
+    static bool pageOpens(const std::string& font);
 
     static bool isLoaded() { return mFontInit; }
 

@@ -35,8 +35,9 @@ constexpr uint64_t configNameBytes = 4096;
 // are not counted below ("help bind", 17 lines logged) takes about 0.2 ms on
 // a busy machine.
 constexpr unsigned long configCommandLines = 1000;
-// Of those, the lines that cost much however short they are: a font loaded
-// (one at the font figures takes about 2 s on a busy machine), the window
+// Of those, the lines that cost much however short they are, counted where
+// they get as far as that part: a font loaded, of each format (a TrueType
+// one at the font figures takes about 2 s on a busy machine), the window
 // switched to or from full screen (about 0.1 s without a window manager) and
 // the window given a size (about 0.5 ms). A real file sets each once.
 constexpr unsigned long configFontLoads = 1;

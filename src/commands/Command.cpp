@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "Log.h"
+#include "RunTime.h"
 #include "commands/CommandBind.h"
 #include "commands/CommandEngine.h"
 #include "commands/CommandSet.h"
@@ -55,11 +56,22 @@ int Command::command(const std::string& c) {
     }
 }
 
+namespace {
+
+// The command word of a line; `line` is left at the command's arguments as
+// `execute` takes them.
+std::string readCommandWord(std::istream& line) {
+    std::string word;
+    line >> word;
+    line >> std::boolalpha >> std::ws;
+    return word;
+}
+
+} // namespace
+
 int Command::run(const std::string& c) {
     std::istringstream command(c);
-    std::string cmd;
-    command >> cmd;
-    command >> std::boolalpha >> std::ws;
+    std::string cmd = readCommandWord(command);
 
     if (cmd.empty())
         return 0;
@@ -116,8 +128,8 @@ namespace {
 // A count of one kind of line a configuration file runs, with its figure:
 // the lines past it are passed over and counted in one closing line. Where
 // the lines of the kind were counted before (`total`), the last `figure` of
-// them run and the earlier ones are passed over: each replaces what the one
-// before it set, so the file ends as if all had run.
+// them run and the earlier ones are passed over: each replaces all that the
+// one before it set, so the file ends as if all had run.
 class LineFigure {
 public:
     LineFigure(const char* what, unsigned long figure, unsigned long total = 0)
@@ -150,27 +162,36 @@ private:
 // Lines that are costly however short they are, of which a file runs only
 // the last few: a font is loaded (seconds for one at the font figures), the
 // window switches its mode (a tenth of a second without a window manager) or
-// changes its size.
+// changes its size. Only lines that get as far as that part are counted: one
+// that fails before it (a size the window may not have, a font file that is
+// not there) costs nothing, changes nothing of what an earlier one set, and
+// runs in its place. Each font format keeps its own font loaded, so the last
+// of each runs.
 struct CostlyLine {
-    const char* command;
-    const char* argument;
+    SetCost cost;
     const char* what;
     unsigned long figure;
 };
 const CostlyLine costlyLines[] = {
-    {"set", "font", "\"set font\"", inputLimits::configFontLoads},
-    {"set", "fullscreen", "\"set fullscreen\"", inputLimits::configScreenModeSwitches},
-    {"set", "size", "\"set size\"", inputLimits::configWindowSizes},
+    {SetCost::TrueTypeFont, "\"set font\"", inputLimits::configFontLoads},
+    {SetCost::BitmapFont, "\"set font\"", inputLimits::configFontLoads},
+    {SetCost::ScreenMode, "\"set fullscreen\"", inputLimits::configScreenModeSwitches},
+    {SetCost::WindowSize, "\"set size\"", inputLimits::configWindowSizes},
 };
 constexpr size_t costlyKinds = sizeof(costlyLines) / sizeof(costlyLines[0]);
 
-// The kind of costly line `line` is, or costlyKinds for none.
-size_t costlyKind(const std::string& line) {
-    std::istringstream words(line);
-    std::string command, argument;
-    words >> command >> argument;
+// What running `line` would cost, told by the command that runs it, with
+// what that logs dropped.
+SetCost lineCost(const std::string& line) {
+    LogHold quiet;
+    std::istringstream args(line);
+    return (readCommandWord(args) == "set") ? CommandSet::cost(args) : SetCost::None;
+}
+
+// The kind of costly line a line of `cost` is, or costlyKinds for none.
+size_t costlyKind(SetCost cost) {
     for (size_t i = 0; i < costlyKinds; i++) {
-        if ((command == costlyLines[i].command) && (argument == costlyLines[i].argument))
+        if (cost == costlyLines[i].cost)
             return i;
     }
     return costlyKinds;
@@ -192,7 +213,7 @@ public:
     bool admits(const std::string* line) {
         if (!commandLines.admits())
             return false;
-        size_t kind = (line == nullptr) ? costlyKinds : costlyKind(*line);
+        size_t kind = (line == nullptr) ? costlyKinds : costlyKind(lineCost(*line));
         return (kind == costlyKinds) || costly[kind].admits();
     }
 
@@ -213,8 +234,31 @@ bool isCommandLine(LineRead read, const std::string& line) {
     return (read == LineRead::TooLong) || !isBlankText(line);
 }
 
-// The costly lines of each kind among the command lines the file may run.
+// The folders that names read later may name, as they were before a first
+// pass over a file set them.
+class SavedFolders {
+public:
+    SavedFolders()
+        : base(RunTime::getBaseDir()), pak(RunTime::getPakDir()), audio(RunTime::getAudioDir()),
+          data(RunTime::getDataDir()) {}
+
+    void restore() const {
+        RunTime::setBaseDir(base);
+        RunTime::setPakDir(pak);
+        RunTime::setAudioDir(audio);
+        RunTime::setDataDir(data);
+    }
+
+private:
+    std::string base, pak, audio, data;
+};
+
+// The costly lines of each kind among the command lines the file may run,
+// each told as it will be when it runs: the folders the lines before it set
+// are set (quietly) while counting, and set back after, so a font's name
+// names the file it will name.
 std::array<unsigned long, costlyKinds> countCostlyLines(std::istream& in) {
+    SavedFolders folders;
     std::array<unsigned long, costlyKinds> totals = {};
     unsigned long commands = 0;
     std::string line;
@@ -224,10 +268,18 @@ std::array<unsigned long, costlyKinds> countCostlyLines(std::istream& in) {
         if (!isCommandLine(read, line))
             continue;
         commands++;
-        size_t kind = (read == LineRead::TooLong) ? costlyKinds : costlyKind(line);
+        if (read == LineRead::TooLong)
+            continue;
+        SetCost cost = lineCost(line);
+        if (cost == SetCost::Folder) {
+            LogHold quiet;
+            Command::command(line);
+        }
+        size_t kind = costlyKind(cost);
         if (kind != costlyKinds)
             totals[kind]++;
     }
+    folders.restore();
     return totals;
 }
 

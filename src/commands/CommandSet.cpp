@@ -21,13 +21,16 @@ const float degreesToRadians = 0.017453292f;
 const float radiansToDegrees = 57.29578f;
 
 // One run-time setting of "set" and "get". `set` reads the value from the
-// rest of the line and applies it; 0, or `invalid` after logging why.
+// rest of the line and applies it; 0, or `invalid` after logging why. `cost`
+// reads the value as `set` does and tells what applying it would cost;
+// null where that is nothing worth telling.
 struct Variable {
     const char* name;
     const char* type; // as the help of "set" shows it
     int invalid;
     int (*set)(std::istream& args, const Variable& variable);
     void (*get)();
+    SetCost (*cost)(std::istream& args, const Variable& variable) = nullptr;
 };
 
 int invalidValue(const Variable& variable) {
@@ -39,10 +42,10 @@ template <typename T> const char* anyValue(T) {
     return nullptr;
 }
 
-// Reads one value and applies it, unless `refusal` gives a reason (logged) not to.
-template <typename T, void (*apply)(T), const char* (*refusal)(T) = anyValue<T>>
-int setValue(std::istream& args, const Variable& v) {
-    T value{};
+// Reads one value: 0, or `invalid` when it is none or `refusal` gives a
+// reason (logged) not to take it.
+template <typename T, const char* (*refusal)(T)>
+int readValue(std::istream& args, const Variable& v, T& value) {
     args >> value;
     if (!args)
         return invalidValue(v);
@@ -51,8 +54,22 @@ int setValue(std::istream& args, const Variable& v) {
         Log::get(LOG_USER) << "set-" << v.name << "-Error: " << why << '\n';
         return v.invalid;
     }
-    apply(value);
     return 0;
+}
+
+template <typename T, void (*apply)(T), const char* (*refusal)(T) = anyValue<T>>
+int setValue(std::istream& args, const Variable& v) {
+    T value{};
+    int error = readValue<T, refusal>(args, v, value);
+    if (error == 0)
+        apply(value);
+    return error;
+}
+
+// What a value `set` takes costs: `cost`, or nothing when it is refused.
+template <typename T, SetCost cost> SetCost valueCost(std::istream& args, const Variable& v) {
+    T value{};
+    return (readValue<T, anyValue<T>>(args, v, value) == 0) ? cost : SetCost::None;
 }
 
 // OpenAL refuses a negative or non-finite gain; above 1 amplifies.
@@ -71,8 +88,7 @@ const char* sensitivityRefusal(float degrees) {
 // Directories and the font: one word or quoted run, unchecked, through
 // expandNames(); only a quote that never closes and a name that would grow
 // past configNameBytes are refused.
-template <void (*apply)(std::string)> int setName(std::istream& args, const Variable& v) {
-    std::string word;
+int readName(std::istream& args, const Variable& v, std::string& word) {
     int error = readArgument(args, word, std::string("set-") + v.name, v.invalid);
     if (error != 0)
         return error;
@@ -81,31 +97,59 @@ template <void (*apply)(std::string)> int setName(std::istream& args, const Vari
                            << inputLimits::configNameBytes << " bytes" << '\n';
         return v.invalid;
     }
-    apply(word);
     return 0;
+}
+
+template <void (*apply)(std::string)> int setName(std::istream& args, const Variable& v) {
+    std::string word;
+    int error = readName(args, v, word);
+    if (error == 0)
+        apply(word);
+    return error;
+}
+
+// A folder costs nothing, but the names read after it may name it.
+SetCost folderCost(std::istream& args, const Variable& v) {
+    std::string word;
+    return (readName(args, v, word) == 0) ? SetCost::Folder : SetCost::None;
 }
 
 template <typename T, T (*read)()> void getValue() {
     Log::get(LOG_USER) << read() << '\n';
 }
 
-int setSize(std::istream& args, const Variable& v) {
+int readSize(std::istream& args, const Variable& v, glm::ivec2& size) {
     // Read signed so that a negative size is refused instead of wrapping.
-    int w = 0, h = 0;
-    args >> w >> h;
+    args >> size.x >> size.y;
     if (!args) {
         Log::get(LOG_USER) << "set-size-Error: Invalid value(s)" << '\n';
         return v.invalid;
     }
-    if ((w < 1) || (h < 1)) {
+    if ((size.x < 1) || (size.y < 1)) {
         Log::get(LOG_USER) << "set-size-Error: Width and height must be at least 1" << '\n';
         return v.invalid;
     }
+    return 0;
+}
+
+int setSize(std::istream& args, const Variable& v) {
+    glm::ivec2 size(0, 0);
+    int error = readSize(args, v, size);
+    if (error != 0)
+        return error;
     // The window refuses (and reports) a side past what GL draws and more
     // pixels than a window may have.
-    if (Window::setSize(glm::ivec2(w, h)) != 0)
+    if (Window::setSize(size) != 0)
         return CommandSet::sizeTooLarge;
     return 0;
+}
+
+// A size the window refuses costs only its check.
+SetCost sizeCost(std::istream& args, const Variable& v) {
+    glm::ivec2 size(0, 0);
+    if ((readSize(args, v, size) != 0) || (Window::checkSize(size.x, size.y) != 0))
+        return SetCost::None;
+    return SetCost::WindowSize;
 }
 
 void setMouseX(float degrees) {
@@ -131,6 +175,16 @@ void setFont(std::string font) {
         Log::get(LOG_USER) << "Error initializing font: " << font << "(" << error << ")" << '\n';
 }
 
+// A font that does not open (a name of another kind, a file that is not
+// there, not a regular file or a short page) fails at once and leaves the
+// fonts as they were.
+SetCost fontCost(std::istream& args, const Variable& v) {
+    std::string font;
+    if ((readName(args, v, font) != 0) || !Font::opens(font))
+        return SetCost::None;
+    return stringEndsWith(font, ".pc") ? SetCost::BitmapFont : SetCost::TrueTypeFont;
+}
+
 void getSize() {
     Log::get(LOG_USER) << Window::getSize() << '\n';
 }
@@ -138,17 +192,17 @@ void getSize() {
 // In the order both helps list them.
 const Variable variables[] = {
     {"basedir", "STRING", -10, setName<RunTime::setBaseDir>,
-     getValue<std::string, RunTime::getBaseDir>},
+     getValue<std::string, RunTime::getBaseDir>, folderCost},
     {"pakdir", "STRING", -11, setName<RunTime::setPakDir>,
-     getValue<std::string, RunTime::getPakDir>},
+     getValue<std::string, RunTime::getPakDir>, folderCost},
     {"audiodir", "STRING", -12, setName<RunTime::setAudioDir>,
-     getValue<std::string, RunTime::getAudioDir>},
+     getValue<std::string, RunTime::getAudioDir>, folderCost},
     {"datadir", "STRING", -13, setName<RunTime::setDataDir>,
-     getValue<std::string, RunTime::getDataDir>},
-    {"font", "STRING", -14, setName<setFont>, getValue<std::string, Font::getFontName>},
-    {"size", "INT INT", -2, setSize, getSize},
+     getValue<std::string, RunTime::getDataDir>, folderCost},
+    {"font", "STRING", -14, setName<setFont>, getValue<std::string, Font::getFontName>, fontCost},
+    {"size", "INT INT", -2, setSize, getSize, sizeCost},
     {"fullscreen", "BOOL", -3, setValue<bool, Window::setFullscreen>,
-     getValue<bool, Window::getFullscreen>},
+     getValue<bool, Window::getFullscreen>, valueCost<bool, SetCost::ScreenMode>},
     {"audio", "BOOL", -4, setValue<bool, Sound::setEnabled>, getValue<bool, Sound::getEnabled>},
     {"volume", "FLOAT", -5, setValue<float, Sound::setVolume, volumeRefusal>,
      getValue<float, Sound::getVolume>},
@@ -164,6 +218,14 @@ const Variable* findVariable(const std::string& name) {
         if (name == v.name)
             return &v;
     return nullptr;
+}
+
+// The variable `args` names first, its value then read as "set" reads it;
+// null when there is no such variable (its name is left in `name`).
+const Variable* readVariable(std::istream& args, std::string& name) {
+    args >> name;
+    args >> std::boolalpha;
+    return findVariable(name);
 }
 
 } // namespace
@@ -212,15 +274,20 @@ void CommandSet::printHelp() {
 
 int CommandSet::execute(std::istream& args) {
     std::string var;
-    args >> var;
-    args >> std::boolalpha;
-
-    const Variable* variable = findVariable(var);
+    const Variable* variable = readVariable(args, var);
     if (variable == nullptr) {
         Log::get(LOG_USER) << "set-Error: Unknown variable (" << var << ")" << '\n';
         return -1;
     }
     return variable->set(args, *variable);
+}
+
+SetCost CommandSet::cost(std::istream& args) {
+    std::string var;
+    const Variable* variable = readVariable(args, var);
+    if ((variable == nullptr) || (variable->cost == nullptr))
+        return SetCost::None;
+    return variable->cost(args, *variable);
 }
 
 CommandGet::~CommandGet() {}

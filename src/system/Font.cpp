@@ -11,6 +11,7 @@
 #include "system/FontTRLE.h"
 #include "system/FontTTF.h"
 #include "system/Shader.h"
+#include "utils/ReadableFile.h"
 #include "utils/strings.h"
 #include "utils/memoryReserve.h"
 
@@ -51,6 +52,13 @@ int Font::initialize(const std::string& font) {
         return -1;
     }
     return 0;
+}
+
+bool Font::opens(const std::string& font) {
+    if (stringEndsWith(font, ".pc"))
+        return FontTRLE::pageOpens(font);
+    ReadableFile file;
+    return stringEndsWith(font, ".ttf") && (file.open(font) == 0);
 }
 
 void Font::shutdown() {

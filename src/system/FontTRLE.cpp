@@ -1,6 +1,9 @@
 #include "system/FontTRLE.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -326,6 +329,13 @@ int FontTRLE::initialize(std::string font) {
     std::memcpy(offsets, table, sizeof(offsets));
     mFontInit = true;
     return 0;
+}
+
+bool FontTRLE::pageOpens(const std::string& font) {
+    ReadableFile opened;
+    struct stat info;
+    return (opened.open(font) == 0) && (fstat(opened.descriptor(), &info) == 0) &&
+           (uint64_t(info.st_size) >= pageBytes);
 }
 
 void FontTRLE::shutdown() {}
