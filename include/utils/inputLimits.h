@@ -138,8 +138,9 @@ constexpr int windowHeight = 2160;
 // holds one to three games: a script each, a few hundred files a few folders
 // deep, a dozen title pictures.
 // What one walk reads and keeps, every folder of its trees together (the
-// start's splash and menu searches share one, and the menu's searches of the
-// scripts' folders share the menu's). Reading an entry costs the system's
+// start's splash and menu searches share one; the menu takes each script's
+// title pictures from its own tree, and "Play level" walks the script's
+// folder on a walk of its own). Reading an entry costs the system's
 // listing of it and a test of its name, about 0.3 us on a quiet machine and
 // no memory: an entry a search does not look for is dropped. An entry kept
 // (a file searched for, a folder to walk) costs its path (copied, compared
