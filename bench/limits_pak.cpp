@@ -9,14 +9,17 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LimitCases.h"
 #include "Menu.h"
 #include "RunTime.h"
 #include "TextureManager.h"
+#include "UserFolders.h"
 #include "imguifilesystem.h"
 #include "support/PictureWriter.h"
 #include "support/ScriptWriter.h"
@@ -33,7 +36,7 @@ std::string pakFolder(const std::string& dir) {
 }
 
 std::string numbered(const char* format, unsigned long i) {
-    char name[64];
+    char name[256];
     std::snprintf(name, sizeof(name), format, i);
     return name;
 }
@@ -47,6 +50,13 @@ Bytes smallScript() {
     return ScriptWriter::withLevels({{"Level", "DATA\\LEVEL.TR2"}}).bytes();
 }
 
+// A progressive JPEG of `side` x `side` with as many of the costliest scans
+// as the scan figure lets a picture of its size have, divided by `share`.
+Bytes jpegAtScans(unsigned int side, uint64_t share) {
+    uint64_t scans = inputLimits::jpegScanPixels / (uint64_t(side) * side) / share;
+    return progressiveJpeg({unsigned(scans), side, LaterScans::everyCoefficient});
+}
+
 // `count` empty files named by `format` (a number in it) in `folder`.
 bool emptyFiles(const std::string& folder, const char* format, unsigned long count) {
     for (unsigned long i = 0; i < count; i++) {
@@ -54,6 +64,42 @@ bool emptyFiles(const std::string& folder, const char* format, unsigned long cou
         if (fd < 0)
             return false;
         close(fd);
+    }
+    return true;
+}
+
+// `count` empty files in each of `folders`, four folders at a time (a
+// folder takes its entries one at a time).
+bool emptyFilesIn(const std::vector<std::string>& folders, const char* format,
+                  unsigned long count) {
+    bool made = true;
+    for (size_t first = 0; first < folders.size(); first += 4) {
+        std::vector<std::thread> makers;
+        std::vector<char> done(4, 0);
+        for (size_t i = first; (i < folders.size()) && (i < first + 4); i++) {
+            mkdir(folders[i].c_str(), 0700);
+            makers.emplace_back(
+                [&, i] { done[i - first] = emptyFiles(folders[i], format, count); });
+        }
+        for (size_t i = 0; i < makers.size(); i++) {
+            makers[i].join();
+            made = made && done[i];
+        }
+    }
+    return made;
+}
+
+// Two games, TR2's and TR3's, where `tr2` and `tr3` say below the pak folder,
+// each with its script and a title picture of 128 x 128.
+bool twoGames(const std::string& dir, const std::string& tr2, const std::string& tr3) {
+    std::string pak = pakFolder(dir);
+    for (const std::string& game : {tr2, tr3}) {
+        std::string folder = pak + "/" + game;
+        std::string command = "mkdir -p '" + folder + "'";
+        if ((std::system(command.c_str()) != 0) ||
+            !writeVector(folder + "/TOMBPC.DAT", smallScript()) ||
+            !writeVector(folder + "/TITLE.PNG", zeroPng({128, 8, 4, 0})))
+            return false;
     }
     return true;
 }
@@ -132,7 +178,7 @@ bool unopenable(const std::string& dir) {
         fd = next;
     }
     bool made = fd >= 0;
-    for (uint64_t i = 0; made && (i < inputLimits::folderEntries); i++)
+    for (uint64_t i = 0; made && (i < inputLimits::folderEntriesKept); i++)
         made = mkdirat(fd, (name + numbered("%07lu", i)).c_str(), 0700) == 0;
     if (fd >= 0)
         close(fd);
@@ -144,15 +190,33 @@ void pakCase(const std::string& shape, const char* figure,
     addLimitCase({"pak/" + shape, figure, make, showMenu, 10, true});
 }
 
-const unsigned long scripts = inputLimits::menuScripts;
-const uint64_t entries = inputLimits::folderEntries;
-
-// A progressive JPEG of `side` x `side` with as many of the costliest scans
-// as the scan figure lets a picture of its size have, divided by `share`.
-Bytes jpegAtScans(unsigned int side, uint64_t share) {
-    uint64_t scans = inputLimits::jpegScanPixels / (uint64_t(side) * side) / share;
-    return progressiveJpeg({unsigned(scans), side, LaterScans::everyCoefficient});
+// As start-up searches the pak folder: the splash, then the menu, sharing
+// the pictures' budget and one walk. Its code: the games listed.
+int startUp(const std::string&) {
+    PictureBudget start;
+    auto walk = std::make_shared<FolderWalk>();
+    loadSplashPicture(shippedDataFolders(), &start, walk);
+    Menu::initialize(&start, walk);
+    Menu::setVisible(true);
+    return int(Menu::scriptCount());
 }
+
+void startCase(const std::string& shape, const char* figure,
+               std::function<bool(const std::string&)> make) {
+    addLimitCase({"pak/" + shape, figure, make, startUp, 10, true});
+}
+
+// Folders named by `format` (a number in it) in `folder`.
+std::vector<std::string> numberedFolders(const std::string& folder, const char* format,
+                                         unsigned long count) {
+    std::vector<std::string> folders;
+    for (unsigned long i = 0; i < count; i++)
+        folders.push_back(folder + "/" + numbered(format, i));
+    return folders;
+}
+
+const unsigned long scripts = inputLimits::menuScripts;
+const uint64_t entries = inputLimits::folderEntriesKept;
 
 // The file dialog as the menu opens it, on the pak folder, drawn each frame.
 std::unique_ptr<ImGuiFs::Dialog> dialog;
@@ -190,14 +254,7 @@ const int registered = [] {
                              std::remove((pakFolder(d) + "/game0000/TITLE.JPG").c_str()) == 0 &&
                              widestPng(pakFolder(d) + "/game0000/TITLE.PNG");
                   },
-                  [](const std::string&) {
-                      PictureBudget start;
-                      TextureManager::initializeSplash(&start);
-                      int result = Menu::initialize(&start);
-                      Menu::setVisible(true);
-                      return result;
-                  },
-                  10, true});
+                  startUp, 10, true});
     // As many pictures as scripts, each a 64th of that JPEG's worth.
     pakCase("pictures-sharing", "pictures: one picture's worth", [](const std::string& d) {
         return games(d, scripts, smallScript(), "TITLE.JPG", jpegAtScans(512, 1));
@@ -242,6 +299,56 @@ const int registered = [] {
         true};
     files.guiBegun = drawDialog;
     addLimitCase(files);
+
+    // Every game listed whatever else the pak folder holds, from the start
+    // to the menu: a folder of a million files that sorts first,
+    startCase("games-beside-million-files", "folderEntriesRead", [](const std::string& d) {
+        return emptyFilesIn({pakFolder(d) + "/aaa"}, "%07lu", 1000000) &&
+               twoGames(d, "zz_tr2", "zz_tr3");
+    });
+    // a tree 200 folders deep, a thousand files in each,
+    startCase("games-beside-deep-tree", "folderDepth", [](const std::string& d) {
+        std::string folder = pakFolder(d) + "/aaa";
+        for (int i = 0; i < 200; i++, folder += "/d") {
+            mkdir(folder.c_str(), 0700);
+            if (!emptyFiles(folder, "%04lu.png", 1000))
+                return false;
+        }
+        return twoGames(d, "zz_tr2", "zz_tr3");
+    });
+    // links that loop,
+    startCase("games-beside-link-loop", "folderDepth",
+              [](const std::string& d) { return linkLoop(d) && twoGames(d, "zz_tr2", "zz_tr3"); });
+    // and a library of 50 folders of 20000 files, the games two and three
+    // folders down.
+    startCase("games-in-library", "folderEntriesRead", [](const std::string& d) {
+        return emptyFilesIn(numberedFolders(pakFolder(d), "shelf%02lu", 50), "%05lu.bin", 20000) &&
+               twoGames(d, "shelf17/tr2", "shelf33/games/tr3");
+    });
+    // At the figures: as many entries as the start's walk reads (the
+    // splash's search reads the 2 M files whole, the menu's what is left),
+    startCase("reads-at-figure", "folderEntriesRead", [](const std::string& d) {
+        return emptyFilesIn(numberedFolders(pakFolder(d), "a%lu", 8), "%07lu",
+                            inputLimits::folderEntriesRead / 16) &&
+               twoGames(d, "zz_tr2", "zz_tr3");
+    });
+    // as many title pictures as it keeps, with the longest paths its bytes
+    // allow (empty: each refused at once, and only one is loaded a search),
+    startCase("kept-at-figure", "folderEntriesKept", [](const std::string& d) {
+        std::string format =
+            std::string(inputLimits::folderPathBytes / entries - d.size() - 32, 'p') + "%06lu.png";
+        return emptyFilesIn({pakFolder(d) + "/aaa"}, format.c_str(), entries) &&
+               twoGames(d, "zz_tr2", "zz_tr3");
+    });
+    // and as many folders as it keeps, each opened.
+    startCase("folders-at-figure", "folderEntriesKept", [](const std::string& d) {
+        std::string aaa = pakFolder(d) + "/aaa";
+        mkdir(aaa.c_str(), 0700);
+        for (uint64_t i = 0; i < entries; i++)
+            if (mkdir((aaa + numbered("/%06lu", i)).c_str(), 0700) != 0)
+                return false;
+        return twoGames(d, "zz_tr2", "zz_tr3");
+    });
     return 0;
 }();
 

@@ -1,6 +1,7 @@
 #ifndef QUILLMOOR_USERFOLDERS_H
 #define QUILLMOOR_USERFOLDERS_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,11 +34,12 @@ void prepareUserFolders();
 int copySplash(const std::string& shipped, const std::string& splash);
 
 // The splash picture of the pak and data folders (TextureManager::
-// initializeSplash, the pak folder's charged to `shared` when given); when
+// initializeSplash, the pak folder's charged to `shared` and searched on
+// `walk` when given); when
 // neither gives one, the first shipped picture that loads, else a plain
 // colour, with a warning: a broken picture never stops a start. 0 once system
 // slot 1 holds a picture.
 int loadSplashPicture(const std::vector<std::string>& shippedFolders = shippedDataFolders(),
-                      PictureBudget* shared = nullptr);
+                      PictureBudget* shared = nullptr, std::shared_ptr<FolderWalk> walk = nullptr);
 
 #endif

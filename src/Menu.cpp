@@ -28,8 +28,9 @@
 bool Menu::visible = false;
 Folder* Menu::mapFolder = nullptr;
 std::vector<Script> Menu::scripts;
-std::vector<Folder> Menu::paths;
+std::vector<std::string> Menu::paths;
 std::vector<int> Menu::images;
+std::string Menu::searchStop;
 const glm::vec4 Menu::textColor(0.5f, 0.7f, 1.0f, 1.0f);
 
 namespace {
@@ -51,11 +52,13 @@ std::unordered_map<ImGuiID, EntryBottoms> measuredLists;
 
 // A menu that finds no memory is left empty, its lists in step, and the
 // handler allocates nothing.
-int Menu::initialize(PictureBudget* pictures) {
+int Menu::initialize(PictureBudget* pictures, std::shared_ptr<FolderWalk> walk) {
     OwnCatchScope ownCatch;
     try {
         PictureBudget own;
-        findScripts((pictures != nullptr) ? *pictures : own);
+        if (walk == nullptr)
+            walk = std::make_shared<FolderWalk>();
+        findScripts((pictures != nullptr) ? *pictures : own, walk);
         return 0;
     } catch (std::bad_alloc&) {
         shutdown();
@@ -65,17 +68,21 @@ int Menu::initialize(PictureBudget* pictures) {
 }
 
 // One search costs what one walk, one script and one picture at their
-// figures cost, however many the pak folder holds: the pak folder's walk and
-// those of the scripts' folders read the entries of one walk together, the
-// scripts read may be as long together as one, and their title pictures
-// cost together what one picture does.
-void Menu::findScripts(PictureBudget& pictureCost) {
+// figures cost, however many the pak folder holds: the pak folder's walk
+// keeps the scripts and the title pictures and nothing else, each script's
+// pictures are those of its folder's tree there, the scripts read may be as
+// long together as one, and their title pictures cost together what one
+// picture does.
+void Menu::findScripts(PictureBudget& pictureCost, const std::shared_ptr<FolderWalk>& walk) {
     shutdown();
 
-    auto walk = std::make_shared<FolderWalk>();
-    mapFolder = new Folder(RunTime::getPakDir(), false, walk);
+    walk->beginSearch();
+    std::vector<std::string> kept = TextureManager::pictureEndings();
+    kept.push_back("tombpc.dat");
+    mapFolder = new Folder(RunTime::getPakDir(), false, walk, std::make_shared<FileFilter>(kept));
     std::vector<File> found;
     mapFolder->findRecursiveFilesEndingWith(found, "tombpc.dat", false);
+    searchStop = walk->stopped();
     if (found.size() > inputLimits::menuScripts) {
         Log::get(LOG_ERROR) << "Menu: " << found.size() << " scripts found below \""
                             << RunTime::getPakDir() << "\", past the " << inputLimits::menuScripts
@@ -84,34 +91,40 @@ void Menu::findScripts(PictureBudget& pictureCost) {
     }
 
     MemoryBudget scriptBytes(inputLimits::menuScriptBytes);
-    for (File& file : found) {
-        std::string path = file.getPath();
-        scripts.emplace_back();
-        images.push_back(-1);
-        paths.emplace_back(convertPathDelimiter(removeLastPathElement(path)), false, walk);
+    for (File& file : found)
+        addScript(file, pictureCost, scriptBytes);
+}
 
-        if (scripts.back().load(path, &scriptBytes) != 0) {
-            Log::get(LOG_ERROR) << "Invalid Script: \"" << path << "\"!" << '\n';
-            scripts.pop_back();
-            images.pop_back();
-            paths.pop_back();
-            continue;
-        }
-
-        std::vector<File> pictures;
-        for (const char* ending : {".pcx", ".bmp", ".png", ".tga", ".jpg"})
-            paths.back().findRecursiveFilesEndingWith(pictures, ending, false);
-        if (!pictures.empty()) {
-            int k = randomInteger(static_cast<int>(pictures.size()) - 1, 0);
-            images.back() =
-                TextureManager::loadImage(pictures.at(static_cast<unsigned long>(k)).getPath(),
-                                          TextureStorage::SYSTEM, -1, &pictureCost);
-        }
+void Menu::addScript(File& file, PictureBudget& pictureCost, MemoryBudget& scriptBytes) {
+    std::string path = file.getPath();
+    scripts.emplace_back();
+    if (scripts.back().load(path, &scriptBytes) != 0) {
+        Log::get(LOG_ERROR) << "Invalid Script: \"" << path << "\"!" << '\n';
+        scripts.pop_back();
+        return;
     }
+    images.push_back(-1);
+    paths.push_back(convertPathDelimiter(removeLastPathElement(path)));
+
+    Folder* tree = mapFolder->listedFolder(Folder(paths.back()).getPath());
+    std::vector<File> pictures;
+    if (tree != nullptr)
+        pictures = TextureManager::findPictures(*tree);
+    if (!pictures.empty()) {
+        int k = randomInteger(static_cast<int>(pictures.size()) - 1, 0);
+        images.back() =
+            TextureManager::loadImage(pictures.at(static_cast<unsigned long>(k)).getPath(),
+                                      TextureStorage::SYSTEM, -1, &pictureCost);
+    }
+}
+
+size_t Menu::scriptCount() {
+    return scripts.size();
 }
 
 void Menu::shutdown() {
     measuredLists.clear();
+    searchStop.clear();
     delete mapFolder;
     mapFolder = nullptr;
     scripts.clear();
@@ -139,7 +152,11 @@ std::string Menu::findLevelFile(Folder& folder, const std::string& levelFilename
 void Menu::playLevel(unsigned long script, const std::string& levelFilename) {
     OwnCatchScope ownCatch;
     try {
-        std::string path = findLevelFile(paths.at(script), levelFilename);
+        // A walk of the script's folder of its own, keeping that file alone.
+        std::vector<std::string> name{getLastPathElement(levelFilename)};
+        Folder folder(paths.at(script), false, std::make_shared<FolderWalk>(),
+                      std::make_shared<FileFilter>(std::vector<std::string>{}, name));
+        std::string path = findLevelFile(folder, levelFilename);
         if (path.empty()) {
             Log::get(LOG_ERROR) << "Could not find level \"" << getLastPathElement(levelFilename)
                                 << "\"!" << '\n';
@@ -330,7 +347,9 @@ void Menu::display() {
     ImGui::Separator();
     displayScripts();
 
-    if (scripts.empty()) {
+    if (!searchStop.empty()) {
+        ImGui::TextWrapped("%s", searchNote().c_str());
+    } else if (scripts.empty()) {
         ImGui::TextWrapped("Quillmoors built-in TombRaider-Script detection mechanism could not "
                            "find any suitable TR2/TR3 script files (called \"TOMBPC.DAT\") in "
                            "your PAK folder \"%s\"! Use the \"Select Level File\" Button to load "
@@ -339,6 +358,20 @@ void Menu::display() {
     }
 
     ImGui::End();
+}
+
+// Where the search for scripts passed folders over: scripts there are not
+// listed, and none found is no proof that there are none.
+std::string Menu::searchNote() {
+    std::string note = "The search for TR2/TR3 script files (called \"TOMBPC.DAT\") in your PAK "
+                       "folder \"" +
+                       RunTime::getPakDir() + "\" stopped at the folder \"" + searchStop +
+                       "\", past what one search reads (the log says which figure): a script "
+                       "in or past it is not listed.";
+    if (scripts.empty())
+        note += " Use the \"Select Level File\" Button to load a single level without starting "
+                "the entire game.";
+    return note;
 }
 
 // One row of three columns per script: picture, details, notes.

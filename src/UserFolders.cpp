@@ -101,8 +101,9 @@ void prepareUserFolders() {
     }
 }
 
-int loadSplashPicture(const std::vector<std::string>& shippedFolders, PictureBudget* shared) {
-    if (TextureManager::initializeSplash(shared) == 0)
+int loadSplashPicture(const std::vector<std::string>& shippedFolders, PictureBudget* shared,
+                      std::shared_ptr<FolderWalk> walk) {
+    if (TextureManager::initializeSplash(shared, std::move(walk)) == 0)
         return 0;
     for (const std::string& folder : shippedFolders) {
         std::string shipped = folder + "/" + splashName;

@@ -53,21 +53,29 @@ bool Dialog::openFolder(const std::string& folder) {
         return false;
     }
 
-    // A listing reads what a folder walk may: a folder of millions of entries
-    // would take the frame it opens in and every frame drawn after it.
+    // A listing reads and keeps what a folder walk takes of one folder: a
+    // folder of millions of entries would take the frame it opens in, and
+    // what it keeps every frame drawn after it.
     std::vector<std::string> newFolders, newFiles;
     FolderWalk walk;
+    FolderWalk::Share share = walk.shareOf(path.string());
     for (fs::directory_iterator end; it != end; it.increment(ec)) {
-        if (ec || !walk.takeEntry(path.string(), it->path().native().size()))
+        if (ec || !share.read())
             break;
         std::string name = it->path().filename().string();
         if (name.empty() || (name[0] == '.'))
             continue;
         std::error_code typeError;
+        std::vector<std::string>* list = nullptr;
         if (it->is_directory(typeError))
-            newFolders.push_back(name);
+            list = &newFolders;
         else if (it->is_regular_file(typeError) && matchesFilter(name, filter))
-            newFiles.push_back(name);
+            list = &newFiles;
+        if (list == nullptr)
+            continue;
+        if (!share.keep(it->path().native().size()))
+            break;
+        list->push_back(name);
     }
     std::sort(newFolders.begin(), newFolders.end());
     std::sort(newFiles.begin(), newFiles.end());

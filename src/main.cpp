@@ -60,6 +60,9 @@ int configure() {
 // The pictures the start loads from the pak folder, the splash and the
 // menu's title pictures, cost together what one picture at its figures does.
 PictureBudget startPictures;
+// Their searches of the pak folder read and keep one walk together, so a
+// start costs one walk at its figures and names a folder it stops in once.
+std::shared_ptr<FolderWalk> startWalk;
 
 // The window and its GL context are made by the driver, which cannot be
 // unwound: with no memory reserve left a refusal there ends the program.
@@ -69,11 +72,14 @@ int openWindow() {
 }
 
 int loadSplash() {
-    return loadSplashPicture(shippedDataFolders(), &startPictures);
+    startWalk = std::make_shared<FolderWalk>();
+    return loadSplashPicture(shippedDataFolders(), &startPictures, startWalk);
 }
 
 int startMenu() {
-    return Menu::initialize(&startPictures);
+    int result = Menu::initialize(&startPictures, startWalk);
+    startWalk.reset();
+    return result;
 }
 
 int announceStart() {

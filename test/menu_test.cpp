@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 
 #include "Menu.h"
 #include "RunTime.h"
+#include "TextureManager.h"
 #include "config.h"
 #include "imgui.h"
 #include "imgui_internal.h"
@@ -249,6 +252,113 @@ TEST_F(MenuPage, FindsScriptsAsDeepAsAWalkGoes) {
                   depth > inputLimits::folderDepth)
             << cap.text();
     }
+}
+
+// Two games beside a folder that sorts before them and would take the whole
+// walk if one folder could (many files, a deep tree; a stand-in at small
+// figures) or that loops: both games are listed. Where the walk passed
+// something over, the page says where the search stopped.
+TEST_F(MenuPage, ListsEveryGameWhateverElseThePakFolderHolds) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& aaa)> fill;
+        uint64_t reads; // the walk's figure
+        bool stops;
+    };
+    const Case cases[] = {
+        {"many files",
+         [](const std::string& aaa) {
+             for (int i = 0; i < 200; i++)
+                 touch(aaa + "/" + std::to_string(i) + ".bin");
+         },
+         64, true},
+        {"a deep tree",
+         [](const std::string& aaa) {
+             std::string folder = aaa;
+             for (unsigned int i = 0; i < inputLimits::folderDepth + 10; i++, folder += "/d")
+                 touch(folder + "/x.bin");
+         },
+         inputLimits::folderEntriesRead, true},
+        {"a link loop",
+         [](const std::string& aaa) {
+             std::filesystem::create_directories(aaa + "/d");
+             for (const char* link : {"self", "d/up", "d/top"})
+                 ASSERT_EQ(0, symlink(link[0] == 's'   ? "."
+                                      : link[2] == 'u' ? ".."
+                                                       : "../..",
+                                      (aaa + "/" + link).c_str()));
+         },
+         inputLimits::folderEntriesRead, false},
+    };
+    for (const Case& c : cases) {
+        std::string dir = tempDir(std::string("menu-beside-") + c.name);
+        c.fill(dir + "/aaa");
+        for (const char* game : {"zz_tr2", "zz_tr3/data"}) {
+            ScriptWriter w = ScriptWriter::withLevels({{"Level", "LEVEL.TR2"}});
+            w.description = std::string("Game ") + game;
+            std::filesystem::create_directories(dir + "/" + game);
+            ASSERT_TRUE(w.writeFile(dir + "/" + game + "/TOMBPC.DAT"));
+        }
+        RunTime::setPakDir(dir);
+        FolderFigures figures;
+        figures.reads = c.reads;
+        LogCapture cap;
+        ASSERT_EQ(0, Menu::initialize(nullptr, std::make_shared<FolderWalk>(figures)));
+        std::string text = page();
+        for (const char* game : {"Description: Game zz_tr2", "Description: Game zz_tr3/data"})
+            EXPECT_NE(std::string::npos, text.find(game)) << c.name << ": " << game << "\n" << text;
+        EXPECT_EQ(std::string::npos, text.find("could not find any suitable")) << c.name;
+        EXPECT_EQ(text.find("stopped at the folder \"" + dir + "/aaa/") != std::string::npos,
+                  c.stops)
+            << c.name << "\n"
+            << text;
+        EXPECT_EQ(cap.entries(LOG_ERROR).size(), c.stops ? 1u : 0u) << c.name << "\n" << cap.text();
+    }
+}
+
+// A search that stopped says so, never that there are no scripts; after the
+// splash's search on the same walk stopped in the same folder, the menu's
+// names it on the page and not again in the log.
+TEST_F(MenuPage, StoppedSearchSaysWhereItStopped) {
+    std::string dir = tempDir("menu-stopped");
+    for (int i = 0; i < 100; i++)
+        touch(dir + "/aaa/" + std::to_string(i) + ".png");
+    std::filesystem::create_directories(dir + "/zz");
+    ASSERT_TRUE(
+        ScriptWriter::withLevels({{"Level", "LEVEL.TR2"}}).writeFile(dir + "/zz/TOMBPC.DAT"));
+    RunTime::setPakDir(dir);
+    const std::string stopped = "The search for TR2/TR3 script files (called \"TOMBPC.DAT\") in "
+                                "your PAK folder \"" +
+                                dir + "\" stopped at the folder \"";
+    const std::string past = "\", past what one search reads (the log says which figure): a "
+                             "script in or past it is not listed.";
+    const std::string button = " Use the \"Select Level File\" Button to load a single level "
+                               "without starting the entire game.";
+
+    FolderFigures figures;
+    figures.kept = 1; // the pak folder keeps "aaa" alone
+    {
+        LogCapture cap;
+        ASSERT_EQ(0, Menu::initialize(nullptr, std::make_shared<FolderWalk>(figures)));
+        std::string text = page();
+        EXPECT_NE(std::string::npos, text.find(stopped + dir + "/" + past + button)) << text;
+        EXPECT_EQ(std::string::npos, text.find("could not find any suitable")) << text;
+        EXPECT_EQ(cap.entries(LOG_ERROR).size(), 1u) << cap.text();
+    }
+
+    figures = FolderFigures();
+    figures.reads = 64;
+    auto walk = std::make_shared<FolderWalk>(figures);
+    LogCapture cap;
+    Folder splash(dir, false, walk, std::make_shared<FileFilter>(TextureManager::pictureEndings()));
+    EXPECT_FALSE(TextureManager::findPictures(splash).empty());
+    EXPECT_EQ(cap.entries(LOG_ERROR).size(), 1u) << cap.text();
+    ASSERT_EQ(0, Menu::initialize(nullptr, walk));
+    std::string text = page();
+    EXPECT_NE(std::string::npos, text.find(stopped + dir + "/aaa/" + past)) << text;
+    EXPECT_EQ(std::string::npos, text.find(button)) << text;
+    EXPECT_NE(std::string::npos, text.find("1 Levels")) << text;
+    EXPECT_EQ(cap.entries(LOG_ERROR).size(), 1u) << cap.text();
 }
 
 TEST_F(MenuPage, WithoutScriptsNamesThePakFolder) {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -34,7 +36,15 @@ protected:
         std::string command = "rm -rf '" + root + "'";
         EXPECT_EQ(std::system(command.c_str()), 0);
     }
-    void file(const std::string& relative) { std::ofstream(root + "/" + relative) << "x"; }
+
+public:
+    // Makes the folders on its way.
+    void file(const std::string& relative) {
+        size_t slash = relative.rfind('/');
+        if (slash != std::string::npos)
+            std::filesystem::create_directories(root + "/" + relative.substr(0, slash));
+        std::ofstream(root + "/" + relative) << "x";
+    }
     void dir(const std::string& relative) {
         ASSERT_EQ(mkdir((root + "/" + relative).c_str(), 0700), 0);
     }
@@ -152,45 +162,148 @@ TEST_F(FolderTest, LinksAreFilesAndNotFollowed) {
     EXPECT_EQ(folder.countRecursiveFiles(), 4u);
 }
 
-// The entries one walk reads, all its folders together, and other trees given
-// the same walk: past them the rest is passed over, with one line. The figure
-// is too large to reach here, so the walk is given a small one.
-TEST_F(FolderTest, WalkReadsAtMostItsEntries) {
-    for (const char* f : {"a", "b", "c"})
+// A search keeps only the files it looks for (and the folders to walk):
+// what it reads and drops costs the walk a read and nothing it keeps.
+TEST_F(FolderTest, SearchKeepsOnlyWhatItLooksFor) {
+    for (const char* f : {"a.dat", "b.txt", "C.DAT", "s/d.dat", "s/e.txt", "s/Named.bin"})
         file(f);
-    dir("s");
-    file("s/d");
-    file("s/e");
-    // The paths of the four entries on top and of the two in "s".
-    const uint64_t top = 4 * (root.size() + 2), all = top + 2 * (root.size() + 4);
-    const struct {
-        uint64_t entries, bytes;
-        unsigned long files; // of the 5, listed
-        std::string line;    // the figure past which it stops, if any
-    } cases[] = {
-        {6, all, 5, ""},
-        {5, all, 4, "5 entries"},
-        {4, all, 3, "4 entries"},
-        {6, all - 1, 4, std::to_string(all - 1) + " bytes of paths"},
-        {6, top, 3, std::to_string(top) + " bytes of paths"},
+    dir("t");
+    // The top keeps 4 of its 5 entries, half of 8; "s" 2 of its 3, half of
+    // what is left.
+    FolderFigures figures;
+    figures.kept = 8;
+    LogCapture cap;
+    auto walk = std::make_shared<FolderWalk>(figures);
+    Folder folder(root, false, walk,
+                  std::make_shared<FileFilter>(std::vector<std::string>{".DAT"},
+                                               std::vector<std::string>{"named.BIN"}));
+    std::vector<File> found;
+    folder.findRecursiveFilesEndingWith(found, "", false);
+    EXPECT_EQ(paths(found), (std::vector<std::string>{root + "/C.DAT", root + "/a.dat",
+                                                      root + "/s/Named.bin", root + "/s/d.dat"}));
+    EXPECT_EQ(cap.size(), 0u) << cap.text();
+    EXPECT_TRUE(walk->stopped().empty());
+}
+
+// One folder takes at most half of what the walk has left of each figure, and
+// a tree is listed level by level: a huge or deep folder that sorts first
+// leaves the rest of the walk for the folders beside it. Each case puts one
+// such folder, "aaa", beside a game's folder "zz" at a small figure; without
+// shares and level order, "aaa" would take the whole walk.
+TEST_F(FolderTest, NoFolderTakesWhatTheOthersNeed) {
+    struct Case {
+        const char* name;
+        FolderFigures figures;
+        std::function<void(FolderTest&)> fill; // "aaa"
+        std::string line;                      // past what the walk stopped
     };
-    for (const auto& c : cases) {
+    auto manyFiles = [](const char* format) {
+        return [format](FolderTest& t) {
+            for (int i = 0; i < 100; i++) {
+                char name[64];
+                std::snprintf(name, sizeof(name), format, i);
+                t.file(std::string("aaa/") + name);
+            }
+        };
+    };
+    const std::string longName(100, 'n');
+    auto longNames = [longName](FolderTest& t) {
+        for (int i = 0; i < 100; i++)
+            t.file("aaa/" + longName + std::to_string(i) + ".tombpc.dat");
+    };
+    auto deep = [](FolderTest& t) {
+        std::string folder = "aaa";
+        for (int i = 0; i < 40; i++) {
+            t.file(folder + "/x.tombpc.dat");
+            folder += "/d";
+            t.dir(folder);
+        }
+    };
+    const std::string share = "\" is past its share of the ";
+    const std::string rest = ": the rest are passed over!";
+    const Case cases[] = {
+        {"files read",
+         {64, 1000, 1 << 20, 64},
+         manyFiles("%03d.bin"),
+         share + "64 entries a folder walk reads" + rest},
+        {"files kept",
+         {1000, 64, 1 << 20, 64},
+         manyFiles("%03d.tombpc.dat"),
+         share + "64 entries a folder walk keeps" + rest},
+        {"path bytes kept",
+         {1000, 1000, 4096, 64},
+         longNames,
+         share + "4096 bytes of paths a folder walk keeps" + rest},
+        // Depth first, the chain would be read to its end before "zz".
+        {"a deep tree",
+         {64, 1000, 1 << 20, 64},
+         deep,
+         share + "64 entries a folder walk reads" + rest},
+    };
+    for (const Case& c : cases) {
+        dir("aaa");
+        c.fill(*this);
+        dir("zz");
+        file("zz/TOMBPC.DAT");
         LogCapture cap;
-        auto walk = std::make_shared<FolderWalk>(c.entries, c.bytes);
-        Folder folder(root, false, walk);
-        // The top folder's four entries come first: what is left of the
-        // figures is read in "s".
-        EXPECT_EQ(folder.countRecursiveFiles(), c.files) << c.entries << " " << c.bytes;
-        EXPECT_EQ(cap.size(), c.line.empty() ? 0u : 1u) << cap.text();
-        EXPECT_EQ(cap.containsExact("Folder \"" + root + "/s/\" is past the " + c.line +
-                                    " a folder walk reads: the rest are passed over!"),
-                  !c.line.empty())
-            << cap.text();
-        Folder again(root, false, walk);
-        EXPECT_EQ(again.countRecursiveFiles(), 0u) << "nothing left to read";
-        EXPECT_EQ(cap.size(), 1u) << "one line a walk\n" << cap.text();
+        auto walk = std::make_shared<FolderWalk>(c.figures);
+        auto scripts = std::make_shared<FileFilter>(std::vector<std::string>{"tombpc.dat"});
+        Folder folder(root, false, walk, scripts);
+        std::vector<File> found;
+        folder.findRecursiveFilesEndingWith(found, "tombpc.dat");
+        EXPECT_FALSE(found.empty()) << c.name;
+        if (!found.empty()) {
+            EXPECT_EQ(found.back().getPath(), root + "/zz/TOMBPC.DAT") << c.name;
+        }
+        ASSERT_EQ(cap.size(), 1u) << c.name << "\n" << cap.text();
+        const std::string line = cap.entries()[0].text;
+        EXPECT_EQ(line.rfind("Folder \"" + root + "/aaa/", 0), 0u) << c.name << "\n" << line;
+        EXPECT_NE(line.find(c.line), std::string::npos) << c.name << "\n" << line;
+        EXPECT_EQ(line, "Folder \"" + walk->stopped() + c.line) << c.name;
+        TearDown();
+        SetUp();
     }
-    EXPECT_EQ(Folder(root).countRecursiveFiles(), 5u) << "a walk of its own";
+}
+
+// Searches on one walk, as the splash's and the menu's at start-up: each
+// names where it stopped, and a folder is logged once.
+TEST_F(FolderTest, SearchesOfOneWalkLogAFolderOnce) {
+    for (int i = 0; i < 100; i++)
+        file("aaa/" + std::to_string(i) + ".png");
+    file("zz/TOMBPC.DAT");
+    FolderFigures figures;
+    figures.reads = 64;
+    auto walk = std::make_shared<FolderWalk>(figures);
+    LogCapture cap;
+    const std::vector<std::string> endings[] = {{".png"}, {"tombpc.dat"}};
+    for (const auto& ending : endings) {
+        walk->beginSearch();
+        Folder folder(root, false, walk, std::make_shared<FileFilter>(ending));
+        std::vector<File> found;
+        folder.findRecursiveFilesEndingWith(found, ending[0]);
+        EXPECT_FALSE(found.empty()) << ending[0];
+        EXPECT_EQ(walk->stopped(), root + "/aaa/") << ending[0];
+    }
+    EXPECT_EQ(cap.size(), 1u) << cap.text();
+}
+
+// A walk that has nothing left opens no more folders: each is where it
+// stopped, and a search on it logs that once.
+TEST_F(FolderTest, WalkWithNothingLeftOpensNothing) {
+    file("a/x");
+    file("b/y");
+    FolderFigures figures;
+    figures.kept = 1; // the top keeps "a", then nothing is left
+    LogCapture cap;
+    auto walk = std::make_shared<FolderWalk>(figures);
+    Folder folder(root, false, walk);
+    EXPECT_EQ(folder.countRecursiveFiles(), 0u);
+    EXPECT_EQ(walk->stopped(), root + "/");
+    ASSERT_EQ(cap.size(), 1u) << cap.text();
+    EXPECT_EQ(cap.entries()[0].text, "Folder \"" + root +
+                                         "/\" is past its share of the 1 entries a folder walk "
+                                         "keeps: the rest are passed over!");
+    EXPECT_EQ(Folder(root).countRecursiveFiles(), 2u) << "a walk of its own";
 }
 
 // A walk lists the files of folders inputLimits::folderDepth below where it

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "utils/inputLimits.h"
@@ -23,43 +24,94 @@ private:
     std::string path;
 };
 
-// What one walk over a folder tree may read: the folder it starts from and
-// every folder below it share one, and so may several trees searched together.
-// Past a figure the walk logs one line (the first time) and passes over the
-// rest; a tree whose folders are listed once each, links never followed,
-// ends.
-class FolderWalk {
+// What a tree keeps of the files its walk reads: those whose lower-cased name
+// ends with one of `endings` or is one of `names`; every file when both are
+// empty. Folders are always kept, to be walked.
+class FileFilter {
 public:
-    explicit FolderWalk(uint64_t entries = inputLimits::folderEntries,
-                        uint64_t pathBytes = inputLimits::folderPathBytes,
-                        unsigned int depth = inputLimits::folderDepth)
-        : entriesLeft(entries), bytesLeft(pathBytes), entryFigure(entries), byteFigure(pathBytes),
-          depthFigure(depth) {}
+    FileFilter() = default;
+    FileFilter(std::vector<std::string> endings, std::vector<std::string> names = {});
 
-    // Takes one entry about to be read in `folder`, its path `pathBytes`
-    // long: false once the walk has read all it may, and ever after.
-    bool takeEntry(const std::string& folder, uint64_t pathBytes);
-    // Whether the `found` folders inside `folder`, itself `depth` folders
-    // below where the walk started, are walked too.
-    bool goesBelow(unsigned int depth, const std::string& folder, size_t found);
+    // `name` as the listing gives it, any case.
+    bool keeps(const char* name) const;
 
 private:
-    uint64_t entriesLeft;
-    uint64_t bytesLeft;
-    const uint64_t entryFigure;
-    const uint64_t byteFigure;
-    const unsigned int depthFigure;
-    bool ended = false; // past a figure of what it reads: it reads no more
-    bool depthLogged = false;
+    std::vector<std::string> endings;
+    std::unordered_set<std::string> names;
+    mutable std::string lowered; // reused, so a dropped entry allocates nothing
+};
+
+// What one walk over folder trees may read and keep: the folder it starts
+// from and every folder below it share one, and so may several trees
+// searched together. One folder takes at most half of what the walk has left
+// of each figure; past its share the rest of it is passed over. A search's
+// first such place is logged in one line (unless the walk logged that folder
+// before) and named by stopped(); a tree whose folders are listed once each,
+// links never followed, ends.
+struct FolderFigures {
+    uint64_t reads = inputLimits::folderEntriesRead;
+    uint64_t kept = inputLimits::folderEntriesKept;
+    uint64_t pathBytes = inputLimits::folderPathBytes;
+    unsigned int depth = inputLimits::folderDepth;
+};
+
+class FolderWalk {
+public:
+    explicit FolderWalk(FolderFigures figures = FolderFigures());
+
+    // What one folder, `folder`, may read and keep of the walk's figures.
+    class Share {
+    public:
+        // One more entry read; false past the share.
+        bool read();
+        // One more entry kept, its path `pathBytes` long; false past the share.
+        bool keep(uint64_t pathBytes);
+        // Whether anything is left to read at all.
+        bool any() const { return readsLeft > 0; }
+
+    private:
+        friend class FolderWalk;
+        Share(FolderWalk& walk, std::string folder);
+        bool past(const char* what, uint64_t figure);
+
+        FolderWalk& walk;
+        std::string folder;
+        uint64_t readsLeft, keptLeft, bytesLeft;
+    };
+    Share shareOf(const std::string& folder);
+
+    // Whether the folders inside a folder `depth` folders below where its
+    // tree starts are walked too.
+    bool walksBelow(unsigned int depth) const { return depth < figures.depth; }
+    // The `found` folders inside `folder`, that deep, are passed over.
+    void depthReached(unsigned int depth, const std::string& folder, size_t found);
+
+    // A new search begins on this walk (a new walk has begun one).
+    void beginSearch() { stop.clear(); }
+    // Where the current search first passed something over; empty when it
+    // passed over nothing.
+    const std::string& stopped() const { return stop; }
+
+private:
+    // `folder` passed over in part: the search's first stop, logged with
+    // `line` unless this walk logged that folder before.
+    void stoppedAt(const std::string& folder, const std::string& line);
+
+    uint64_t readsLeft, keptLeft, bytesLeft;
+    const FolderFigures figures;
+    std::string stop;
+    std::vector<std::string> logged; // one per search at most
 };
 
 // A read-only view of one directory. Its entries are listed once, on the first
 // call that needs them, sorted by path; nothing on disk is ever changed.
 class Folder {
 public:
-    // A walk of its own from here, or the one given, shared with other trees.
+    // A walk of its own from here, or the one given, shared with other trees;
+    // with `keep`, the tree keeps only the files it names (and its folders).
     Folder(std::string folder, bool listDotFiles = false);
-    Folder(std::string folder, bool listDotFiles, std::shared_ptr<FolderWalk> walk);
+    Folder(std::string folder, bool listDotFiles, std::shared_ptr<FolderWalk> walk,
+           std::shared_ptr<const FileFilter> keep = nullptr);
 
     std::string& getName() { return name; }
     std::string& getPath() { return path; }
@@ -69,6 +121,10 @@ public:
 
     unsigned long folderCount();
     Folder& getFolder(unsigned long i);
+
+    // The folder of this tree listed so far whose path is `path` (as
+    // normalised), or none.
+    Folder* listedFolder(const std::string& path);
 
     // A new, unlisted folder on the parent directory.
     Folder getParent();
@@ -81,6 +137,7 @@ public:
                              bool casesensitive = false);
 
     // Whole tree: own files first, then each sub-folder's tree, all sorted.
+    // The tree is listed level by level before any of these looks at it.
     unsigned long countRecursiveFiles();
     File& getRecursiveFile(unsigned long i);
     std::string getRecursiveFileName(unsigned long i);
@@ -90,17 +147,21 @@ public:
 
 private:
     void createFolderItems();
+    void listTree();
+    unsigned long countListedFiles();
     int readFolderItems(std::vector<std::string>& foundFiles,
                         std::vector<std::string>& foundFolders);
 
     std::string name;
     std::string path;
     bool itemsListed;
+    bool treeListed = false; // and every folder below it
     bool listDotFiles;
     std::vector<File> files;
     std::vector<Folder> folders;
     std::shared_ptr<FolderWalk> walk;
-    unsigned int depth = 0; // folders below the one the walk started from
+    std::shared_ptr<const FileFilter> keep; // none: every file
+    unsigned int depth = 0;                 // folders below the one the walk started from
 };
 
 #endif

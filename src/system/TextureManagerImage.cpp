@@ -357,11 +357,24 @@ int TextureManager::loadPCX(std::string filename, TextureStorage s, int slot, Pi
     return loadBufferSlot(image.get(), width, height, mode, bpp, s, slot, true);
 }
 
-int TextureManager::initializeSplash(PictureBudget* shared) {
-    Folder folder(RunTime::getPakDir());
+std::vector<std::string> TextureManager::pictureEndings() {
+    return {".pcx", ".bmp", ".png", ".tga", ".jpg"};
+}
+
+std::vector<File> TextureManager::findPictures(Folder& tree) {
     std::vector<File> files;
-    for (const char* ending : {".pcx", ".bmp", ".png", ".tga", ".jpg"})
-        folder.findRecursiveFilesEndingWith(files, ending);
+    for (const std::string& ending : pictureEndings())
+        tree.findRecursiveFilesEndingWith(files, ending);
+    return files;
+}
+
+int TextureManager::initializeSplash(PictureBudget* shared, std::shared_ptr<FolderWalk> walk) {
+    if (walk == nullptr)
+        walk = std::make_shared<FolderWalk>();
+    walk->beginSearch();
+    Folder folder(RunTime::getPakDir(), false, walk,
+                  std::make_shared<FileFilter>(pictureEndings()));
+    std::vector<File> files = findPictures(folder);
 
     std::string fallback = RunTime::getDataDir() + "/splash.tga";
 

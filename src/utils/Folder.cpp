@@ -35,41 +35,93 @@ File::File(std::string file) : path(file) {
     name = lowerAscii(lastElement(path));
 }
 
-bool FolderWalk::takeEntry(const std::string& folder, uint64_t pathBytes) {
-    if (ended)
-        return false;
-    if ((entriesLeft > 0) && (pathBytes <= bytesLeft)) {
-        entriesLeft--;
-        bytesLeft -= pathBytes;
+FileFilter::FileFilter(std::vector<std::string> endingsKept, std::vector<std::string> namesKept) {
+    for (std::string& ending : endingsKept)
+        endings.push_back(lowerAscii(ending));
+    for (std::string& name : namesKept)
+        names.insert(lowerAscii(name));
+}
+
+bool FileFilter::keeps(const char* name) const {
+    if (endings.empty() && names.empty())
         return true;
-    }
-    ended = true;
-    LogLevel& line = Log::get(LOG_ERROR) << "Folder \"" << folder << "\" is past the ";
-    if (entriesLeft == 0)
-        line << entryFigure << " entries";
-    else
-        line << byteFigure << " bytes of paths";
-    line << " a folder walk reads: the rest are passed over!" << '\n';
+    lowered.assign(name);
+    for (char& c : lowered)
+        if ((c >= 'A') && (c <= 'Z'))
+            c = static_cast<char>(c - 'A' + 'a');
+    if (names.count(lowered) > 0)
+        return true;
+    for (const std::string& ending : endings)
+        if (stringEndsWith(lowered, ending, true))
+            return true;
     return false;
 }
 
-bool FolderWalk::goesBelow(unsigned int depth, const std::string& folder, size_t found) {
-    if (depth < depthFigure)
-        return true;
-    if (!depthLogged) {
-        depthLogged = true;
-        Log::get(LOG_ERROR) << "Folder \"" << folder << "\" is " << depth
-                            << " folders deep, as deep as a folder walk goes: its folders ("
-                            << found << ") are passed over!" << '\n';
-    }
+FolderWalk::FolderWalk(FolderFigures figures)
+    : readsLeft(figures.reads), keptLeft(figures.kept), bytesLeft(figures.pathBytes),
+      figures(figures) {}
+
+// Half of what is left, the last one included.
+static uint64_t half(uint64_t left) {
+    return left - left / 2;
+}
+
+FolderWalk::Share::Share(FolderWalk& walk, std::string folder)
+    : walk(walk), folder(std::move(folder)), readsLeft(half(walk.readsLeft)),
+      keptLeft(half(walk.keptLeft)), bytesLeft(half(walk.bytesLeft)) {}
+
+FolderWalk::Share FolderWalk::shareOf(const std::string& folder) {
+    return Share(*this, folder);
+}
+
+bool FolderWalk::Share::read() {
+    if (readsLeft == 0)
+        return past("entries a folder walk reads", walk.figures.reads);
+    readsLeft--;
+    walk.readsLeft--;
+    return true;
+}
+
+bool FolderWalk::Share::keep(uint64_t pathBytes) {
+    if (keptLeft == 0)
+        return past("entries a folder walk keeps", walk.figures.kept);
+    if (pathBytes > bytesLeft)
+        return past("bytes of paths a folder walk keeps", walk.figures.pathBytes);
+    keptLeft--;
+    walk.keptLeft--;
+    bytesLeft -= pathBytes;
+    walk.bytesLeft -= pathBytes;
+    return true;
+}
+
+bool FolderWalk::Share::past(const char* what, uint64_t figure) {
+    walk.stoppedAt(folder, "Folder \"" + folder + "\" is past its share of the " +
+                               std::to_string(figure) + " " + what + ": the rest are passed over!");
     return false;
+}
+
+void FolderWalk::depthReached(unsigned int depth, const std::string& folder, size_t found) {
+    stoppedAt(folder, "Folder \"" + folder + "\" is " + std::to_string(depth) +
+                          " folders deep, as deep as a folder walk goes: its folders (" +
+                          std::to_string(found) + ") are passed over!");
+}
+
+void FolderWalk::stoppedAt(const std::string& folder, const std::string& line) {
+    if (!stop.empty())
+        return;
+    stop = folder;
+    if (std::find(logged.begin(), logged.end(), folder) != logged.end())
+        return;
+    logged.push_back(folder);
+    Log::get(LOG_ERROR) << line << '\n';
 }
 
 Folder::Folder(std::string folder, bool listDotFiles)
     : Folder(std::move(folder), listDotFiles, std::make_shared<FolderWalk>()) {}
 
-Folder::Folder(std::string folder, bool listDotFiles, std::shared_ptr<FolderWalk> walk)
-    : itemsListed(false), listDotFiles(listDotFiles), walk(std::move(walk)) {
+Folder::Folder(std::string folder, bool listDotFiles, std::shared_ptr<FolderWalk> walk,
+               std::shared_ptr<const FileFilter> keep)
+    : itemsListed(false), listDotFiles(listDotFiles), walk(std::move(walk)), keep(std::move(keep)) {
     if (folder.empty() || (folder == ".")) {
         path = getCurrentWorkingDirectory();
     } else if ((folder[0] == '.') && ((folder[1] == '/') || (folder[1] == '\\'))) {
@@ -153,20 +205,6 @@ void Folder::createFolderItems() {
     if (readFolderItems(foundFiles, foundFolders) != 0)
         Log::get(LOG_ERROR) << "Could not open folder " << name << '\n';
 
-    if (!listDotFiles) {
-        auto isDotEntry = [](const std::string& s) {
-            std::string element = lastElement(s);
-            return !element.empty() && (element[0] == '.');
-        };
-        foundFiles.erase(std::remove_if(foundFiles.begin(), foundFiles.end(), isDotEntry),
-                         foundFiles.end());
-        foundFolders.erase(std::remove_if(foundFolders.begin(), foundFolders.end(), isDotEntry),
-                           foundFolders.end());
-    }
-
-    if (!foundFolders.empty() && !walk->goesBelow(depth, path, foundFolders.size()))
-        foundFolders.clear();
-
     // std::string compares bytes as unsigned values; case is not folded here.
     std::sort(foundFiles.begin(), foundFiles.end());
     std::sort(foundFolders.begin(), foundFolders.end());
@@ -174,32 +212,42 @@ void Folder::createFolderItems() {
     for (auto& f : foundFiles)
         files.emplace_back(f);
     for (auto& f : foundFolders) {
-        folders.emplace_back(f, listDotFiles, walk);
+        folders.emplace_back(f, listDotFiles, walk, keep);
         folders.back().depth = depth + 1;
     }
 
     itemsListed = true;
 }
 
+// Reads this folder's entries within its share of the walk and keeps the
+// files the tree keeps and the folders to walk; entries passed over are
+// dropped as they are read, so they cost no memory. A read error mid-listing
+// ends it, and so does the end of the share; what was kept so far stays.
 int Folder::readFolderItems(std::vector<std::string>& foundFiles,
                             std::vector<std::string>& foundFolders) {
+    FolderWalk::Share share = walk->shareOf(path);
+    if (!share.any()) {
+        share.read(); // names this folder as where the walk stopped
+        return 0;
+    }
     DIR* directory = opendir(path.c_str());
     if (directory == nullptr)
         return 1;
 
-    std::string prefix = path;
-    if (prefix.empty() || (prefix.back() != '/'))
-        prefix += '/';
-
-    // A read error mid-listing ends it, and so does the end of what the walk
-    // may read; what was read so far is kept.
+    size_t foldersBelow = 0; // found at the depth figure, not walked
+    const bool below = walk->walksBelow(depth);
+    std::string full = path;
     struct dirent* entry;
     while ((entry = readdir(directory)) != nullptr) {
-        if ((std::strcmp(entry->d_name, ".") == 0) || (std::strcmp(entry->d_name, "..") == 0))
+        const char* entryName = entry->d_name;
+        if ((std::strcmp(entryName, ".") == 0) || (std::strcmp(entryName, "..") == 0))
             continue;
-        std::string full = prefix + entry->d_name;
-        if (!walk->takeEntry(path, full.size()))
+        if (!share.read())
             break;
+        if (!listDotFiles && (entryName[0] == '.'))
+            continue;
+        full.resize(path.size());
+        full += entryName;
 
         bool isDirectory = (entry->d_type == DT_DIR);
         if (entry->d_type == DT_UNKNOWN) {
@@ -208,6 +256,14 @@ int Folder::readFolderItems(std::vector<std::string>& foundFiles,
             isDirectory = (lstat(full.c_str(), &info) == 0) && S_ISDIR(info.st_mode);
         }
 
+        if (isDirectory && !below) {
+            foldersBelow++;
+            continue;
+        }
+        if (!isDirectory && (keep != nullptr) && !keep->keeps(entryName))
+            continue;
+        if (!share.keep(full.size() + (isDirectory ? 1 : 0)))
+            break;
         if (isDirectory)
             foundFolders.push_back(full + "/");
         else
@@ -215,5 +271,7 @@ int Folder::readFolderItems(std::vector<std::string>& foundFiles,
     }
 
     closedir(directory);
+    if (foldersBelow > 0)
+        walk->depthReached(depth, path, foldersBelow);
     return 0;
 }

@@ -4,12 +4,45 @@
 #include "utils/strings.h"
 
 // Tree order: a folder's own files, then each sub-folder's tree, depth first.
+// The tree is listed level by level first, so what the walk may read goes to
+// the shallow folders before the deep ones, whatever their names.
+
+void Folder::listTree() {
+    if (treeListed)
+        return;
+    std::vector<Folder*> level{this};
+    while (!level.empty()) {
+        std::vector<Folder*> next;
+        for (Folder* folder : level) {
+            folder->createFolderItems();
+            folder->treeListed = true; // once this loop ends
+            // A listed folder's own list never changes again, so these stay.
+            for (Folder& below : folder->folders)
+                next.push_back(&below);
+        }
+        level.swap(next);
+    }
+}
+
+Folder* Folder::listedFolder(const std::string& wanted) {
+    if (wanted == path)
+        return this;
+    // Every path ends with '/', so only the folder on the way is a prefix.
+    for (Folder& folder : folders)
+        if (wanted.compare(0, folder.path.size(), folder.path) == 0)
+            return folder.listedFolder(wanted);
+    return nullptr;
+}
 
 unsigned long Folder::countRecursiveFiles() {
-    createFolderItems();
+    listTree();
+    return countListedFiles();
+}
+
+unsigned long Folder::countListedFiles() {
     unsigned long count = files.size();
     for (auto& folder : folders)
-        count += folder.countRecursiveFiles();
+        count += folder.countListedFiles();
     return count;
 }
 
@@ -43,6 +76,7 @@ std::string Folder::getRecursiveFileName(unsigned long i) {
 }
 
 void Folder::executeRemoveRecursiveFiles(std::function<bool(File& f)> func) {
+    listTree();
     executeRemoveFiles(func);
     for (auto& folder : folders)
         folder.executeRemoveRecursiveFiles(func);
@@ -50,6 +84,7 @@ void Folder::executeRemoveRecursiveFiles(std::function<bool(File& f)> func) {
 
 void Folder::findRecursiveFilesEndingWith(std::vector<File>& found, std::string ending,
                                           bool casesensitive) {
+    listTree();
     findFilesEndingWith(found, ending, casesensitive);
     for (auto& folder : folders)
         folder.findRecursiveFilesEndingWith(found, ending, casesensitive);
