@@ -439,7 +439,8 @@ CostlyEnd costlyEnd(int page) {
 // part only the last few of each kind run, the earlier ones counted in one
 // line; one that fails before it runs in its place. Either way the file ends
 // as running every line one by one ends, also where later lines fail, and a
-// `get` shows what the lines before it set.
+// `get` shows what the lines before it set; among lines passed over, where no
+// line has made the value it would show, it answers at the file's end.
 TEST_F(CommandFramework, ConfigurationEndsAsIfEveryLineHadRun) {
     QUILLMOOR_REQUIRE_GL();
     const std::string fonts = dir + "/fonts", empty = dir + "/empty";
@@ -540,6 +541,22 @@ TEST_F(CommandFramework, ConfigurationEndsAsIfEveryLineHadRun) {
          false,
          "\"set size\"",
          sizes},
+        {"gets among the sizes passed over",
+         joined({{sizesPast.front(), "get size"},
+                 std::vector<std::string>(sizesPast.begin() + 1, sizesPast.end()),
+                 {"get size"}}),
+         {std::to_string(100 + sizes) + " 100", std::to_string(100 + sizes) + " 100"},
+         false,
+         false,
+         "\"set size\"",
+         sizes},
+        {"a get among the fonts passed over",
+         {"set font $(datadir)/good.ttf", "get font", "set font $(datadir)/other.ttf"},
+         {fonts + "/other.ttf"},
+         true,
+         false,
+         "\"set font\"",
+         inputLimits::configFontLoads},
         {"full-screen switches past their figure",
          joined({switchesPast, repeated("set fullscreen 1", switches), {"get fullscreen"}}),
          {(switches % 2 == 0) ? "true" : "false"},

@@ -7,6 +7,7 @@
 #include <iomanip>
 #include <new>
 #include <sstream>
+#include <vector>
 
 #include "Log.h"
 #include "RunTime.h"
@@ -141,6 +142,10 @@ public:
         return (lines > passOver) && (lines - passOver <= figure);
     }
 
+    // Whether the lines counted so far were all passed over: the value they
+    // set is one that no line has made, and only the file's end shows it.
+    bool hidesValue() const { return (lines > 0) && (lines <= passOver); }
+
     void report(const std::string& file) const {
         unsigned long ran = std::min((lines > passOver) ? lines - passOver : 0, figure);
         unsigned long passed = lines - ran;
@@ -169,14 +174,16 @@ private:
 // of each runs.
 struct CostlyLine {
     SetCost cost;
+    const char* variable;
     const char* what;
     unsigned long figure;
 };
 const CostlyLine costlyLines[] = {
-    {SetCost::TrueTypeFont, "\"set font\"", inputLimits::configFontLoads},
-    {SetCost::BitmapFont, "\"set font\"", inputLimits::configFontLoads},
-    {SetCost::ScreenMode, "\"set fullscreen\"", inputLimits::configScreenModeSwitches},
-    {SetCost::WindowSize, "\"set size\"", inputLimits::configWindowSizes},
+    {SetCost::TrueTypeFont, "font", "\"set font\"", inputLimits::configFontLoads},
+    {SetCost::BitmapFont, "font", "\"set font\"", inputLimits::configFontLoads},
+    {SetCost::ScreenMode, "fullscreen", "\"set fullscreen\"",
+     inputLimits::configScreenModeSwitches},
+    {SetCost::WindowSize, "size", "\"set size\"", inputLimits::configWindowSizes},
 };
 constexpr size_t costlyKinds = sizeof(costlyLines) / sizeof(costlyLines[0]);
 
@@ -215,6 +222,23 @@ public:
             return false;
         size_t kind = (line == nullptr) ? costlyKinds : costlyKind(lineCost(*line));
         return (kind == costlyKinds) || costly[kind].admits();
+    }
+
+    // The variable a "get" line asks for while lines that set it are being
+    // passed over, or an empty string: such a line answers once the file has
+    // run, with the value the file ends with, since no line has made the
+    // value it would show where it stands.
+    std::string deferredGet(const std::string& line) const {
+        std::istringstream words(line);
+        std::string variable;
+        if (readCommandWord(words) != "get")
+            return "";
+        words >> variable;
+        for (size_t i = 0; i < costlyKinds; i++) {
+            if ((variable == costlyLines[i].variable) && costly[i].hidesValue())
+                return variable;
+        }
+        return "";
     }
 
     void report(const std::string& file) const {
@@ -316,6 +340,7 @@ int Command::runFile(const std::string& file) {
     }
     std::string line;
     unsigned long number = 0;
+    std::vector<std::string> deferredGets; // each a short variable name
     for (LineRead read; (read = readCommandLine(f.stream(), line, inputLimits::configLineBytes)) !=
                         LineRead::End;) {
         number++;
@@ -326,10 +351,14 @@ int Command::runFile(const std::string& file) {
             failures.line() << "Line " << number << " of \"" << configFile << "\" is longer than "
                             << inputLimits::configLineBytes << " bytes, not run!" << '\n';
             failures.again() << "Error Code: " << lineTooLong << '\n';
+        } else if (std::string variable = figures.deferredGet(line); !variable.empty()) {
+            deferredGets.push_back(variable);
         } else {
             runFileLine(line, failures);
         }
     }
+    for (const std::string& variable : deferredGets)
+        runFileLine("get " + variable, failures);
     failures.close();
     figures.report(configFile);
     return 0;
