@@ -560,10 +560,8 @@ std::vector<FirstOpening> firstOpenings() {
     };
 }
 
-// What a trial left: empty when it went as it should, else what did not.
-std::string openWithOneRefusal(const FirstOpening& opening, const std::string& level,
-                               unsigned long n, unsigned long* total) {
-    QuietStdout quiet;
+// A trial's start: a fresh GUI, the reserve held, `opening` prepared.
+void prepareOpening(const FirstOpening& opening, const std::string& level) {
     hideLayers();
     freshProgramGui();
     retakeMemoryReserve();
@@ -575,10 +573,14 @@ std::string openWithOneRefusal(const FirstOpening& opening, const std::string& l
             Game::destroy();
     }
     opening.prepare();
-    LogCapture log;
+}
+
+// The two frames that open it, `run` allocations in a row refused from the
+// nth on; returns the allocations they made.
+unsigned long openRefusing(unsigned long n, unsigned long run) {
     calls = 0;
     failFrom = n;
-    failRun = 1;
+    failRun = run;
     refusing = Refusing::Everywhere;
     counting = true;
     turn();
@@ -586,9 +588,19 @@ std::string openWithOneRefusal(const FirstOpening& opening, const std::string& l
     counting = false;
     refusing = Refusing::OwnCatches;
     failRun = ~0UL;
+    return calls;
+}
+
+// What a trial left: empty when it went as it should, else what did not.
+std::string openWithOneRefusal(const FirstOpening& opening, const std::string& level,
+                               unsigned long n, unsigned long* total) {
+    QuietStdout quiet;
+    prepareOpening(opening, level);
+    LogCapture log;
+    unsigned long made = openRefusing(n, 1);
     if (total != nullptr)
-        *total = calls;
-    bool refused = calls > n;
+        *total = made;
+    bool refused = made > n;
     turn();
     const ImGuiContext& g = *GImGui;
     const char* line = opening.level ? reserveServedLevelLine : reserveServedLine;
@@ -648,9 +660,64 @@ TEST(AllocationFailure, OneRefusalInAFrameIsServedByTheReserve) {
     removeMemoryReserve();
 }
 
-// How a child that made refusals in the driver ends, besides the program's
-// own end for want of memory.
-const int childServed = 0, childNoRefusal = 10, childNotServed = 11;
+// How a child that made refusals ends, besides the program's own end for
+// want of memory.
+const int childServed = 0, childNoRefusal = 10, childNotServed = 11, childWentOn = 12;
+
+const char* const outOfMemoryEndLine =
+    "Out of memory where nothing may stop for it, and no reserve is left: Quillmoor ends!";
+
+// In the child: a run of refusals, more than the reserve serves, from the nth
+// allocation of the frames that open `opening`. Where the run reaches the GUI
+// library or the driver the program ends with its one line; where our own
+// catches take what the reserve leaves, they fail alone and the frames go on.
+[[noreturn]] void openWithARun(const FirstOpening& opening, const std::string& level,
+                               unsigned long n) {
+    dup2(2, 1);
+    prepareOpening(opening, level);
+    openRefusing(n, 16);
+    afterMemoryShortage();
+    turn();
+    bool drew = GImGui->FrameCountRendered == GImGui->FrameCount;
+    std::fputs(drew ? "the frames went on\n" : "the frames stopped\n", stderr);
+    _exit(drew ? childWentOn : childNotServed);
+}
+
+// A run of refusals at points spread over the frames that open a window, a
+// viewer, a popup, the file dialog or the console for the first time: the
+// program ends with one line and its own status, or the frames go on; never
+// an unwinding through the GUI library or the driver, a signal, an assertion
+// or a hang.
+TEST(AllocationFailure, ARunOfRefusalsInAFrameEndsTheProgramOrFailsAlone) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QUILLMOOR_REQUIRE_GL();
+    showGuiOverLevel();
+    if (HasFatalFailure())
+        return;
+    const std::string level = writeTestLevel(smallLevel(LevelGame::TR2), "small.tr2");
+    installMemoryReserve(testReserveBytes);
+    ASSERT_EQ(Window::setSize(glm::ivec2(640, 480)), 0);
+    NoPixels noPixels;
+    auto endedOrWentOn = [](int status) {
+        return WIFEXITED(status) && ((WEXITSTATUS(status) == outOfMemoryExitStatus) ||
+                                     (WEXITSTATUS(status) == childWentOn));
+    };
+    const std::string ended = "(" + std::string(outOfMemoryEndLine) + "|the frames went on)";
+    for (const FirstOpening& opening : firstOpenings()) {
+        unsigned long total = 0;
+        ASSERT_EQ(openWithOneRefusal(opening, level, ~0UL, &total), "") << opening.name;
+        // A fixed count of points, so that every child finds its own.
+        const unsigned long points = 3;
+        for (unsigned long k = 0; k < points; k++) {
+            unsigned long n = total * k / points;
+            EXPECT_EXIT(openWithARun(opening, level, n), endedOrWentOn, ended)
+                << opening.name << ", refusals from allocation " << n << " of " << total;
+        }
+    }
+    hideLayers();
+    Window::setSize(glm::ivec2(160, 120));
+    removeMemoryReserve();
+}
 
 // The GL driver's own work as the program does it: in a fresh process each
 // uploads or compiles for the first time.
@@ -714,8 +781,7 @@ TEST(AllocationFailure, RefusalsInsideTheDriverNeverUnwindIt) {
              return true;
          }},
     };
-    const std::string endLine = "Out of memory where nothing may stop for it, and no reserve is "
-                                "left: Quillmoor ends!";
+    const std::string endLine = outOfMemoryEndLine;
     for (const DriverWork& work : works) {
         for (unsigned long n : {0UL, 200UL}) {
             auto served = [n](int status) {
