@@ -622,15 +622,13 @@ std::string openWithOneRefusal(const FirstOpening& opening, const std::string& l
     return "";
 }
 
-// One refused allocation anywhere in a frame that opens a window, a viewer,
-// a popup, the file dialog or the console for the first time (the GUI library
-// building it, our own code, the driver drawing it): the reserve serves it,
-// the frame completes, one line says so, the level is let go, the reserve is
-// taken again and the frames go on.
-TEST(AllocationFailure, OneRefusalInAFrameIsServedByTheReserve) {
-    QUILLMOOR_REQUIRE_GL();
+// Runs `trials` on each first opening, in the program's GUI over a small
+// level with the reserve installed, once a run of the opening with memory to
+// spare has counted its allocations (`total`).
+void overFirstOpenings(const std::function<void(const FirstOpening&, const std::string& level,
+                                                unsigned long total)>& trials) {
     showGuiOverLevel();
-    if (HasFatalFailure())
+    if (::testing::Test::HasFatalFailure())
         return;
     const std::string level = writeTestLevel(smallLevel(LevelGame::TR2), "small.tr2");
     installMemoryReserve(testReserveBytes);
@@ -639,25 +637,37 @@ TEST(AllocationFailure, OneRefusalInAFrameIsServedByTheReserve) {
     NoPixels noPixels;
     for (const FirstOpening& opening : firstOpenings()) {
         unsigned long total = 0;
-        std::string reference = openWithOneRefusal(opening, level, ~0UL, &total);
-        ASSERT_EQ(reference, "") << opening.name;
+        ASSERT_EQ(openWithOneRefusal(opening, level, ~0UL, &total), "") << opening.name;
         ASSERT_GT(total, 0UL) << opening.name;
-        std::vector<std::string> failures;
-        // Points spread over the whole frame: each trial loads the level anew.
-        const unsigned long trials = 40;
-        const unsigned long step = std::max(1UL, total / trials);
-        for (unsigned long n = 0; n < total; n += step) {
-            std::string failure = openWithOneRefusal(opening, level, n, nullptr);
-            if (!failure.empty() && (failures.size() < 10))
-                failures.push_back("allocation " + std::to_string(n) + " of " +
-                                   std::to_string(total) + ": " + failure);
-        }
-        EXPECT_TRUE(failures.empty()) << opening.name << ":\n"
-                                      << ::testing::PrintToString(failures);
+        trials(opening, level, total);
     }
     hideLayers();
     Window::setSize(glm::ivec2(160, 120));
     removeMemoryReserve();
+}
+
+// One refused allocation anywhere in a frame that opens a window, a viewer,
+// a popup, the file dialog or the console for the first time (the GUI library
+// building it, our own code, the driver drawing it): the reserve serves it,
+// the frame completes, one line says so, the level is let go, the reserve is
+// taken again and the frames go on.
+TEST(AllocationFailure, OneRefusalInAFrameIsServedByTheReserve) {
+    QUILLMOOR_REQUIRE_GL();
+    overFirstOpenings(
+        [](const FirstOpening& opening, const std::string& level, unsigned long total) {
+            std::vector<std::string> failures;
+            // Points spread over the whole frame: each trial loads the level anew.
+            const unsigned long trials = 40;
+            const unsigned long step = std::max(1UL, total / trials);
+            for (unsigned long n = 0; n < total; n += step) {
+                std::string failure = openWithOneRefusal(opening, level, n, nullptr);
+                if (!failure.empty() && (failures.size() < 10))
+                    failures.push_back("allocation " + std::to_string(n) + " of " +
+                                       std::to_string(total) + ": " + failure);
+            }
+            EXPECT_TRUE(failures.empty()) << opening.name << ":\n"
+                                          << ::testing::PrintToString(failures);
+        });
 }
 
 // How a child that made refusals ends, besides the program's own end for
@@ -691,32 +701,21 @@ const char* const outOfMemoryEndLine =
 TEST(AllocationFailure, ARunOfRefusalsInAFrameEndsTheProgramOrFailsAlone) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     QUILLMOOR_REQUIRE_GL();
-    showGuiOverLevel();
-    if (HasFatalFailure())
-        return;
-    const std::string level = writeTestLevel(smallLevel(LevelGame::TR2), "small.tr2");
-    installMemoryReserve(testReserveBytes);
-    ASSERT_EQ(Window::setSize(glm::ivec2(640, 480)), 0);
-    NoPixels noPixels;
     auto endedOrWentOn = [](int status) {
         return WIFEXITED(status) && ((WEXITSTATUS(status) == outOfMemoryExitStatus) ||
                                      (WEXITSTATUS(status) == childWentOn));
     };
     const std::string ended = "(" + std::string(outOfMemoryEndLine) + "|the frames went on)";
-    for (const FirstOpening& opening : firstOpenings()) {
-        unsigned long total = 0;
-        ASSERT_EQ(openWithOneRefusal(opening, level, ~0UL, &total), "") << opening.name;
-        // A fixed count of points, so that every child finds its own.
-        const unsigned long points = 3;
-        for (unsigned long k = 0; k < points; k++) {
-            unsigned long n = total * k / points;
-            EXPECT_EXIT(openWithARun(opening, level, n), endedOrWentOn, ended)
-                << opening.name << ", refusals from allocation " << n << " of " << total;
-        }
-    }
-    hideLayers();
-    Window::setSize(glm::ivec2(160, 120));
-    removeMemoryReserve();
+    overFirstOpenings(
+        [&](const FirstOpening& opening, const std::string& level, unsigned long total) {
+            // A fixed count of points, so that every child finds its own.
+            const unsigned long points = 3;
+            for (unsigned long k = 0; k < points; k++) {
+                unsigned long n = total * k / points;
+                EXPECT_EXIT(openWithARun(opening, level, n), endedOrWentOn, ended)
+                    << opening.name << ", refusals from allocation " << n << " of " << total;
+            }
+        });
 }
 
 // The GL driver's own work as the program does it: in a fresh process each
