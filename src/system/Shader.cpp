@@ -44,8 +44,10 @@ const char* glText(GLenum name) {
 // ----------------------------------------------------------------------------
 
 ShaderBuffer::~ShaderBuffer() {
-    if (created && contextCurrent())
+    if (created && contextCurrent()) {
+        NoUnwindScope driver;
         glDeleteBuffers(1, &buffer);
+    }
 }
 
 ShaderBuffer::ShaderBuffer(ShaderBuffer&& other) noexcept
@@ -59,8 +61,10 @@ ShaderBuffer::ShaderBuffer(ShaderBuffer&& other) noexcept
 
 ShaderBuffer& ShaderBuffer::operator=(ShaderBuffer&& other) noexcept {
     if (this != &other) {
-        if (created && contextCurrent())
+        if (created && contextCurrent()) {
+            NoUnwindScope driver;
             glDeleteBuffers(1, &buffer);
+        }
         created = other.created;
         buffer = other.buffer;
         boundSize = other.boundSize;
@@ -166,6 +170,7 @@ ShaderTexture::~ShaderTexture() {
     if (!contextCurrent())
         return;
 
+    NoUnwindScope driver;
     glDeleteRenderbuffers(1, &depth);
     glDeleteFramebuffers(1, &framebuffer);
 }
@@ -188,8 +193,10 @@ Shader Shader::colorShader;
 unsigned int Shader::vertexArrayID = 0;
 
 Shader::~Shader() {
-    if ((programID >= 0) && contextCurrent())
+    if ((programID >= 0) && contextCurrent()) {
+        NoUnwindScope driver;
         glDeleteProgram(static_cast<GLuint>(programID));
+    }
 }
 
 namespace {
@@ -208,7 +215,10 @@ bool compileStage(GLuint shader, const char* source, const char* header) {
 
     if (logLength > 0) {
         std::vector<char> message(logLength + 1, '\0');
-        glGetShaderInfoLog(shader, logLength, nullptr, message.data());
+        {
+            NoUnwindScope driver;
+            glGetShaderInfoLog(shader, logLength, nullptr, message.data());
+        }
         if (status != GL_TRUE) {
             Log::get(LOG_ERROR) << header << '\n';
             Log::get(LOG_ERROR) << message.data() << '\n';
@@ -220,6 +230,12 @@ bool compileStage(GLuint shader, const char* source, const char* header) {
     }
 
     return status == GL_TRUE;
+}
+
+void deleteStages(GLuint vertexID, GLuint fragmentID) {
+    NoUnwindScope driver;
+    glDeleteShader(vertexID);
+    glDeleteShader(fragmentID);
 }
 
 } // namespace
@@ -236,14 +252,12 @@ int Shader::compile(const char* vertex, const char* fragment) {
     }
 
     if (!compileStage(vertexID, vertex, "Vertex Shader compilation error:")) {
-        glDeleteShader(vertexID);
-        glDeleteShader(fragmentID);
+        deleteStages(vertexID, fragmentID);
         return -1;
     }
 
     if (!compileStage(fragmentID, fragment, "Fragment Shader compilation error:")) {
-        glDeleteShader(vertexID);
-        glDeleteShader(fragmentID);
+        deleteStages(vertexID, fragmentID);
         return -2;
     }
 

@@ -25,6 +25,13 @@ std::vector<TextureManager::UnitOwner> TextureManager::unitOwners;
 namespace {
 // Our own ceiling on texture units, below GL's combined limit where that is lower.
 const int maxUnits = 80;
+
+// Also when a level is let go inside a catch of ours: the driver cannot be
+// unwound.
+void deleteTexture(unsigned int id) {
+    NoUnwindScope driver;
+    glDeleteTextures(1, &id);
+}
 } // namespace
 
 // ----------------------------------------------------------------------------
@@ -80,7 +87,7 @@ int TextureManager::initialize() {
 void TextureManager::shutdown() {
     while (!mTextureIdsSystem.empty()) {
         unsigned int id = mTextureIdsSystem.back();
-        glDeleteTextures(1, &id);
+        deleteTexture(id);
         mTextureIdsSystem.pop_back();
     }
 
@@ -93,7 +100,7 @@ void TextureManager::shutdown() {
 void TextureManager::clear() {
     while (!mTextureIdsGame.empty()) {
         unsigned int id = mTextureIdsGame.back();
-        glDeleteTextures(1, &id);
+        deleteTexture(id);
         mTextureIdsGame.pop_back();
     }
 

@@ -13,6 +13,7 @@
 #include "UI.h"
 #include "system/WindowSDL.h"
 #include "utils/inputLimits.h"
+#include "utils/memoryReserve.h"
 
 int Window::initialize() {
     return WindowSDL::initialize();
@@ -68,12 +69,16 @@ int Window::setSize(glm::ivec2 s) {
     int error = checkSize(s.x, s.y);
     if (error != 0)
         return error;
-    WindowSDL::setSize(s);
+    {
+        // The window system and the GL driver resize its buffers.
+        NoUnwindScope driver;
+        WindowSDL::setSize(s);
+        // Before the window (or after it) there is no GL context to tell.
+        if (SDL_GL_GetCurrentContext() != nullptr)
+            glViewport(0, 0, s.x, s.y);
+    }
     UI::setSize(s);
     Camera::setSize(s);
-    // Before the window (or after it) there is no GL context to tell.
-    if (SDL_GL_GetCurrentContext() != nullptr)
-        glViewport(0, 0, s.x, s.y);
     return 0;
 }
 
