@@ -267,14 +267,14 @@ const int registered = [] {
     // One game folder of half the walk's entries, its script and title
     // pictures (empty: refused at once): the pak folder's walk and the
     // script folder's read it each.
-    pakCase("flat-folder", "folderEntries", [](const std::string& d) {
+    pakCase("flat-folder", "folderEntriesKept", [](const std::string& d) {
         std::string game = pakFolder(d) + "/game";
         mkdir(game.c_str(), 0700);
         return emptyFiles(game, "%07lu.pcx", entries / 2 - 2) &&
                writeVector(game + "/TOMBPC.DAT", smallScript());
     });
     // Twice the entries a walk reads.
-    pakCase("flat-folder-past", "folderEntries", [](const std::string& d) {
+    pakCase("flat-folder-past", "folderEntriesKept", [](const std::string& d) {
         std::string pak = pakFolder(d);
         return emptyFiles(pak, "%07lu.pcx", 2 * entries) &&
                writeVector(pak + "/TOMBPC.DAT", smallScript());
@@ -289,10 +289,10 @@ const int registered = [] {
     pakCase("link-loop", "folderDepth", linkLoop);
     // Folders whose paths are longer than the system opens, as many as the
     // walk reads: each is named in a line.
-    pakCase("unopenable-folders", "folderEntries", unopenable);
+    pakCase("unopenable-folders", "folderEntriesKept", unopenable);
     LimitCase files{
         "pak/dialog-flat-folder",
-        "folderEntries",
+        "folderEntriesKept",
         [](const std::string& d) { return emptyFiles(pakFolder(d), "%07lu.tr2", 2 * entries); },
         showMenu,
         10,
