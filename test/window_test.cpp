@@ -890,8 +890,10 @@ TEST_F(WindowEvents, EnteringFullscreenReportsTheWindowsSize) {
 }
 
 // Full screen takes the desktop's size, which may have more pixels than a
-// window may be given: there a resize is held to what GL draws alone, and the
-// pixel figure comes back when full screen ends.
+// window may be given: there a resize is held to what GL draws alone, the
+// GUI, the camera and the viewport take it with nothing logged, and the pixel
+// figure comes back when full screen ends. A size asked for is still held to
+// the figure.
 TEST_F(WindowEvents, FullscreenTakesTheDesktopsSizePastTheFigure) {
     if (!canResizeFromOutside())
         GTEST_SKIP() << "needs X11 and xdotool";
@@ -910,10 +912,25 @@ TEST_F(WindowEvents, FullscreenTakesTheDesktopsSizePastTheFigure) {
     // display) is played by resizing the window to it. Nothing is drawn at
     // that size.
     const glm::ivec2 desktop(5120, 2880);
+    calls.clear();
+    LogCapture log;
     ASSERT_EQ(resizeFromOutside(desktop), 0);
     EXPECT_TRUE(handleEventsUntil([desktop] { return Window::getSize() == desktop; }))
         << sizeText(Window::getSize());
     EXPECT_EQ(xServerSize(window), desktop);
+    EXPECT_FALSE(log.contains("set-size-Error")) << log.text();
+    glm::ivec2 told(0, 0);
+    for (const Call& c : calls)
+        if (c.handler == "uisize")
+            told = glm::ivec2(c.a, c.b);
+    EXPECT_EQ(told, desktop); // the GUI's last size
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(glm::ivec2(viewport[2], viewport[3]), desktop);
+    const glm::mat4 projection = Camera::getProjectionMatrix();
+    EXPECT_FLOAT_EQ(projection[1][1] / projection[0][0], float(desktop.x) / float(desktop.y));
+    EXPECT_EQ(Window::setSize(desktop), Window::sizeTooLarge);
+    EXPECT_EQ(Window::getSize(), desktop);
 
     Window::setFullscreen(false);
     resizeAndSettle(glm::ivec2(640, 480));
