@@ -154,6 +154,8 @@ SetCost sizeCost(std::istream& args, const Variable& v) {
     return SetCost::WindowSize;
 }
 
+// A size passed over is recorded: the lines after it (full screen, which
+// records the windowed size) find it, and the window takes it with them.
 const char* recordSize(std::istream& args, const Variable& v) {
     glm::ivec2 size(0, 0);
     if (readSize(args, v, size) == 0)
@@ -161,6 +163,8 @@ const char* recordSize(std::istream& args, const Variable& v) {
     return nullptr;
 }
 
+// A mode passed over is recorded with the windowed size it records or gives
+// back; the size in full screen is the desktop's, which only switching tells.
 const char* recordFullscreen(std::istream& args, const Variable& v) {
     bool fullscreen = false;
     if (readValue<bool, anyValue<bool>>(args, v, fullscreen) != 0)

@@ -423,13 +423,14 @@ void WindowSDL::shutdown() {
 
 void WindowSDL::setSize(glm::ivec2 s) {
     assertTrue((s.x > 0) && (s.y > 0));
-    if ((window != nullptr) && !windowLags && ((s.x != size.x) || (s.y != size.y)))
+    if ((window != nullptr) && windowLags) {
+        // The window may not have the size recorded last. In full screen it
+        // keeps the desktop's size, and the size is only recorded, as SDL does.
+        if (!fullscreen)
+            resizeWindowTo(s);
+        windowLags = (windowIsFullscreen() != fullscreen);
+    } else if ((window != nullptr) && ((s.x != size.x) || (s.y != size.y))) {
         SDL_SetWindowSize(window, s.x, s.y);
-    // The window may not have the size recorded last. In full screen it keeps
-    // the desktop's size, and the size is only recorded, as SDL does.
-    if ((window != nullptr) && windowLags && !fullscreen) {
-        resizeWindowTo(s);
-        windowLags = windowIsFullscreen();
     }
     size = s;
 }
