@@ -15,8 +15,8 @@ public:
     static void shutdown();
 
     // Resizes the window and tells the GUI, the camera and the viewport; 0.
-    // Every size asked for comes through here (resizes from outside come
-    // through followSize, held within the same rules): one with a side
+    // Every size asked for comes through here (a resize from outside comes
+    // through followSize, held by heldWithin): one with a side
     // past getDrawableLimit() would end the program with an X error, one of
     // more than inputLimits::windowPixels would cost seconds and gigabytes a
     // frame, and one below a pixel leaves nothing to draw the GUI in, so
