@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <imgui.h>
+
+#include <glm/mat4x4.hpp>
+
+#include "Camera.h"
 #include "RunTime.h"
 #include "UserFolders.h"
 #include "config.h"
@@ -421,15 +427,38 @@ std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> 
     return lines;
 }
 
-// What a configuration file leaves that its costly lines set.
-// A bitmap font stays loaded once one is (each page loaded is stored anew):
-// `page` is the page stored before the file ran.
-typedef std::tuple<int, int, bool, std::string, bool, bool, std::string, std::string> CostlyEnd;
+// What a configuration file leaves that its costly lines set: the size the
+// window reports, has, and the GUI and the camera draw at, its mode, the
+// fonts and the folders. A bitmap font stays loaded once one is (each page
+// loaded is stored anew): `page` is the page stored before the file ran.
+typedef std::tuple<glm::ivec2, glm::ivec2, glm::ivec2, float, bool, std::string, bool, bool,
+                   std::string, std::string>
+    CostlyEnd;
 
 CostlyEnd costlyEnd(int page) {
-    return CostlyEnd(Window::getSize().x, Window::getSize().y, Window::getFullscreen(),
+    const ImVec2 gui = ImGui::GetIO().DisplaySize;
+    const glm::mat4 projection = Camera::getProjectionMatrix();
+    return CostlyEnd(Window::getSize(), Window::getDrawableSize(), glm::ivec2(gui.x, gui.y),
+                     projection[1][1] / projection[0][0], Window::getFullscreen(),
                      Font::getFontName(), FontTTF::isLoaded(), FontTRLE::getFontTexture() != page,
                      RunTime::getDataDir(), RunTime::getPakDir());
+}
+
+// The size the window returns to out of full screen.
+glm::ivec2 windowedSize() {
+    Window::setFullscreen(false);
+    return Window::getSize();
+}
+
+std::string sizeText(glm::ivec2 s) {
+    return std::to_string(s.x) + "x" + std::to_string(s.y);
+}
+
+std::string shownText(const CostlyEnd& end) {
+    return sizeText(std::get<0>(end)) + " reported, " + sizeText(std::get<1>(end)) +
+           " drawn, GUI " + sizeText(std::get<2>(end)) + ", camera at " +
+           std::to_string(std::get<3>(end)) + (std::get<4>(end) ? ", full screen" : "") +
+           ", font " + std::get<5>(end);
 }
 
 } // namespace
@@ -439,8 +468,11 @@ CostlyEnd costlyEnd(int page) {
 // part only the last few of each kind run, the earlier ones counted in one
 // line; one that fails before it runs in its place. Either way the file ends
 // as running every line one by one ends, also where later lines fail, and a
-// `get` shows what the lines before it set; among lines passed over, where no
-// line has made the value it would show, it answers at the file's end.
+// `get` shows what the lines before it set. What a line passed over sets at
+// no cost is still set: a size, a full-screen mode and the windowed size it
+// records. Where no line has made the value a `get` would show (a font passed
+// over, the desktop's size after a switch to full screen passed over), it
+// answers at the file's end.
 TEST_F(CommandFramework, ConfigurationEndsAsIfEveryLineHadRun) {
     QUILLMOOR_REQUIRE_GL();
     const std::string fonts = dir + "/fonts", empty = dir + "/empty";
@@ -468,6 +500,8 @@ TEST_F(CommandFramework, ConfigurationEndsAsIfEveryLineHadRun) {
         bool trueType = false, bitmap = false; // a TrueType font loaded, a bitmap page stored
         const char* passedOver = nullptr;      // the kind of line passed over, if any
         unsigned long figure = 0;
+        unsigned long passed = 1;          // lines of that kind passed over
+        std::vector<size_t> deferred = {}; // the `get` lines that answer at the end
     } cases[] = {
         {"a size, then refused ones",
          joined({{"set size 800 600"}, repeated(refused, sizes), {"get size"}}),
@@ -545,7 +579,7 @@ TEST_F(CommandFramework, ConfigurationEndsAsIfEveryLineHadRun) {
          joined({{sizesPast.front(), "get size"},
                  std::vector<std::string>(sizesPast.begin() + 1, sizesPast.end()),
                  {"get size"}}),
-         {std::to_string(100 + sizes) + " 100", std::to_string(100 + sizes) + " 100"},
+         {"100 100", std::to_string(100 + sizes) + " 100"},
          false,
          false,
          "\"set size\"",
@@ -556,7 +590,9 @@ TEST_F(CommandFramework, ConfigurationEndsAsIfEveryLineHadRun) {
          true,
          false,
          "\"set font\"",
-         inputLimits::configFontLoads},
+         inputLimits::configFontLoads,
+         1,
+         {1}},
         {"full-screen switches past their figure",
          joined({switchesPast, repeated("set fullscreen 1", switches), {"get fullscreen"}}),
          {(switches % 2 == 0) ? "true" : "false"},
@@ -564,6 +600,116 @@ TEST_F(CommandFramework, ConfigurationEndsAsIfEveryLineHadRun) {
          false,
          "\"set fullscreen\"",
          switches},
+        // Full screen is left for the windowed size recorded on entering it,
+        // also where the line that recorded it was passed over; a size set
+        // in full screen is only recorded.
+        {"full screen passed over, then left",
+         {"set size 800 600", "get size", "set fullscreen true", "set size 1000 700", "get size",
+          "set fullscreen false", "get size", "set fullscreen false", "get size"},
+         {"1000 700", "800 600", "800 600"},
+         false,
+         false,
+         "\"set fullscreen\"",
+         switches},
+        {"sizes passed over, then full screen",
+         joined({{"set size 800 600", "set fullscreen true"},
+                 sizesPast,
+                 {"get size", "set fullscreen false", "get size"}}),
+         {std::to_string(100 + sizes) + " 100", "800 600"},
+         false,
+         false,
+         "\"set size\"",
+         sizes,
+         2},
+        {"sizes passed over in full screen",
+         joined({{"set fullscreen true"},
+                 sizesPast,
+                 {"get size", "set fullscreen false", "get size"}}),
+         {std::to_string(100 + sizes) + " 100", "1280 720"},
+         false,
+         false,
+         "\"set size\"",
+         sizes},
+        {"full screen passed over, a get of the desktop's size",
+         {"set size 640 480", "set fullscreen true", "get size", "get fullscreen",
+          "set fullscreen false", "get size", "set fullscreen true", "get fullscreen",
+          "set size 700 500", "set fullscreen false", "get size"},
+         {"true", "640 480", "true", "640 480", "640 480"},
+         false,
+         false,
+         "\"set fullscreen\"",
+         switches,
+         2,
+         {2}},
+        {"sizes, full screen and failing lines between",
+         {"set size 640 480", "set size 0 5", "set fullscreen true", "set fullscreen 1",
+          "set size 100000 100000", "set size 1000 700", "get size", "set fullscreen false",
+          "get size", "set fullscreen yes", "set fullscreen true", "set size 7",
+          "set fullscreen false", "get size", "get fullscreen"},
+         {"640 480", "false"},
+         false,
+         false,
+         "\"set fullscreen\"",
+         switches,
+         2},
+        {"ending in full screen after one passed over",
+         {"set size 800 600", "set fullscreen true", "set fullscreen false", "set size 900 700",
+          "set fullscreen true", "get fullscreen"},
+         {"true"},
+         false,
+         false,
+         "\"set fullscreen\"",
+         switches},
+        // `get font` shows the last font line of either format.
+        {"a get after a bitmap font, a TrueType one passed over",
+         {"set font $(datadir)/good.ttf", "set font $(datadir)/good.pc", "get font",
+          "set font $(datadir)/other.ttf", "get font"},
+         {fonts + "/good.pc", fonts + "/other.ttf"},
+         true,
+         true,
+         "\"set font\"",
+         inputLimits::configFontLoads},
+        {"a get after a TrueType font, a bitmap one passed over",
+         {"set font $(datadir)/good.pc", "set font $(datadir)/good.ttf", "get font",
+          "set font $(datadir)/good.pc", "get font"},
+         {fonts + "/good.ttf", fonts + "/good.pc"},
+         true,
+         true,
+         "\"set font\"",
+         inputLimits::configFontLoads},
+        {"a get after a missing font, one passed over",
+         {"set font $(datadir)/good.ttf", "set font \"$(datadir)/open",
+          "set font $(datadir)/missing.pc", "get font", "set font $(datadir)/other.ttf",
+          "get font"},
+         {fonts + "/missing.pc", fonts + "/other.ttf"},
+         true,
+         false,
+         "\"set font\"",
+         inputLimits::configFontLoads},
+        {"a get after fonts passed over, a line failing between",
+         {"set font $(datadir)/good.pc", "set font $(datadir)/good.ttf", "set font \"open",
+          "get font", "set size 0 0", "set font $(datadir)/other.ttf", "get font"},
+         {fonts + "/other.ttf", fonts + "/other.ttf"},
+         true,
+         true,
+         "\"set font\"",
+         inputLimits::configFontLoads,
+         1,
+         {3}},
+        // Every kind together.
+        {"sizes, full screen and fonts of both formats",
+         joined({{"set font $(datadir)/good.ttf", "set size 800 600"},
+                 repeated(refused, 2),
+                 {"set fullscreen true", "set font $(datadir)/good.pc", "get font",
+                  "set size 1000 700", "set fullscreen false", "get size",
+                  "set font $(datadir)/other.ttf", "set fullscreen true", "get font",
+                  "set fullscreen false", "get size", "get fullscreen"}}),
+         {fonts + "/good.pc", "800 600", fonts + "/other.ttf", "800 600", "false"},
+         true,
+         true,
+         "\"set fullscreen\"",
+         switches,
+         2},
     };
     int page = 0;
     auto reset = [&] {
@@ -581,33 +727,54 @@ TEST_F(CommandFramework, ConfigurationEndsAsIfEveryLineHadRun) {
             content += line + "\n";
         std::string path = writeFile("costly.ini", content);
 
+        // Every line run one by one; what each logs, the deferred `get`
+        // lines asked once all have run.
         reset();
         std::vector<std::string> everyLineShows;
         {
             LogCapture each;
-            for (const std::string& line : c.lines)
+            std::vector<std::vector<std::string>> eachShows;
+            for (const std::string& line : c.lines) {
+                size_t before = each.entries(LOG_USER).size();
                 Command::command(line);
-            everyLineShows = texts(each.entries(LOG_USER));
+                std::vector<std::string> all = texts(each.entries(LOG_USER));
+                eachShows.emplace_back(all.begin() + before, all.end());
+            }
+            size_t atEnd = each.entries(LOG_USER).size();
+            for (size_t i : c.deferred)
+                Command::command(c.lines.at(i));
+            std::vector<std::string> all = texts(each.entries(LOG_USER));
+            for (size_t i = 0; i < c.lines.size(); i++) {
+                if (std::find(c.deferred.begin(), c.deferred.end(), i) == c.deferred.end())
+                    everyLineShows.insert(everyLineShows.end(), eachShows[i].begin(),
+                                          eachShows[i].end());
+            }
+            everyLineShows.insert(everyLineShows.end(), all.begin() + atEnd, all.end());
         }
         CostlyEnd everyLine = costlyEnd(page);
+        glm::ivec2 everyLineWindowed = windowedSize();
 
         reset();
         LogCapture cap;
         EXPECT_EQ(Command::executeFile(path), 0) << c.name;
-        EXPECT_EQ(costlyEnd(page), everyLine) << c.name;
-        EXPECT_EQ(std::get<4>(everyLine), c.trueType) << c.name;
-        EXPECT_EQ(std::get<5>(everyLine), c.bitmap) << c.name;
+        CostlyEnd fileEnd = costlyEnd(page);
+        EXPECT_EQ(fileEnd, everyLine)
+            << c.name << ": " << shownText(fileEnd) << ", not " << shownText(everyLine);
+        EXPECT_EQ(windowedSize(), everyLineWindowed) << c.name;
+        EXPECT_EQ(std::get<6>(everyLine), c.trueType) << c.name;
+        EXPECT_EQ(std::get<7>(everyLine), c.bitmap) << c.name;
         auto shown = texts(cap.entries(LOG_USER));
+        EXPECT_EQ(shown, everyLineShows) << c.name;
         ASSERT_GE(shown.size(), c.gets.size()) << c.name;
         EXPECT_EQ(std::vector<std::string>(shown.end() - c.gets.size(), shown.end()), c.gets)
             << c.name;
         if (c.passedOver == nullptr) {
-            EXPECT_EQ(shown, everyLineShows) << c.name;
             EXPECT_FALSE(cap.contains(" not run, past the ")) << c.name << ": " << cap.text();
         } else {
-            EXPECT_TRUE(cap.containsExact("Configuration file \"" + path + "\": 1 earlier " +
-                                          c.passedOver + " line not run, past the " +
-                                          std::to_string(c.figure) + " it may run!"))
+            EXPECT_TRUE(cap.containsExact(
+                "Configuration file \"" + path + "\": " + std::to_string(c.passed) + " earlier " +
+                c.passedOver + ((c.passed == 1) ? " line" : " lines") + " not run, past the " +
+                std::to_string(c.figure) + " it may run!"))
                 << c.name << ": " << cap.text();
         }
     }

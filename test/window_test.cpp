@@ -833,6 +833,24 @@ TEST_F(WindowEvents, OutsideResizeStaysWithinTheRules) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+namespace {
+
+// The GUI (its last size told), the viewport and the camera draw at s.
+void expectDrawnAt(glm::ivec2 s) {
+    glm::ivec2 told(0, 0);
+    for (const Call& c : calls)
+        if (c.handler == "uisize")
+            told = glm::ivec2(c.a, c.b);
+    EXPECT_EQ(told, s) << sizeText(told) << " told the GUI, not " << sizeText(s);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(glm::ivec2(viewport[2], viewport[3]), s);
+    const glm::mat4 projection = Camera::getProjectionMatrix();
+    EXPECT_FLOAT_EQ(projection[1][1] / projection[0][0], float(s.x) / float(s.y));
+}
+
+} // namespace
+
 // Switched on and off before the events of the change arrive: what the
 // program reports and draws with is the window's size.
 TEST_F(WindowEvents, LeavingFullscreenReportsTheWindowsSize) {
@@ -846,14 +864,7 @@ TEST_F(WindowEvents, LeavingFullscreenReportsTheWindowsSize) {
     EXPECT_FALSE(Window::getFullscreen());
     EXPECT_EQ(sdlWindowSize(), glm::ivec2(800, 600));
     EXPECT_EQ(Window::getSize(), glm::ivec2(800, 600));
-    glm::ivec2 told(0, 0);
-    for (const Call& c : calls)
-        if (c.handler == "uisize")
-            told = glm::ivec2(c.a, c.b);
-    EXPECT_EQ(told, glm::ivec2(800, 600)); // the GUI's last size
-    GLint viewport[4] = {};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    EXPECT_EQ(glm::ivec2(viewport[2], viewport[3]), glm::ivec2(800, 600));
+    expectDrawnAt(glm::ivec2(800, 600));
 }
 
 // Switched on without a window manager to carry it out, the window keeps its
@@ -876,22 +887,17 @@ TEST_F(WindowEvents, EnteringFullscreenReportsTheWindowsSize) {
         << "x" << Window::getSize().y << " reported, the window is " << real.x << "x" << real.y;
     EXPECT_TRUE(Window::getFullscreen());
     EXPECT_EQ(Window::getDrawableSize(), real);
-    glm::ivec2 told(0, 0);
-    for (const Call& c : calls)
-        if (c.handler == "uisize")
-            told = glm::ivec2(c.a, c.b);
-    EXPECT_EQ(told, real); // the GUI's last size
-    GLint viewport[4] = {};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    EXPECT_EQ(glm::ivec2(viewport[2], viewport[3]), real);
+    expectDrawnAt(real);
 
     Window::setFullscreen(false);
     resizeAndSettle(glm::ivec2(640, 480));
 }
 
 // Full screen takes the desktop's size, which may have more pixels than a
-// window may be given: there a resize is held to what GL draws alone, and the
-// pixel figure comes back when full screen ends.
+// window may be given: there a resize is held to what GL draws alone, the
+// GUI, the camera and the viewport take it with nothing logged, and the pixel
+// figure comes back when full screen ends. A size asked for is still held to
+// the figure.
 TEST_F(WindowEvents, FullscreenTakesTheDesktopsSizePastTheFigure) {
     if (!canResizeFromOutside())
         GTEST_SKIP() << "needs X11 and xdotool";
@@ -910,10 +916,16 @@ TEST_F(WindowEvents, FullscreenTakesTheDesktopsSizePastTheFigure) {
     // display) is played by resizing the window to it. Nothing is drawn at
     // that size.
     const glm::ivec2 desktop(5120, 2880);
+    calls.clear();
+    LogCapture log;
     ASSERT_EQ(resizeFromOutside(desktop), 0);
     EXPECT_TRUE(handleEventsUntil([desktop] { return Window::getSize() == desktop; }))
         << sizeText(Window::getSize());
     EXPECT_EQ(xServerSize(window), desktop);
+    EXPECT_FALSE(log.contains("set-size-Error")) << log.text();
+    expectDrawnAt(desktop);
+    EXPECT_EQ(Window::setSize(desktop), Window::sizeTooLarge);
+    EXPECT_EQ(Window::getSize(), desktop);
 
     Window::setFullscreen(false);
     resizeAndSettle(glm::ivec2(640, 480));

@@ -61,7 +61,7 @@ public:
 private:
     static int run(const std::string& c);
     static int runFile(const std::string& file);
-    static void runFileLine(const std::string& line, CappedLog& failures);
+    static int runFileLine(const std::string& line, CappedLog& failures);
 
     static std::vector<std::shared_ptr<Command>> commands;
 };

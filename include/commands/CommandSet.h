@@ -31,6 +31,15 @@ public:
     // changing nothing; what execute() would log for a value it refuses is
     // logged.
     static SetCost cost(std::istream& args);
+
+    // What execute() still does on `args` where the line is passed over for
+    // a later one of its kind (a costly line, Command::executeFile): the part
+    // that costs nothing. A size and a full-screen mode are recorded, the
+    // window left as it is (Window::recordSize, Window::recordFullscreen); a
+    // font is not loaded. The variable whose "get" then shows a value no line
+    // has made, or null: "font", and "size" in full screen (the desktop's
+    // size, known once the window is switched).
+    static const char* passOver(std::istream& args);
 };
 
 // "get VAR": logs the value of a run-time setting.

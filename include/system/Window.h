@@ -15,7 +15,8 @@ public:
     static void shutdown();
 
     // Resizes the window and tells the GUI, the camera and the viewport; 0.
-    // Every size on its way to the window comes through here: one with a side
+    // Every size asked for comes through here (a resize from outside comes
+    // through followSize, held by heldWithin): one with a side
     // past getDrawableLimit() would end the program with an X error, one of
     // more than inputLimits::windowPixels would cost seconds and gigabytes a
     // frame, and one below a pixel leaves nothing to draw the GUI in, so
@@ -27,6 +28,14 @@ public:
     // setSize's check alone, for sizes read wider than an int (a typed
     // field): 0, or the code after logging why, with the values as given.
     static int checkSize(long long width, long long height);
+    // setSize with the window itself left as it is until it is next given a
+    // mode or (out of full screen) a size: what a line passed over in a
+    // configuration file still does, at no cost.
+    static int recordSize(glm::ivec2 s);
+    // The size the window system gave the window, held within heldWithin:
+    // the GUI, the camera and the viewport take it. Full screen takes the
+    // desktop's size, which may have more pixels than setSize gives.
+    static void followSize(glm::ivec2 s);
     static glm::ivec2 getSize();
     // The size a resize from outside to s leaves the window: each side from 1
     // to what getDrawableLimit() allows and, with `pixelFigure` (not in full
@@ -44,6 +53,10 @@ public:
     static glm::ivec2 getDrawableSize();
 
     static void setFullscreen(bool f);
+    // setFullscreen with the window left as it is (see recordSize): the
+    // windowed size is recorded on entering full screen and is the size again
+    // on leaving it.
+    static void recordFullscreen(bool f);
     static bool getFullscreen();
 
     static void setMousegrab(bool g);

@@ -26,6 +26,14 @@ public:
     static void setFullscreen(bool f);
     static bool getFullscreen();
 
+    // The size and the mode as setSize and setFullscreen leave them (the
+    // windowed size recorded on entering full screen and given back on
+    // leaving it included), with the window itself left as it is: it takes
+    // them with the next mode given to it (or, out of full screen, the next
+    // size). Nothing waits for the window system.
+    static void recordSize(glm::ivec2 s);
+    static void recordFullscreen(bool f);
+
     static void setMousegrab(bool g);
     static bool getMousegrab();
 
@@ -72,6 +80,11 @@ private:
     // Follows the window's real size while SDL's may differ from it (see
     // sizeInDoubt).
     static void followRealSize();
+    // The windowed size recorded on entering full screen, and the mode.
+    static void recordMode(bool f);
+    // Gives the window the size s where it or SDL has another.
+    static void resizeWindowTo(glm::ivec2 s);
+    static bool windowIsFullscreen();
 
     static glm::ivec2 size;
     static glm::ivec2 windowedSize; // to return to when full screen ends
@@ -79,6 +92,9 @@ private:
     // SDL takes the size it asked for as the window's at once, and then drops
     // the resize event that brings the window there.
     static bool sizeInDoubt;
+    // Set where a size or a mode was recorded and not given to the window,
+    // cleared once the window has both again.
+    static bool windowLags;
     static bool fullscreen;
     static bool mousegrab;
     static bool textinput;

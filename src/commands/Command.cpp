@@ -6,6 +6,7 @@
 #include <array>
 #include <iomanip>
 #include <new>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -142,10 +143,6 @@ public:
         return (lines > passOver) && (lines - passOver <= figure);
     }
 
-    // Whether the lines counted so far were all passed over: the value they
-    // set is one that no line has made, and only the file's end shows it.
-    bool hidesValue() const { return (lines > 0) && (lines <= passOver); }
-
     void report(const std::string& file) const {
         unsigned long ran = std::min((lines > passOver) ? lines - passOver : 0, figure);
         unsigned long passed = lines - ran;
@@ -171,19 +168,19 @@ private:
 // that fails before it (a size the window may not have, a font file that is
 // not there) costs nothing, changes nothing of what an earlier one set, and
 // runs in its place. Each font format keeps its own font loaded, so the last
-// of each runs.
+// of each runs. What a line passed over sets that costs nothing is still set
+// (CommandSet::passOver): the lines after it, a full-screen line's windowed
+// size above all, find what they would if it had run.
 struct CostlyLine {
     SetCost cost;
-    const char* variable;
     const char* what;
     unsigned long figure;
 };
 const CostlyLine costlyLines[] = {
-    {SetCost::TrueTypeFont, "font", "\"set font\"", inputLimits::configFontLoads},
-    {SetCost::BitmapFont, "font", "\"set font\"", inputLimits::configFontLoads},
-    {SetCost::ScreenMode, "fullscreen", "\"set fullscreen\"",
-     inputLimits::configScreenModeSwitches},
-    {SetCost::WindowSize, "size", "\"set size\"", inputLimits::configWindowSizes},
+    {SetCost::TrueTypeFont, "\"set font\"", inputLimits::configFontLoads},
+    {SetCost::BitmapFont, "\"set font\"", inputLimits::configFontLoads},
+    {SetCost::ScreenMode, "\"set fullscreen\"", inputLimits::configScreenModeSwitches},
+    {SetCost::WindowSize, "\"set size\"", inputLimits::configWindowSizes},
 };
 constexpr size_t costlyKinds = sizeof(costlyLines) / sizeof(costlyLines[0]);
 
@@ -204,9 +201,11 @@ size_t costlyKind(SetCost cost) {
     return costlyKinds;
 }
 
+enum class LineTurn { Runs, PassedOver, NotRun };
+
 // What one configuration file runs: its first configCommandLines command
 // lines, of those only the last few costly ones of each kind (counted in a
-// first pass over the file).
+// first pass over the file); the earlier ones are passed over.
 class FileLineFigures {
 public:
     explicit FileLineFigures(const std::array<unsigned long, costlyKinds>& costlyTotals = {})
@@ -215,30 +214,14 @@ public:
             costly.emplace_back(costlyLines[i].what, costlyLines[i].figure, costlyTotals[i]);
     }
 
-    // Counts a command line; false when it is passed over. `line` is its
-    // command part, or null where that was too long to hold.
-    bool admits(const std::string* line) {
+    // Counts a command line. `line` is its command part, or null where that
+    // was too long to hold.
+    LineTurn admits(const std::string* line) {
         if (!commandLines.admits())
-            return false;
+            return LineTurn::NotRun;
         size_t kind = (line == nullptr) ? costlyKinds : costlyKind(lineCost(*line));
-        return (kind == costlyKinds) || costly[kind].admits();
-    }
-
-    // The variable a "get" line asks for while lines that set it are being
-    // passed over, or an empty string: such a line answers once the file has
-    // run, with the value the file ends with, since no line has made the
-    // value it would show where it stands.
-    std::string deferredGet(const std::string& line) const {
-        std::istringstream words(line);
-        std::string variable;
-        if (readCommandWord(words) != "get")
-            return "";
-        words >> variable;
-        for (size_t i = 0; i < costlyKinds; i++) {
-            if ((variable == costlyLines[i].variable) && costly[i].hidesValue())
-                return variable;
-        }
-        return "";
+        return ((kind == costlyKinds) || costly[kind].admits()) ? LineTurn::Runs
+                                                                : LineTurn::PassedOver;
     }
 
     void report(const std::string& file) const {
@@ -250,6 +233,45 @@ public:
 private:
     LineFigure commandLines;
     std::vector<LineFigure> costly;
+};
+
+// The word after `command` at the head of `line`, or an empty string.
+std::string wordAfter(const char* command, const std::string& line) {
+    std::istringstream words(line);
+    std::string word;
+    if (readCommandWord(words) == command)
+        words >> word;
+    return word;
+}
+
+// What a costly line passed over still does (CommandSet::passOver), with
+// what that logs dropped: the variable whose value it leaves unknown, or null.
+const char* passOver(const std::string& line) {
+    LogHold quiet;
+    std::istringstream args(line);
+    readCommandWord(args);
+    return CommandSet::passOver(args);
+}
+
+// The values a "get" would show that no line has made where it stands, since
+// the line before it that set them was passed over (CommandSet::passOver):
+// such a "get" answers once the file has run, with the value the file ends
+// with. A later line that sets the value, run or recorded, makes it known.
+class UnknownValues {
+public:
+    // After a "set" line of `variable` that worked or was passed over,
+    // leaving `unknown` (or null) unknown. Switching full screen sets the
+    // window's size.
+    void set(const std::string& variable, const char* unknown) {
+        values.erase((variable == "fullscreen") ? "size" : variable);
+        if (unknown != nullptr)
+            values.insert(unknown);
+    }
+
+    bool hides(const std::string& variable) const { return values.count(variable) > 0; }
+
+private:
+    std::set<std::string> values;
 };
 
 // Whether a line read is a command line at all: comment and blank lines cost
@@ -340,21 +362,28 @@ int Command::runFile(const std::string& file) {
     }
     std::string line;
     unsigned long number = 0;
+    UnknownValues unknown;
     std::vector<std::string> deferredGets; // each a short variable name
     for (LineRead read; (read = readCommandLine(f.stream(), line, inputLimits::configLineBytes)) !=
                         LineRead::End;) {
         number++;
         bool tooLong = (read == LineRead::TooLong);
-        if (!isCommandLine(read, line) || !figures.admits(tooLong ? nullptr : &line))
+        if (!isCommandLine(read, line))
+            continue;
+        LineTurn turn = figures.admits(tooLong ? nullptr : &line);
+        if (turn == LineTurn::NotRun)
             continue;
         if (tooLong) {
             failures.line() << "Line " << number << " of \"" << configFile << "\" is longer than "
                             << inputLimits::configLineBytes << " bytes, not run!" << '\n';
             failures.again() << "Error Code: " << lineTooLong << '\n';
-        } else if (std::string variable = figures.deferredGet(line); !variable.empty()) {
-            deferredGets.push_back(variable);
-        } else {
-            runFileLine(line, failures);
+        } else if (turn == LineTurn::PassedOver) {
+            unknown.set(wordAfter("set", line), passOver(line));
+        } else if (std::string asked = wordAfter("get", line); unknown.hides(asked)) {
+            deferredGets.push_back(asked);
+        } else if (runFileLine(line, failures) == 0) {
+            if (std::string variable = wordAfter("set", line); !variable.empty())
+                unknown.set(variable, nullptr);
         }
     }
     for (const std::string& variable : deferredGets)
@@ -365,19 +394,22 @@ int Command::runFile(const std::string& file) {
 }
 
 // A failing line logs its own message and its code while the file's failures
-// are shown; past them, what it logs is kept only when it works.
-void Command::runFileLine(const std::string& line, CappedLog& failures) {
+// are shown; past them, what it logs is kept only when it works. Its result
+// is the line's.
+int Command::runFileLine(const std::string& line, CappedLog& failures) {
     if (failures.showsNext()) {
         int error = command(line);
         if (error != 0)
             failures.line() << "Error Code: " << error << '\n';
-        return;
+        return error;
     }
     LogHold hold;
-    if (command(line) == 0)
+    int error = command(line);
+    if (error == 0)
         hold.release();
     else
         failures.line();
+    return error;
 }
 
 std::string Command::autoComplete(std::string begin) {

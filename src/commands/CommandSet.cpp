@@ -23,7 +23,8 @@ const float radiansToDegrees = 57.29578f;
 // One run-time setting of "set" and "get". `set` reads the value from the
 // rest of the line and applies it; 0, or `invalid` after logging why. `cost`
 // reads the value as `set` does and tells what applying it would cost;
-// null where that is nothing worth telling.
+// null where that is nothing worth telling. `passOver` applies what costs
+// nothing of a costly value (CommandSet::passOver); null for none.
 struct Variable {
     const char* name;
     const char* type; // as the help of "set" shows it
@@ -31,6 +32,7 @@ struct Variable {
     int (*set)(std::istream& args, const Variable& variable);
     void (*get)();
     SetCost (*cost)(std::istream& args, const Variable& variable) = nullptr;
+    const char* (*passOver)(std::istream& args, const Variable& variable) = nullptr;
 };
 
 int invalidValue(const Variable& variable) {
@@ -152,6 +154,25 @@ SetCost sizeCost(std::istream& args, const Variable& v) {
     return SetCost::WindowSize;
 }
 
+// A size passed over is recorded: the lines after it (full screen, which
+// records the windowed size) find it, and the window takes it with them.
+const char* recordSize(std::istream& args, const Variable& v) {
+    glm::ivec2 size(0, 0);
+    if (readSize(args, v, size) == 0)
+        Window::recordSize(size);
+    return nullptr;
+}
+
+// A mode passed over is recorded with the windowed size it records or gives
+// back; the size in full screen is the desktop's, which only switching tells.
+const char* recordFullscreen(std::istream& args, const Variable& v) {
+    bool fullscreen = false;
+    if (readValue<bool, anyValue<bool>>(args, v, fullscreen) != 0)
+        return nullptr;
+    Window::recordFullscreen(fullscreen);
+    return fullscreen ? "size" : nullptr;
+}
+
 void setMouseX(float degrees) {
     Camera::setSensitivityX(degrees * degreesToRadians);
 }
@@ -173,6 +194,11 @@ void setFont(std::string font) {
     int error = Font::initialize(font);
     if (error != 0)
         Log::get(LOG_USER) << "Error initializing font: " << font << "(" << error << ")" << '\n';
+}
+
+// A font passed over is not loaded: the name it would show is no font's.
+const char* fontPassedOver(std::istream&, const Variable&) {
+    return "font";
 }
 
 // A font that does not open (a name of another kind, a file that is not
@@ -199,10 +225,11 @@ const Variable variables[] = {
      getValue<std::string, RunTime::getAudioDir>, folderCost},
     {"datadir", "STRING", -13, setName<RunTime::setDataDir>,
      getValue<std::string, RunTime::getDataDir>, folderCost},
-    {"font", "STRING", -14, setName<setFont>, getValue<std::string, Font::getFontName>, fontCost},
-    {"size", "INT INT", -2, setSize, getSize, sizeCost},
+    {"font", "STRING", -14, setName<setFont>, getValue<std::string, Font::getFontName>, fontCost,
+     fontPassedOver},
+    {"size", "INT INT", -2, setSize, getSize, sizeCost, recordSize},
     {"fullscreen", "BOOL", -3, setValue<bool, Window::setFullscreen>,
-     getValue<bool, Window::getFullscreen>, valueCost<bool, SetCost::ScreenMode>},
+     getValue<bool, Window::getFullscreen>, valueCost<bool, SetCost::ScreenMode>, recordFullscreen},
     {"audio", "BOOL", -4, setValue<bool, Sound::setEnabled>, getValue<bool, Sound::getEnabled>},
     {"volume", "FLOAT", -5, setValue<float, Sound::setVolume, volumeRefusal>,
      getValue<float, Sound::getVolume>},
@@ -288,6 +315,14 @@ SetCost CommandSet::cost(std::istream& args) {
     if ((variable == nullptr) || (variable->cost == nullptr))
         return SetCost::None;
     return variable->cost(args, *variable);
+}
+
+const char* CommandSet::passOver(std::istream& args) {
+    std::string var;
+    const Variable* variable = readVariable(args, var);
+    if ((variable == nullptr) || (variable->passOver == nullptr))
+        return nullptr;
+    return variable->passOver(args, *variable);
 }
 
 CommandGet::~CommandGet() {}

@@ -65,21 +65,45 @@ int Window::checkSize(long long width, long long height) {
     return 0;
 }
 
-int Window::setSize(glm::ivec2 s) {
-    int error = checkSize(s.x, s.y);
-    if (error != 0)
-        return error;
+namespace {
+
+// The GUI, the camera and the viewport draw at s.
+void drawAt(glm::ivec2 s) {
     {
-        // The window system and the GL driver resize its buffers.
-        NoUnwindScope driver;
-        WindowSDL::setSize(s);
         // Before the window (or after it) there is no GL context to tell.
+        NoUnwindScope driver;
         if (SDL_GL_GetCurrentContext() != nullptr)
             glViewport(0, 0, s.x, s.y);
     }
     UI::setSize(s);
     Camera::setSize(s);
+}
+
+int sizeAs(glm::ivec2 s, void (*store)(glm::ivec2)) {
+    int error = Window::checkSize(s.x, s.y);
+    if (error != 0)
+        return error;
+    {
+        // The window system and the GL driver resize its buffers.
+        NoUnwindScope driver;
+        store(s);
+    }
+    drawAt(s);
     return 0;
+}
+
+} // namespace
+
+int Window::setSize(glm::ivec2 s) {
+    return sizeAs(s, WindowSDL::setSize);
+}
+
+int Window::recordSize(glm::ivec2 s) {
+    return sizeAs(s, WindowSDL::recordSize);
+}
+
+void Window::followSize(glm::ivec2 s) {
+    drawAt(s);
 }
 
 glm::ivec2 Window::getSize() {
@@ -125,6 +149,13 @@ glm::ivec2 Window::getDrawableSize() {
 
 void Window::setFullscreen(bool f) {
     WindowSDL::setFullscreen(f);
+}
+
+void Window::recordFullscreen(bool f) {
+    glm::ivec2 before = getSize();
+    WindowSDL::recordFullscreen(f);
+    if (getSize() != before)
+        drawAt(getSize());
 }
 
 bool Window::getFullscreen() {

@@ -17,6 +17,7 @@
 glm::ivec2 WindowSDL::size(DEFAULT_WIDTH, DEFAULT_HEIGHT);
 glm::ivec2 WindowSDL::windowedSize(DEFAULT_WIDTH, DEFAULT_HEIGHT);
 bool WindowSDL::sizeInDoubt = false;
+bool WindowSDL::windowLags = false;
 bool WindowSDL::fullscreen = false;
 bool WindowSDL::mousegrab = false;
 bool WindowSDL::textinput = false;
@@ -106,6 +107,7 @@ int WindowSDL::createWindow() {
     if (fullscreen)
         flags |= SDL_WINDOW_FULLSCREEN;
     windowedSize = size;
+    windowLags = false;
 
     window = SDL_CreateWindow(VERSION, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x,
                               size.y, flags);
@@ -370,7 +372,7 @@ void WindowSDL::followResize(glm::ivec2 s) {
 
     // Stored first, so the window is not asked again for the size it has.
     size = within;
-    Window::setSize(size);
+    Window::followSize(size);
 }
 
 glm::ivec2 WindowSDL::realSize() {
@@ -421,9 +423,33 @@ void WindowSDL::shutdown() {
 
 void WindowSDL::setSize(glm::ivec2 s) {
     assertTrue((s.x > 0) && (s.y > 0));
-    if ((window != nullptr) && ((s.x != size.x) || (s.y != size.y)))
+    if ((window != nullptr) && windowLags) {
+        // The window may not have the size recorded last. In full screen it
+        // keeps the desktop's size, and the size is only recorded, as SDL does.
+        if (!fullscreen)
+            resizeWindowTo(s);
+        windowLags = (windowIsFullscreen() != fullscreen);
+    } else if ((window != nullptr) && ((s.x != size.x) || (s.y != size.y))) {
         SDL_SetWindowSize(window, s.x, s.y);
+    }
     size = s;
+}
+
+void WindowSDL::recordSize(glm::ivec2 s) {
+    assertTrue((s.x > 0) && (s.y > 0));
+    size = s;
+    windowLags = windowLags || (window != nullptr);
+}
+
+void WindowSDL::resizeWindowTo(glm::ivec2 s) {
+    glm::ivec2 reported = size;
+    SDL_GetWindowSize(window, &reported.x, &reported.y);
+    if ((realSize() != s) || (reported != s))
+        SDL_SetWindowSize(window, s.x, s.y);
+}
+
+bool WindowSDL::windowIsFullscreen() {
+    return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
 glm::ivec2 WindowSDL::getSize() {
@@ -432,12 +458,14 @@ glm::ivec2 WindowSDL::getSize() {
 
 void WindowSDL::setFullscreen(bool f) {
     bool leaving = fullscreen && !f;
-    if (f && !fullscreen)
-        windowedSize = size;
-    fullscreen = f;
+    recordMode(f);
     if (window == nullptr)
         return;
 
+    // A window behind what was recorded first takes the size it would have
+    // had, which full screen keeps without a window manager.
+    if (windowLags && f)
+        resizeWindowTo(windowedSize);
     // Full screen takes the desktop's size, which may have more pixels than
     // a window may be given (see followResize).
     SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -446,6 +474,9 @@ void WindowSDL::setFullscreen(bool f) {
     // both agree.
     if (leaving)
         SDL_SetWindowSize(window, windowedSize.x, windowedSize.y);
+    else if (windowLags && !f)
+        resizeWindowTo(size);
+    windowLags = false;
 
     // The change's queued window events carry sizes that may be stale by now
     // (full screen switched on and off again); every window event but a resize
@@ -454,6 +485,20 @@ void WindowSDL::setFullscreen(bool f) {
     SDL_FlushEvent(SDL_WINDOWEVENT);
     followResize(realSize());
     sizeInDoubt = true;
+}
+
+void WindowSDL::recordFullscreen(bool f) {
+    bool leaving = fullscreen && !f;
+    recordMode(f);
+    if (leaving)
+        size = windowedSize;
+    windowLags = windowLags || (window != nullptr);
+}
+
+void WindowSDL::recordMode(bool f) {
+    if (f && !fullscreen)
+        windowedSize = size;
+    fullscreen = f;
 }
 
 bool WindowSDL::getFullscreen() {
