@@ -28,7 +28,7 @@
 #include "support/ScriptWriter.h"
 #include "support/TestData.h"
 #include "support/TestHelpers.h"
-#include "utils/Folder.h"
+#include "utils/FolderSearch.h"
 #include "utils/inputLimits.h"
 
 namespace {
@@ -36,6 +36,13 @@ namespace {
 // A fresh empty folder below the build tree for one test's files.
 std::string tempDir(const std::string& name) {
     return ::tempDir("test-ui", name);
+}
+
+// The menu of a walk of the pak folder on `figures`, as "New Menu" makes it.
+int menuOnAWalkOf(const FolderFigures& figures) {
+    ScriptSearch found;
+    searchPak({&found}, &found, figures);
+    return Menu::initialize(nullptr, &found);
 }
 
 void touch(const std::string& path) {
@@ -104,8 +111,7 @@ TEST(MenuLevelLookup, MatchesTheWholeFileNameWithoutRegardToCase) {
         {"", ""},
     };
     for (const Case& c : cases) {
-        Folder folder(dir, false);
-        std::string found = Menu::findLevelFile(folder, c.stored);
+        std::string found = Menu::findLevelFile(dir, c.stored);
         if (c.found[0] == '\0') {
             EXPECT_EQ("", found) << c.stored;
         } else {
@@ -303,7 +309,7 @@ TEST_F(MenuPage, ListsEveryGameWhateverElseThePakFolderHolds) {
         FolderFigures figures;
         figures.reads = c.reads;
         LogCapture cap;
-        ASSERT_EQ(0, Menu::initialize(nullptr, std::make_shared<FolderWalk>(figures)));
+        ASSERT_EQ(0, menuOnAWalkOf(figures));
         std::string text = page();
         for (const char* game : {"Description: Game zz_tr2", "Description: Game zz_tr3/data"})
             EXPECT_NE(std::string::npos, text.find(game)) << c.name << ": " << game << "\n" << text;
@@ -316,9 +322,9 @@ TEST_F(MenuPage, ListsEveryGameWhateverElseThePakFolderHolds) {
     }
 }
 
-// A search that stopped says so, never that there are no scripts; after the
-// splash's search on the same walk stopped in the same folder, the menu's
-// names it on the page and not again in the log.
+// A search that stopped says so, never that there are no scripts, and names
+// the folder and the figure; on the start's walk, shared with the splash's
+// search, the folder is logged once.
 TEST_F(MenuPage, StoppedSearchSaysWhereItStopped) {
     std::string dir = tempDir("menu-stopped");
     for (int i = 0; i < 100; i++)
@@ -330,8 +336,7 @@ TEST_F(MenuPage, StoppedSearchSaysWhereItStopped) {
     const std::string stopped = "The search for TR2/TR3 script files (called \"TOMBPC.DAT\") in "
                                 "your PAK folder \"" +
                                 dir + "\" stopped at the folder \"";
-    const std::string past = "\", past what one search reads (the log says which figure): a "
-                             "script in or past it is not listed.";
+    const std::string notListed = ": a script in or past it is not listed.";
     const std::string button = " Use the \"Select Level File\" Button to load a single level "
                                "without starting the entire game.";
 
@@ -339,23 +344,29 @@ TEST_F(MenuPage, StoppedSearchSaysWhereItStopped) {
     figures.kept = 1; // the pak folder keeps "aaa" alone
     {
         LogCapture cap;
-        ASSERT_EQ(0, Menu::initialize(nullptr, std::make_shared<FolderWalk>(figures)));
+        ASSERT_EQ(0, menuOnAWalkOf(figures));
         std::string text = page();
-        EXPECT_NE(std::string::npos, text.find(stopped + dir + "/" + past + button)) << text;
+        EXPECT_NE(
+            std::string::npos,
+            text.find(stopped + dir + "/\", past the 1 entries a folder walk keeps" + notListed))
+            << text;
         EXPECT_EQ(std::string::npos, text.find("could not find any suitable")) << text;
         EXPECT_EQ(cap.entries(LOG_ERROR).size(), 1u) << cap.text();
     }
 
     figures = FolderFigures();
     figures.reads = 64;
-    auto walk = std::make_shared<FolderWalk>(figures);
     LogCapture cap;
-    Folder splash(dir, false, walk, std::make_shared<FileFilter>(TextureManager::pictureEndings()));
-    EXPECT_FALSE(TextureManager::findPictures(splash).empty());
-    EXPECT_EQ(cap.entries(LOG_ERROR).size(), 1u) << cap.text();
-    ASSERT_EQ(0, Menu::initialize(nullptr, walk));
+    FileChoice splash{FileFilter(TextureManager::pictureEndings())};
+    ScriptSearch scripts;
+    searchPak({&splash, &scripts}, &scripts, figures);
+    EXPECT_NE(splash.chosen(), "");
+    ASSERT_EQ(0, Menu::initialize(nullptr, &scripts));
     std::string text = page();
-    EXPECT_NE(std::string::npos, text.find(stopped + dir + "/aaa/" + past)) << text;
+    EXPECT_NE(
+        std::string::npos,
+        text.find(stopped + dir + "/aaa/\", past the 64 entries a folder walk reads" + notListed))
+        << text;
     EXPECT_EQ(std::string::npos, text.find(button)) << text;
     EXPECT_NE(std::string::npos, text.find("1 Levels")) << text;
     EXPECT_EQ(cap.entries(LOG_ERROR).size(), 1u) << cap.text();

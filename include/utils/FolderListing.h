@@ -1,0 +1,24 @@
+#ifndef QUILLMOOR_UTILS_FOLDERLISTING_H
+#define QUILLMOOR_UTILS_FOLDERLISTING_H
+
+#include <functional>
+#include <string>
+
+#include "utils/Folder.h"
+
+// What one listing of a folder hands out, in the order the system lists
+// them: each file by its name and its path, each folder by its path (ending
+// with '/'). A handler returning false ends the listing there.
+struct FolderEntries {
+    std::function<bool(const char* name, const std::string& path)> file;
+    std::function<bool(const std::string& path)> folder;
+};
+
+// Lists the folder `path` (ending with '/') within `share`, links as files,
+// dot entries only with `listDotFiles`. Below the depth figure (`walksBelow`
+// false) its folders are only counted in `foldersBelow`. The end of the
+// share or a read error ends the listing. 0, or 1 when it cannot be opened.
+int listFolder(const std::string& path, FolderWalk::Share& share, bool listDotFiles,
+               bool walksBelow, size_t& foldersBelow, const FolderEntries& entries);
+
+#endif
