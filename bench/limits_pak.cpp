@@ -237,17 +237,17 @@ std::vector<std::string> numberedFolders(const std::string& folder, const char* 
 
 // A game as a store installs it, at `folder`: `data/TOMBPC.DAT` naming
 // `levels` levels, each an empty file in `data/`, and a title picture in
-// `pix/`.
+// `data/pix/` (the script's folder's tree).
 bool game(const std::string& folder, int levels) {
     std::vector<std::pair<std::string, std::string>> named;
     for (int i = 0; i < levels; i++)
         named.emplace_back("Level " + std::to_string(i), numbered("DATA\\LEVEL%02lu.TR2", i));
-    std::string command = "mkdir -p '" + folder + "/data' '" + folder + "/pix'";
+    std::string command = "mkdir -p '" + folder + "/data/pix'";
     if ((std::system(command.c_str()) != 0) ||
         !emptyFiles(folder + "/data", "LEVEL%02lu.TR2", levels))
         return false;
     return ScriptWriter::withLevels(named).writeFile(folder + "/data/TOMBPC.DAT") &&
-           writeVector(folder + "/pix/TITLE.PNG", zeroPng({128, 8, 4, 0}));
+           writeVector(folder + "/data/pix/TITLE.PNG", zeroPng({128, 8, 4, 0}));
 }
 
 // TR2 (22 levels) and TR3 (21) in a storefront's library below `below`.
