@@ -114,7 +114,9 @@ private:
 };
 
 // A read-only view of one directory. Its entries are listed once, on the first
-// call that needs them, sorted by path; nothing on disk is ever changed.
+// call that needs them, sorted by path; nothing on disk is ever changed. A
+// tree of Folders keeps every folder it lists: searches that keep only what
+// they find walk with searchTree (utils/FolderSearch.h).
 class Folder {
 public:
     // A walk of its own from here, or the one given, shared with other trees;
