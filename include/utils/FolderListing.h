@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "utils/Folder.h"
 
@@ -13,6 +14,11 @@ struct FolderEntries {
     std::function<bool(const char* name, const std::string& path)> file;
     std::function<bool(const std::string& path)> folder;
 };
+
+// A handler keeping each entry's path in `kept` within `share`; the end of
+// the share ends the listing.
+std::function<bool(const std::string& path)> keeping(FolderWalk::Share& share,
+                                                     std::vector<std::string>& kept);
 
 // Lists the folder `path` (ending with '/') within `share`, links as files,
 // dot entries only with `listDotFiles`. Below the depth figure (`walksBelow`

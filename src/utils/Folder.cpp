@@ -242,20 +242,11 @@ int Folder::readFolderItems(std::vector<std::string>& foundFiles,
     }
     size_t foldersBelow = 0; // found at the depth figure, not walked
     FolderEntries entries;
+    auto keepFile = keeping(share, foundFiles);
     entries.file = [&](const char* entryName, const std::string& full) {
-        if ((keep != nullptr) && !keep->keeps(entryName))
-            return true;
-        if (!share.keep(full.size()))
-            return false;
-        foundFiles.push_back(full);
-        return true;
+        return ((keep != nullptr) && !keep->keeps(entryName)) || keepFile(full);
     };
-    entries.folder = [&](const std::string& full) {
-        if (!share.keep(full.size()))
-            return false;
-        foundFolders.push_back(full);
-        return true;
-    };
+    entries.folder = keeping(share, foundFolders);
     if (listFolder(path, share, listDotFiles, walk->walksBelow(depth), foldersBelow, entries) != 0)
         return 1;
     if (foldersBelow > 0)

@@ -4,6 +4,16 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+std::function<bool(const std::string& path)> keeping(FolderWalk::Share& share,
+                                                     std::vector<std::string>& kept) {
+    return [&share, &kept](const std::string& path) {
+        if (!share.keep(path.size()))
+            return false;
+        kept.push_back(path);
+        return true;
+    };
+}
+
 // Entries passed over are dropped as they are read, so they cost no memory.
 int listFolder(const std::string& path, FolderWalk::Share& share, bool listDotFiles,
                bool walksBelow, size_t& foldersBelow, const FolderEntries& entries) {

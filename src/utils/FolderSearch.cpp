@@ -61,12 +61,7 @@ uint64_t TreeSearch::walkTree(const std::string& folder, unsigned int depth, uin
             handOut(name, path);
             return true;
         };
-        entries.folder = [&](const std::string& path) {
-            if (!share.keep(path.size()))
-                return false;
-            folders.push_back(path);
-            return true;
-        };
+        entries.folder = keeping(share, folders);
         if (listFolder(folder, share, false, walk.walksBelow(depth), foldersBelow, entries) != 0)
             Log::get(LOG_ERROR) << "Could not open folder " << folder << '\n';
     }
