@@ -1,17 +1,35 @@
 #include "utils/FolderSearch.h"
 
 #include <algorithm>
-#include <climits>
 
 #include "Log.h"
 #include "utils/FolderListing.h"
 #include "utils/random.h"
 
+namespace {
+
+// True with a chance of one in `count`, drawn from one range whatever the
+// count: the random helper keeps a distribution for each range it is asked
+// for, so a range per count would keep one per file seen.
+bool oneIn(unsigned long count) {
+    const unsigned long range = 1ul << 30;
+    count = std::min(count, range);
+    if (count <= 1)
+        return true;
+    const unsigned long whole = range - range % count; // as many of each remainder
+    unsigned long drawn;
+    do
+        drawn = static_cast<unsigned long>(randomInteger(static_cast<int>(range - 1)));
+    while (drawn >= whole);
+    return drawn % count == 0;
+}
+
+} // namespace
+
 void FileChoice::offer(const std::string& path) {
     count++;
-    // One in `count`: each file seen is the choice with the same chance.
-    int others = (count > INT_MAX) ? INT_MAX : static_cast<int>(count - 1);
-    if (randomInteger(others) == 0)
+    // Each file seen is the choice with the same chance.
+    if (oneIn(count))
         pick = path;
 }
 
