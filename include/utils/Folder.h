@@ -134,10 +134,6 @@ public:
     unsigned long folderCount();
     Folder& getFolder(unsigned long i);
 
-    // The folder of this tree listed so far whose path is `path` (as
-    // normalised), or none.
-    Folder* listedFolder(const std::string& path);
-
     // A new, unlisted folder on the parent directory.
     Folder getParent();
 
