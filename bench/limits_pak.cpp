@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "LimitCases.h"
 #include "Menu.h"
 #include "RunTime.h"
@@ -190,13 +191,16 @@ void pakCase(const std::string& shape, const char* figure,
     addLimitCase({"pak/" + shape, figure, make, showMenu, 10, true});
 }
 
-// As start-up searches the pak folder: the splash, then the menu, sharing
-// the pictures' budget and one walk. Its code: the games listed.
+// As start-up searches the pak folder: one walk for the splash's picture
+// and the menu's scripts, then the splash, then the menu, sharing the
+// pictures' budget. Its code: the games listed.
 int startUp(const std::string&) {
     PictureBudget start;
-    auto walk = std::make_shared<FolderWalk>();
-    loadSplashPicture(shippedDataFolders(), &start, walk);
-    Menu::initialize(&start, walk);
+    FileChoice splash{FileFilter(TextureManager::pictureEndings())};
+    ScriptSearch scripts;
+    searchPak({&splash, &scripts}, &scripts);
+    loadSplashPicture(shippedDataFolders(), &start, &splash);
+    Menu::initialize(&start, &scripts);
     Menu::setVisible(true);
     return int(Menu::scriptCount());
 }
@@ -206,6 +210,22 @@ void startCase(const std::string& shape, const char* figure,
     addLimitCase({"pak/" + shape, figure, make, startUp, 10, true});
 }
 
+// As start-up, then "New Menu", which walks on its own. Its code: the games
+// the start listed times 100, plus those "New Menu" listed; the start's own
+// time goes to stderr.
+int startUpThenNewMenu(const std::string& dir) {
+    double begun = wallSeconds();
+    int start = startUp(dir);
+    std::fprintf(stderr, "start to the menu: %.3f s, %d games\n", wallSeconds() - begun, start);
+    Menu::initialize();
+    return 100 * start + int(Menu::scriptCount());
+}
+
+void layoutCase(const std::string& shape, const char* figure,
+                std::function<bool(const std::string&)> make) {
+    addLimitCase({"pak/" + shape, figure, make, startUpThenNewMenu, 10, true});
+}
+
 // Folders named by `format` (a number in it) in `folder`.
 std::vector<std::string> numberedFolders(const std::string& folder, const char* format,
                                          unsigned long count) {
@@ -213,6 +233,90 @@ std::vector<std::string> numberedFolders(const std::string& folder, const char* 
     for (unsigned long i = 0; i < count; i++)
         folders.push_back(folder + "/" + numbered(format, i));
     return folders;
+}
+
+// A game as a store installs it, at `folder`: `data/TOMBPC.DAT` naming
+// `levels` levels, each an empty file in `data/`, and a title picture in
+// `data/pix/` (the script's folder's tree).
+bool game(const std::string& folder, int levels) {
+    std::vector<std::pair<std::string, std::string>> named;
+    for (int i = 0; i < levels; i++)
+        named.emplace_back("Level " + std::to_string(i), numbered("DATA\\LEVEL%02lu.TR2", i));
+    std::string command = "mkdir -p '" + folder + "/data/pix'";
+    if ((std::system(command.c_str()) != 0) ||
+        !emptyFiles(folder + "/data", "LEVEL%02lu.TR2", levels))
+        return false;
+    return ScriptWriter::withLevels(named).writeFile(folder + "/data/TOMBPC.DAT") &&
+           writeVector(folder + "/data/pix/TITLE.PNG", zeroPng({128, 8, 4, 0}));
+}
+
+// TR2 (22 levels) and TR3 (21) in a storefront's library below `below`.
+bool storefront(const std::string& below) {
+    std::string common = below + "/steam/steamapps/common/";
+    return game(common + "Tomb Raider II", 22) && game(common + "Tomb Raider III", 21);
+}
+
+// A folder of empty folders `width` wide and `depth` deep below `folder`.
+bool emptyFolders(const std::string& folder, unsigned long width, int depth) {
+    if (mkdir(folder.c_str(), 0700) != 0)
+        return false;
+    for (unsigned long i = 0; (depth > 0) && (i < width); i++)
+        if (!emptyFolders(folder + numbered("/%03lu", i), width, depth - 1))
+            return false;
+    return true;
+}
+
+// Photos as a camera's software files them, `<year>/<month>/`, `perMonth`
+// in each of 216 months, below `folder`.
+bool photos(const std::string& folder, unsigned long perMonth) {
+    mkdir(folder.c_str(), 0700);
+    std::vector<std::string> months;
+    for (unsigned long year = 2008; year < 2026; year++) {
+        std::string y = folder + numbered("/%lu", year);
+        mkdir(y.c_str(), 0700);
+        for (std::string& month : numberedFolders(y, "%02lu", 12))
+            months.push_back(month);
+    }
+    return emptyFilesIn(months, "IMG_%05lu.jpg", perMonth);
+}
+
+// A home folder used as the pak folder, `scale` times as full as one of
+// about 250,000 entries: code projects (each with `node_modules`),
+// documents, downloads, a music library with covers, photos, and the
+// games in a storefront's library.
+bool homeFolder(const std::string& d, unsigned long scale) {
+    std::string home = pakFolder(d);
+    std::vector<std::string> sources, packages, albums;
+    for (unsigned long p = 0; p < 4 * scale; p++) {
+        std::string project = home + numbered("/code/project%02lu", p);
+        std::string command = "mkdir -p '" + project + "/node_modules'";
+        if (std::system(command.c_str()) != 0)
+            return false;
+        sources.push_back(project + "/src");
+        for (std::string& package : numberedFolders(project + "/node_modules", "package%03lu", 500))
+            packages.push_back(package);
+    }
+    mkdir((home + "/Music").c_str(), 0700);
+    for (std::string& artist : numberedFolders(home + "/Music", "Artist %03lu", 200 * scale)) {
+        mkdir(artist.c_str(), 0700);
+        for (std::string& album : numberedFolders(artist, "Album %lu", 4))
+            albums.push_back(album);
+    }
+    return emptyFilesIn(sources, "file%04lu.cpp", 1000) &&
+           emptyFilesIn(packages, "module%02lu.js", 60) &&
+           emptyFilesIn(numberedFolders(home, "Documents%lu", scale), "letter%04lu.odt", 5000) &&
+           emptyFilesIn(numberedFolders(home, "Downloads%lu", scale), "download%05lu.zip", 30000) &&
+           emptyFilesIn(albums, "%02lu.flac", 12) && emptyFilesIn(albums, "cover%lu.jpg", 1) &&
+           photos(home + "/Pictures", 400 * scale) && storefront(home);
+}
+
+// A tree of 5,000,000 empty files, 5,000 folders of 1,000, at `tree`
+// below the pak folder; TR2 and TR3 in `games`.
+bool fiveMillion(const std::string& d, const std::string& tree, const std::string& games) {
+    std::string pak = pakFolder(d);
+    mkdir((pak + "/" + tree).c_str(), 0700);
+    return emptyFilesIn(numberedFolders(pak + "/" + tree, "%04lu", 5000), "%03lu", 1000) &&
+           storefront(pak + "/" + games);
 }
 
 const unsigned long scripts = inputLimits::menuScripts;
@@ -349,6 +453,34 @@ const int registered = [] {
                 return false;
         return twoGames(d, "zz_tr2", "zz_tr3");
     });
+
+    // Layouts as users keep them, every game listed by the start's walk and
+    // by "New Menu": TR2 beside 320 x 320 empty folders,
+    layoutCase("tr2-beside-folders", "folderEntriesKept", [](const std::string& d) {
+        return game(pakFolder(d) + "/TR2", 22) && emptyFolders(pakFolder(d) + "/zz_big", 320, 2);
+    });
+    // two games in a storefront's library beside 90,000 photos,
+    layoutCase("storefront-beside-photos", "folderEntriesKept", [](const std::string& d) {
+        return storefront(pakFolder(d)) && photos(pakFolder(d) + "/Pictures", 417);
+    });
+    // a home folder of about 250,000 entries, and one four times as full,
+    layoutCase("home-folder", "folderEntriesKept",
+               [](const std::string& d) { return homeFolder(d, 1); });
+    layoutCase("home-folder-x4", "folderEntriesKept",
+               [](const std::string& d) { return homeFolder(d, 4); });
+    // a million files in a thousand folders,
+    layoutCase("games-beside-thousand-folders", "folderEntriesRead", [](const std::string& d) {
+        mkdir((pakFolder(d) + "/aaa").c_str(), 0700);
+        return emptyFilesIn(numberedFolders(pakFolder(d) + "/aaa", "%04lu", 1000), "%04lu.dat",
+                            1000) &&
+               storefront(pakFolder(d));
+    });
+    // and a tree of 5,000,000 files, past what a walk reads, the games
+    // sorting first and last.
+    layoutCase("games-before-five-million", "folderEntriesRead",
+               [](const std::string& d) { return fiveMillion(d, "tree", "aaa"); });
+    layoutCase("games-after-five-million", "folderEntriesRead",
+               [](const std::string& d) { return fiveMillion(d, "tree", "zzz"); });
     return 0;
 }();
 

@@ -7,11 +7,9 @@
 
 #include <glm/vec4.hpp>
 
+#include "MenuSearch.h"
 #include "TextureManager.h"
 
-class File;
-class Folder;
-class FolderWalk;
 class MemoryBudget;
 class Script;
 
@@ -20,10 +18,10 @@ class Script;
 class Menu {
 public:
     // The title pictures cost together what one picture at its figures does,
-    // or what `pictures` has left of that, and the search reads and keeps one
-    // walk, or what `walk` has left (start-up shares both with the splash).
-    static int initialize(PictureBudget* pictures = nullptr,
-                          std::shared_ptr<FolderWalk> walk = nullptr);
+    // or what `pictures` has left of that. The scripts are those `found` found
+    // (start-up's walk, shared with the splash), or those of a walk of the pak
+    // folder of its own.
+    static int initialize(PictureBudget* pictures = nullptr, ScriptSearch* found = nullptr);
     static void shutdown();
     static void display();
 
@@ -31,25 +29,25 @@ public:
     static size_t scriptCount();
     static bool isVisible() { return visible; }
 
-    // The level file of `levelFilename` below `folder`: the first file of the
-    // folder walk whose whole last path element equals that of `levelFilename`
-    // without regard to case; empty when there is none.
-    static std::string findLevelFile(Folder& folder, const std::string& levelFilename);
+    // The level file of `levelFilename` below `folder`: the first file in tree
+    // order whose whole last path element equals that of `levelFilename`
+    // without regard to case, on a walk of its own; empty when there is none.
+    static std::string findLevelFile(const std::string& folder, const std::string& levelFilename);
 
 private:
-    static void findScripts(PictureBudget& pictures, const std::shared_ptr<FolderWalk>& walk);
-    static void addScript(File& file, PictureBudget& pictures, MemoryBudget& scriptBytes);
+    static void findScripts(PictureBudget& pictures, ScriptSearch& found);
+    static void addScript(ScriptSearch::Script& found, PictureBudget& pictures,
+                          MemoryBudget& scriptBytes);
     static std::string searchNote();
     static void playLevel(unsigned long script, const std::string& levelFilename);
     static void displayScripts();
     static void displayScriptDetails(unsigned long script);
 
     static bool visible;
-    static Folder* mapFolder;
     static std::vector<Script> scripts;
     static std::vector<std::string> paths; // the folder of each script
     static std::vector<int> images;
-    static std::string searchStop; // where the script search passed folders over
+    static FolderStop searchStop; // where the script search passed folders over
     static const glm::vec4 textColor;
 };
 

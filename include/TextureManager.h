@@ -9,7 +9,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
-#include "utils/Folder.h"
+#include "utils/FolderSearch.h"
 #include "utils/pixel.h"
 
 // The two texture sets. Any value other than GAME is treated as SYSTEM.
@@ -75,16 +75,12 @@ class TextureManager {
 public:
     static int initialize();
     // With `shared`, the picture chosen below the pak folder is charged to it
-    // (see loadImage); the data folder's fallback never is. The pak folder is
-    // searched on `walk` when given (start-up shares it with the menu), else
-    // on a walk of its own.
-    static int initializeSplash(PictureBudget* shared = nullptr,
-                                std::shared_ptr<FolderWalk> walk = nullptr);
+    // (see loadImage); the data folder's fallback never is. The pak folder's is
+    // the choice of `found` when given (start-up's walk, shared with the
+    // menu), else one of a walk of its own: uniform among its pictures.
+    static int initializeSplash(PictureBudget* shared = nullptr, const FileChoice* found = nullptr);
     // What a tree searched for pictures keeps: the picture endings.
     static std::vector<std::string> pictureEndings();
-    // The pictures of `tree`: those ending ".pcx" first, then ".bmp", ".png",
-    // ".tga" and ".jpg", each in tree order.
-    static std::vector<File> findPictures(Folder& tree);
     static void shutdown();
     static void clear();
 

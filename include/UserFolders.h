@@ -34,12 +34,11 @@ void prepareUserFolders();
 int copySplash(const std::string& shipped, const std::string& splash);
 
 // The splash picture of the pak and data folders (TextureManager::
-// initializeSplash, the pak folder's charged to `shared` and searched on
-// `walk` when given); when
-// neither gives one, the first shipped picture that loads, else a plain
+// initializeSplash, the pak folder's charged to `shared`, the choice of
+// `found` when given); when neither gives one, the first shipped picture that loads, else a plain
 // colour, with a warning: a broken picture never stops a start. 0 once system
 // slot 1 holds a picture.
 int loadSplashPicture(const std::vector<std::string>& shippedFolders = shippedDataFolders(),
-                      PictureBudget* shared = nullptr, std::shared_ptr<FolderWalk> walk = nullptr);
+                      PictureBudget* shared = nullptr, const FileChoice* found = nullptr);
 
 #endif

@@ -9,6 +9,7 @@
 #include "Console.h"
 #include "Game.h"
 #include "Log.h"
+#include "MenuSearch.h"
 #include "RunTime.h"
 #include "Script.h"
 #include "TextureManager.h"
@@ -18,7 +19,7 @@
 #include "imgui_internal.h"
 #include "imguifilesystem.h"
 #include "system/Window.h"
-#include "utils/Folder.h"
+#include "utils/FolderSearch.h"
 #include "utils/MemoryBudget.h"
 #include "utils/inputLimits.h"
 #include "utils/random.h"
@@ -26,11 +27,10 @@
 #include "utils/memoryReserve.h"
 
 bool Menu::visible = false;
-Folder* Menu::mapFolder = nullptr;
 std::vector<Script> Menu::scripts;
 std::vector<std::string> Menu::paths;
 std::vector<int> Menu::images;
-std::string Menu::searchStop;
+FolderStop Menu::searchStop;
 const glm::vec4 Menu::textColor(0.5f, 0.7f, 1.0f, 1.0f);
 
 namespace {
@@ -52,13 +52,16 @@ std::unordered_map<ImGuiID, EntryBottoms> measuredLists;
 
 // A menu that finds no memory is left empty, its lists in step, and the
 // handler allocates nothing.
-int Menu::initialize(PictureBudget* pictures, std::shared_ptr<FolderWalk> walk) {
+int Menu::initialize(PictureBudget* pictures, ScriptSearch* found) {
     OwnCatchScope ownCatch;
     try {
         PictureBudget own;
-        if (walk == nullptr)
-            walk = std::make_shared<FolderWalk>();
-        findScripts((pictures != nullptr) ? *pictures : own, walk);
+        ScriptSearch search;
+        if (found == nullptr) {
+            searchPak({&search}, &search);
+            found = &search;
+        }
+        findScripts((pictures != nullptr) ? *pictures : own, *found);
         return 0;
     } catch (std::bad_alloc&) {
         shutdown();
@@ -68,35 +71,27 @@ int Menu::initialize(PictureBudget* pictures, std::shared_ptr<FolderWalk> walk) 
 }
 
 // One search costs what one walk, one script and one picture at their
-// figures cost, however many the pak folder holds: the pak folder's walk
-// keeps the scripts and the title pictures and nothing else, each script's
-// pictures are those of its folder's tree there, the scripts read may be as
+// figures cost, however many the pak folder holds: the walk keeps the
+// first scripts and a title picture for each, the scripts read may be as
 // long together as one, and their title pictures cost together what one
 // picture does.
-void Menu::findScripts(PictureBudget& pictureCost, const std::shared_ptr<FolderWalk>& walk) {
+void Menu::findScripts(PictureBudget& pictureCost, ScriptSearch& found) {
     shutdown();
 
-    walk->beginSearch();
-    std::vector<std::string> kept = TextureManager::pictureEndings();
-    kept.push_back("tombpc.dat");
-    mapFolder = new Folder(RunTime::getPakDir(), false, walk, std::make_shared<FileFilter>(kept));
-    std::vector<File> found;
-    mapFolder->findRecursiveFilesEndingWith(found, "tombpc.dat", false);
-    searchStop = walk->stopped();
-    if (found.size() > inputLimits::menuScripts) {
-        Log::get(LOG_ERROR) << "Menu: " << found.size() << " scripts found below \""
+    searchStop = found.stop;
+    if (found.found() > inputLimits::menuScripts)
+        Log::get(LOG_ERROR) << "Menu: " << found.found() << " scripts found below \""
                             << RunTime::getPakDir() << "\", past the " << inputLimits::menuScripts
                             << " it reads: the rest are passed over!" << '\n';
-        found.erase(found.begin() + inputLimits::menuScripts, found.end());
-    }
 
     MemoryBudget scriptBytes(inputLimits::menuScriptBytes);
-    for (File& file : found)
-        addScript(file, pictureCost, scriptBytes);
+    for (ScriptSearch::Script& script : found.scripts())
+        addScript(script, pictureCost, scriptBytes);
 }
 
-void Menu::addScript(File& file, PictureBudget& pictureCost, MemoryBudget& scriptBytes) {
-    std::string path = file.getPath();
+void Menu::addScript(ScriptSearch::Script& found, PictureBudget& pictureCost,
+                     MemoryBudget& scriptBytes) {
+    const std::string& path = found.path;
     scripts.emplace_back();
     if (scripts.back().load(path, &scriptBytes) != 0) {
         Log::get(LOG_ERROR) << "Invalid Script: \"" << path << "\"!" << '\n';
@@ -106,16 +101,9 @@ void Menu::addScript(File& file, PictureBudget& pictureCost, MemoryBudget& scrip
     images.push_back(-1);
     paths.push_back(convertPathDelimiter(removeLastPathElement(path)));
 
-    Folder* tree = mapFolder->listedFolder(Folder(paths.back()).getPath());
-    std::vector<File> pictures;
-    if (tree != nullptr)
-        pictures = TextureManager::findPictures(*tree);
-    if (!pictures.empty()) {
-        int k = randomInteger(static_cast<int>(pictures.size()) - 1, 0);
-        images.back() =
-            TextureManager::loadImage(pictures.at(static_cast<unsigned long>(k)).getPath(),
-                                      TextureStorage::SYSTEM, -1, &pictureCost);
-    }
+    if (!found.picture.chosen().empty())
+        images.back() = TextureManager::loadImage(found.picture.chosen(), TextureStorage::SYSTEM,
+                                                  -1, &pictureCost);
 }
 
 size_t Menu::scriptCount() {
@@ -124,28 +112,22 @@ size_t Menu::scriptCount() {
 
 void Menu::shutdown() {
     measuredLists.clear();
-    searchStop.clear();
-    delete mapFolder;
-    mapFolder = nullptr;
+    searchStop = FolderStop();
     scripts.clear();
     paths.clear();
     images.clear();
 }
 
-std::string Menu::findLevelFile(Folder& folder, const std::string& levelFilename) {
+std::string Menu::findLevelFile(const std::string& folder, const std::string& levelFilename) {
     std::string name = lowerAscii(getLastPathElement(levelFilename));
     if (name.empty())
         return "";
-
-    // Candidates end with the name; only a whole last path element is the file
-    // asked for ("A.TR2" must not find "DATA.TR2").
-    std::vector<File> found;
-    folder.findRecursiveFilesEndingWith(found, name, false);
-    for (File& file : found) {
-        if (lowerAscii(getLastPathElement(file.getPath())) == name)
-            return file.getPath();
-    }
-    return "";
+    // Only a whole last path element is the file asked for ("A.TR2" must not
+    // find "DATA.TR2").
+    FirstFile level(FileFilter(std::vector<std::string>{}, {name}));
+    FolderWalk walk;
+    searchTree(folder, walk, {&level});
+    return level.first();
 }
 
 // A search that finds no memory fails alone; the handler allocates nothing.
@@ -153,10 +135,7 @@ void Menu::playLevel(unsigned long script, const std::string& levelFilename) {
     OwnCatchScope ownCatch;
     try {
         // A walk of the script's folder of its own, keeping that file alone.
-        std::vector<std::string> name{getLastPathElement(levelFilename)};
-        Folder folder(paths.at(script), false, std::make_shared<FolderWalk>(),
-                      std::make_shared<FileFilter>(std::vector<std::string>{}, name));
-        std::string path = findLevelFile(folder, levelFilename);
+        std::string path = findLevelFile(paths.at(script), levelFilename);
         if (path.empty()) {
             Log::get(LOG_ERROR) << "Could not find level \"" << getLastPathElement(levelFilename)
                                 << "\"!" << '\n';
@@ -347,7 +326,7 @@ void Menu::display() {
     ImGui::Separator();
     displayScripts();
 
-    if (!searchStop.empty()) {
+    if (!searchStop.folder.empty()) {
         ImGui::TextWrapped("%s", searchNote().c_str());
     } else if (scripts.empty()) {
         ImGui::TextWrapped("Quillmoors built-in TombRaider-Script detection mechanism could not "
@@ -365,9 +344,8 @@ void Menu::display() {
 std::string Menu::searchNote() {
     std::string note = "The search for TR2/TR3 script files (called \"TOMBPC.DAT\") in your PAK "
                        "folder \"" +
-                       RunTime::getPakDir() + "\" stopped at the folder \"" + searchStop +
-                       "\", past what one search reads (the log says which figure): a script "
-                       "in or past it is not listed.";
+                       RunTime::getPakDir() + "\" stopped at the folder \"" + searchStop.folder +
+                       "\", " + searchStop.figure + ": a script in or past it is not listed.";
     if (scripts.empty())
         note += " Use the \"Select Level File\" Button to load a single level without starting "
                 "the entire game.";

@@ -102,8 +102,8 @@ void prepareUserFolders() {
 }
 
 int loadSplashPicture(const std::vector<std::string>& shippedFolders, PictureBudget* shared,
-                      std::shared_ptr<FolderWalk> walk) {
-    if (TextureManager::initializeSplash(shared, std::move(walk)) == 0)
+                      const FileChoice* found) {
+    if (TextureManager::initializeSplash(shared, found) == 0)
         return 0;
     for (const std::string& folder : shippedFolders) {
         std::string shipped = folder + "/" + splashName;

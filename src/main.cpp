@@ -60,9 +60,9 @@ int configure() {
 // The pictures the start loads from the pak folder, the splash and the
 // menu's title pictures, cost together what one picture at its figures does.
 PictureBudget startPictures;
-// Their searches of the pak folder read and keep one walk together, so a
-// start costs one walk at its figures and names a folder it stops in once.
-std::shared_ptr<FolderWalk> startWalk;
+// Their searches share one walk of the pak folder: each folder is read
+// once, the splash keeps its choice and the menu its scripts.
+std::unique_ptr<ScriptSearch> startScripts;
 
 // The window and its GL context are made by the driver, which cannot be
 // unwound: with no memory reserve left a refusal there ends the program.
@@ -72,13 +72,15 @@ int openWindow() {
 }
 
 int loadSplash() {
-    startWalk = std::make_shared<FolderWalk>();
-    return loadSplashPicture(shippedDataFolders(), &startPictures, startWalk);
+    FileChoice splash{FileFilter(TextureManager::pictureEndings())};
+    startScripts = std::make_unique<ScriptSearch>();
+    searchPak({&splash, startScripts.get()}, startScripts.get());
+    return loadSplashPicture(shippedDataFolders(), &startPictures, &splash);
 }
 
 int startMenu() {
-    int result = Menu::initialize(&startPictures, startWalk);
-    startWalk.reset();
+    int result = Menu::initialize(&startPictures, startScripts.get());
+    startScripts.reset();
     return result;
 }
 

@@ -2,9 +2,11 @@
 // GUI context without a window; the page's text is read with the GUI's own
 // log capture, which also opens every tree node.
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -28,7 +30,7 @@
 #include "support/ScriptWriter.h"
 #include "support/TestData.h"
 #include "support/TestHelpers.h"
-#include "utils/Folder.h"
+#include "utils/FolderSearch.h"
 #include "utils/inputLimits.h"
 
 namespace {
@@ -36,6 +38,13 @@ namespace {
 // A fresh empty folder below the build tree for one test's files.
 std::string tempDir(const std::string& name) {
     return ::tempDir("test-ui", name);
+}
+
+// The menu of a walk of the pak folder on `figures`, as "New Menu" makes it.
+int menuOnAWalkOf(const FolderFigures& figures) {
+    ScriptSearch found;
+    searchPak({&found}, &found, figures);
+    return Menu::initialize(nullptr, &found);
 }
 
 void touch(const std::string& path) {
@@ -104,8 +113,7 @@ TEST(MenuLevelLookup, MatchesTheWholeFileNameWithoutRegardToCase) {
         {"", ""},
     };
     for (const Case& c : cases) {
-        Folder folder(dir, false);
-        std::string found = Menu::findLevelFile(folder, c.stored);
+        std::string found = Menu::findLevelFile(dir, c.stored);
         if (c.found[0] == '\0') {
             EXPECT_EQ("", found) << c.stored;
         } else {
@@ -303,7 +311,7 @@ TEST_F(MenuPage, ListsEveryGameWhateverElseThePakFolderHolds) {
         FolderFigures figures;
         figures.reads = c.reads;
         LogCapture cap;
-        ASSERT_EQ(0, Menu::initialize(nullptr, std::make_shared<FolderWalk>(figures)));
+        ASSERT_EQ(0, menuOnAWalkOf(figures));
         std::string text = page();
         for (const char* game : {"Description: Game zz_tr2", "Description: Game zz_tr3/data"})
             EXPECT_NE(std::string::npos, text.find(game)) << c.name << ": " << game << "\n" << text;
@@ -316,9 +324,9 @@ TEST_F(MenuPage, ListsEveryGameWhateverElseThePakFolderHolds) {
     }
 }
 
-// A search that stopped says so, never that there are no scripts; after the
-// splash's search on the same walk stopped in the same folder, the menu's
-// names it on the page and not again in the log.
+// A search that stopped says so, never that there are no scripts, and names
+// the folder and the figure; on the start's walk, shared with the splash's
+// search, the folder is logged once.
 TEST_F(MenuPage, StoppedSearchSaysWhereItStopped) {
     std::string dir = tempDir("menu-stopped");
     for (int i = 0; i < 100; i++)
@@ -330,8 +338,7 @@ TEST_F(MenuPage, StoppedSearchSaysWhereItStopped) {
     const std::string stopped = "The search for TR2/TR3 script files (called \"TOMBPC.DAT\") in "
                                 "your PAK folder \"" +
                                 dir + "\" stopped at the folder \"";
-    const std::string past = "\", past what one search reads (the log says which figure): a "
-                             "script in or past it is not listed.";
+    const std::string notListed = ": a script in or past it is not listed.";
     const std::string button = " Use the \"Select Level File\" Button to load a single level "
                                "without starting the entire game.";
 
@@ -339,23 +346,29 @@ TEST_F(MenuPage, StoppedSearchSaysWhereItStopped) {
     figures.kept = 1; // the pak folder keeps "aaa" alone
     {
         LogCapture cap;
-        ASSERT_EQ(0, Menu::initialize(nullptr, std::make_shared<FolderWalk>(figures)));
+        ASSERT_EQ(0, menuOnAWalkOf(figures));
         std::string text = page();
-        EXPECT_NE(std::string::npos, text.find(stopped + dir + "/" + past + button)) << text;
+        EXPECT_NE(
+            std::string::npos,
+            text.find(stopped + dir + "/\", past the 1 entries a folder walk keeps" + notListed))
+            << text;
         EXPECT_EQ(std::string::npos, text.find("could not find any suitable")) << text;
         EXPECT_EQ(cap.entries(LOG_ERROR).size(), 1u) << cap.text();
     }
 
     figures = FolderFigures();
     figures.reads = 64;
-    auto walk = std::make_shared<FolderWalk>(figures);
     LogCapture cap;
-    Folder splash(dir, false, walk, std::make_shared<FileFilter>(TextureManager::pictureEndings()));
-    EXPECT_FALSE(TextureManager::findPictures(splash).empty());
-    EXPECT_EQ(cap.entries(LOG_ERROR).size(), 1u) << cap.text();
-    ASSERT_EQ(0, Menu::initialize(nullptr, walk));
+    FileChoice splash{FileFilter(TextureManager::pictureEndings())};
+    ScriptSearch scripts;
+    searchPak({&splash, &scripts}, &scripts, figures);
+    EXPECT_NE(splash.chosen(), "");
+    ASSERT_EQ(0, Menu::initialize(nullptr, &scripts));
     std::string text = page();
-    EXPECT_NE(std::string::npos, text.find(stopped + dir + "/aaa/" + past)) << text;
+    EXPECT_NE(
+        std::string::npos,
+        text.find(stopped + dir + "/aaa/\", past the 64 entries a folder walk reads" + notListed))
+        << text;
     EXPECT_EQ(std::string::npos, text.find(button)) << text;
     EXPECT_NE(std::string::npos, text.find("1 Levels")) << text;
     EXPECT_EQ(cap.entries(LOG_ERROR).size(), 1u) << cap.text();
@@ -575,5 +588,199 @@ TEST_F(MenuPage, NarrowFirstPageKeepsItsColumnsInOrder) {
             },
             testing::ExitedWithCode(0), "")
             << width;
+    }
+}
+
+// Layouts as users keep their pak folders, scaled down.
+namespace {
+
+// The real figures divided by 100 (the depth as it is), and the layouts
+// with them: 40,000 entries read, 1,000 kept.
+const FolderFigures scaled{inputLimits::folderEntriesRead / 100,
+                           inputLimits::folderEntriesKept / 100, inputLimits::folderPathBytes / 100,
+                           inputLimits::folderDepth};
+
+std::string numbered(const char* format, int i) {
+    char name[256];
+    std::snprintf(name, sizeof(name), format, i);
+    return name;
+}
+
+void emptyFiles(const std::string& folder, const char* format, int count) {
+    std::filesystem::create_directories(folder);
+    for (int i = 0; i < count; i++)
+        close(open((folder + "/" + numbered(format, i)).c_str(), O_WRONLY | O_CREAT, 0600));
+}
+
+// A game as a store installs it: data/TOMBPC.DAT naming `levels` levels,
+// each an empty file in data/, and a title picture there (pictures of the
+// script's folder's tree are its title pictures).
+struct Game {
+    std::string folder; // below the pak folder
+    int levels;
+    std::string description() const { return "Game " + folder; }
+};
+
+void install(const std::string& pak, const Game& game) {
+    std::vector<std::pair<std::string, std::string>> levels;
+    for (int i = 0; i < game.levels; i++)
+        levels.emplace_back("Level " + std::to_string(i), numbered("DATA\\LEVEL%02d.TR2", i));
+    ScriptWriter script = ScriptWriter::withLevels(levels);
+    script.description = game.description();
+    std::string folder = pak + "/" + game.folder;
+    emptyFiles(folder + "/data", "LEVEL%02d.TR2", game.levels);
+    emptyFiles(folder + "/data/pix", "TITLE%d.PNG", 1);
+    ASSERT_TRUE(script.writeFile(folder + "/data/TOMBPC.DAT"));
+}
+
+const std::vector<Game> storefront = {{"steam/steamapps/common/Tomb Raider II", 22},
+                                      {"steam/steamapps/common/Tomb Raider III", 21}};
+
+void photos(const std::string& folder, int years, int perMonth) {
+    for (int year = 0; year < years; year++)
+        for (int month = 1; month <= 12; month++)
+            emptyFiles(folder + numbered("/%d", 2010 + year) + numbered("/%02d", month),
+                       "IMG_%04d.jpg", perMonth);
+}
+
+// Code projects with node_modules, documents, downloads, music with covers
+// and photos, `scale` times as many.
+void homeFolder(const std::string& home, int scale) {
+    for (int p = 0; p < 2 * scale; p++) {
+        std::string project = home + numbered("/code/project%d", p);
+        emptyFiles(project + "/src", "file%03d.cpp", 100);
+        for (int m = 0; m < 20; m++)
+            emptyFiles(project + numbered("/node_modules/package%02d", m), "module%d.js", 15);
+    }
+    emptyFiles(home + "/Documents", "letter%04d.odt", 200 * scale);
+    emptyFiles(home + "/Downloads", "download%04d.zip", 500 * scale);
+    for (int artist = 0; artist < 10 * scale; artist++)
+        for (int album = 0; album < 4; album++) {
+            std::string folder =
+                home + numbered("/Music/Artist %02d", artist) + numbered("/Album %d", album);
+            emptyFiles(folder, "%02d.flac", 12);
+            emptyFiles(folder, "cover%d.jpg", 1);
+        }
+    photos(home + "/Pictures", 3 * scale, 25);
+}
+
+// The part of the page of one game's script: from its description to the
+// next script's.
+std::string gamePart(const std::string& page, const Game& game) {
+    size_t at = page.find("Description: " + game.description() + "\n");
+    if (at == std::string::npos)
+        return "";
+    return page.substr(at, page.find("Description: ", at + 1) - at);
+}
+
+// A pak folder of its own in a fresh temporary folder.
+class MenuLayouts : public MenuPage {
+protected:
+    void SetUp() override {
+        MenuPage::SetUp();
+        char name[] = "/tmp/quillmoor_layout_XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        pak = name;
+        RunTime::setPakDir(pak);
+    }
+    void TearDown() override {
+        MenuPage::TearDown();
+        std::filesystem::remove_all(pak);
+    }
+
+    // Each game listed with its level count on the page, and its last level
+    // found as "Play level" finds it.
+    void expectEveryGame(const std::vector<Game>& games, const std::string& by) {
+        std::string text = page();
+        for (const Game& game : games) {
+            std::string part = gamePart(text, game);
+            EXPECT_NE(part, "") << by << ": " << game.folder << "\n" << text;
+            EXPECT_NE(part.find(std::to_string(game.levels) + " Levels"), std::string::npos)
+                << by << ": " << game.folder << "\n"
+                << part;
+            std::string level = numbered("DATA\\LEVEL%02d.TR2", game.levels - 1);
+            EXPECT_EQ(Menu::findLevelFile(pak + "/" + game.folder, level),
+                      pak + "/" + game.folder + "/data/" + level.substr(5))
+                << by << ": " << game.folder;
+        }
+        EXPECT_EQ(text.find("could not find any suitable"), std::string::npos) << by;
+    }
+
+    std::string pak;
+};
+
+} // namespace
+
+TEST_F(MenuLayouts, EveryGameIsListedWhateverElseThePakFolderHolds) {
+    struct Layout {
+        const char* name;
+        std::vector<Game> games;
+        std::function<void(const std::string& pak)> fill;
+        bool stops; // past a figure: the page names where
+    };
+    const std::vector<Game> tr2 = {{"TR2", 22}};
+    const std::vector<Game> first = {{"aaa/" + storefront[0].folder, 22},
+                                     {"aaa/" + storefront[1].folder, 21}};
+    const std::vector<Game> last = {{"zzz/" + storefront[0].folder, 22},
+                                    {"zzz/" + storefront[1].folder, 21}};
+    auto folders = [](const std::string& pak) {
+        for (int i = 0; i < 40; i++)
+            for (int j = 0; j < 40; j++)
+                std::filesystem::create_directories(pak + numbered("/zz_big/%02d", i) +
+                                                    numbered("/%02d", j));
+    };
+    auto bigTree = [](const std::string& pak) {
+        for (int i = 0; i < 50; i++)
+            emptyFiles(pak + numbered("/tree/%02d", i), "%04d", 1000);
+    };
+    const Layout layouts[] = {
+        {"TR2 beside 40 x 40 empty folders", tr2, folders, false},
+        {"a storefront beside photos", storefront,
+         [](const std::string& pak) { photos(pak + "/Pictures", 6, 40); }, false},
+        {"a home folder", storefront, [](const std::string& pak) { homeFolder(pak, 1); }, false},
+        {"a home folder four times as full", storefront,
+         [](const std::string& pak) { homeFolder(pak, 4); }, false},
+        {"files in many folders", storefront,
+         [](const std::string& pak) {
+             for (int i = 0; i < 100; i++)
+                 emptyFiles(pak + numbered("/aaa/%02d", i), "%03d.dat", 100);
+         },
+         false},
+        {"games before a tree past the reads", first, bigTree, true},
+        {"games after a tree past the reads", last, bigTree, true},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        for (const Game& game : layout.games)
+            install(pak, game);
+        layout.fill(pak);
+
+        LogCapture cap;
+        FileChoice splash{FileFilter(TextureManager::pictureEndings())};
+        ScriptSearch scripts;
+        searchPak({&splash, &scripts}, &scripts, scaled);
+        EXPECT_NE(splash.chosen(), "");
+        ASSERT_EQ(scripts.scripts().size(), layout.games.size());
+        for (ScriptSearch::Script& script : scripts.scripts())
+            EXPECT_NE(script.picture.chosen().find("/data/pix/TITLE0.PNG"), std::string::npos)
+                << script.path << ": " << script.picture.chosen();
+        ASSERT_EQ(0, Menu::initialize(nullptr, &scripts));
+        expectEveryGame(layout.games, "the start's walk");
+        std::string text = page();
+        EXPECT_EQ(text.find("stopped at the folder \"" + pak + "/tree/") != std::string::npos,
+                  layout.stops)
+            << text;
+        size_t walkLines = 0; // the title pictures are empty files, refused
+        for (auto& entry : cap.entries(LOG_ERROR))
+            walkLines += (entry.text.find(" a folder walk ") != std::string::npos) ? 1 : 0;
+        EXPECT_EQ(walkLines, layout.stops ? 1u : 0u) << cap.text();
+
+        ScriptSearch again;
+        searchPak({&again}, &again, scaled);
+        ASSERT_EQ(0, Menu::initialize(nullptr, &again));
+        expectEveryGame(layout.games, "New Menu");
+
+        TearDown();
+        SetUp();
     }
 }

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -12,6 +16,7 @@
 
 #include "support/LogCapture.h"
 #include "utils/Folder.h"
+#include "utils/FolderSearch.h"
 #include "utils/filesystem.h"
 #include "utils/strings.h"
 
@@ -182,34 +187,64 @@ TEST_F(FolderTest, SearchKeepsOnlyWhatItLooksFor) {
     EXPECT_EQ(paths(found), (std::vector<std::string>{root + "/C.DAT", root + "/a.dat",
                                                       root + "/s/Named.bin", root + "/s/d.dat"}));
     EXPECT_EQ(cap.size(), 0u) << cap.text();
-    EXPECT_TRUE(walk->stopped().empty());
+    EXPECT_TRUE(walk->stopped().folder.empty());
 }
 
-// One folder takes at most half of what the walk has left of each figure, and
-// a tree is listed level by level: a huge or deep folder that sorts first
-// leaves the rest of the walk for the folders beside it. Each case puts one
-// such folder, "aaa", beside a game's folder "zz" at a small figure; without
-// shares and level order, "aaa" would take the whole walk.
+// Every file its filter keeps, in tree order (the walk hands a folder's files
+// in the order the system lists them).
+struct Collect : FolderSearch {
+    explicit Collect(std::vector<std::string> endings) : FolderSearch(FileFilter(endings)) {}
+    void enter(const std::string&, unsigned int) override { folderStart = files.size(); }
+    void file(const std::string& path) override { files.push_back(path); }
+    void filesListed() override {
+        std::sort(files.begin() + static_cast<long>(folderStart), files.end());
+    }
+    std::vector<std::string> files;
+    size_t folderStart = 0;
+};
+
+// A tree searched on one walk: its own files first, then each folder's tree
+// in sorted order; links are files, never followed.
+TEST_F(FolderTest, SearchWalksInTreeOrder) {
+    for (const char* f :
+         {"z.dat", "b.DAT", "notes.txt", "sub/y.dat", "sub/deeper/W.DAT", "sub.b/x.dat", "s/u.dat"})
+        file(f);
+    ASSERT_EQ(symlink(root.c_str(), (root + "/sub/top.dat").c_str()), 0);
+    Collect found({".dat"});
+    FolderWalk walk;
+    LogCapture cap;
+    searchTree(root, walk, {&found});
+    EXPECT_EQ(found.files,
+              (std::vector<std::string>{root + "/b.DAT", root + "/z.dat", root + "/s/u.dat",
+                                        root + "/sub.b/x.dat", root + "/sub/top.dat",
+                                        root + "/sub/y.dat", root + "/sub/deeper/W.DAT"}));
+    EXPECT_EQ(cap.size(), 0u) << cap.text();
+    EXPECT_TRUE(walk.stopped().folder.empty());
+}
+
+// No folder, and no many folders together, take what the others need: a
+// folder's own listing reads at most half of what its tree may, its folders
+// share the rest with an even part kept for each, and what is kept at once
+// is the folders on the way down and those still to enter. Each case puts
+// such a folder, "aaa", beside a game's folder "zz" at small figures.
 TEST_F(FolderTest, NoFolderTakesWhatTheOthersNeed) {
     struct Case {
         const char* name;
         FolderFigures figures;
         std::function<void(FolderTest&)> fill; // "aaa"
-        std::string line;                      // past what the walk stopped
+        std::string line;                      // past what the walk stopped; empty: nothing
     };
-    auto manyFiles = [](const char* format) {
-        return [format](FolderTest& t) {
-            for (int i = 0; i < 100; i++) {
-                char name[64];
-                std::snprintf(name, sizeof(name), format, i);
-                t.file(std::string("aaa/") + name);
+    auto many = [](std::string format, int count, bool folders) {
+        return [=](FolderTest& t) {
+            for (int i = 0; i < count; i++) {
+                char name[256];
+                std::snprintf(name, sizeof(name), format.c_str(), i);
+                if (folders)
+                    t.dir(std::string("aaa/") + name);
+                else
+                    t.file(std::string("aaa/") + name);
             }
         };
-    };
-    const std::string longName(100, 'n');
-    auto longNames = [longName](FolderTest& t) {
-        for (int i = 0; i < 100; i++)
-            t.file("aaa/" + longName + std::to_string(i) + ".tombpc.dat");
     };
     auto deep = [](FolderTest& t) {
         std::string folder = "aaa";
@@ -219,72 +254,117 @@ TEST_F(FolderTest, NoFolderTakesWhatTheOthersNeed) {
             t.dir(folder);
         }
     };
+    // Folders of folders and of pictures, far more than the walk keeps
+    // together, each within what a folder may.
+    auto foldersOf = [](int width, const char* format, int count) {
+        return [=](FolderTest& t) {
+            for (int i = 0; i < width; i++)
+                for (int j = 0; j < count; j++) {
+                    char name[256];
+                    std::snprintf(name, sizeof(name), format, j);
+                    std::string below = "aaa/" + std::to_string(i) + "/" + name;
+                    if (std::strchr(format, '.') == nullptr)
+                        std::filesystem::create_directories(t.root + "/" + below);
+                    else
+                        t.file(below);
+                }
+        };
+    };
     const std::string share = "\" is past its share of the ";
     const std::string rest = ": the rest are passed over!";
+    const std::string longName(100, 'n');
     const Case cases[] = {
         {"files read",
          {64, 1000, 1 << 20, 64},
-         manyFiles("%03d.bin"),
+         many("%03d.bin", 100, false),
          share + "64 entries a folder walk reads" + rest},
-        {"files kept",
+        {"folders kept",
          {1000, 64, 1 << 20, 64},
-         manyFiles("%03d.tombpc.dat"),
+         many("%03d", 100, true),
          share + "64 entries a folder walk keeps" + rest},
         {"path bytes kept",
          {1000, 1000, 4096, 64},
-         longNames,
+         many((longName + "%03d").c_str(), 100, true),
          share + "4096 bytes of paths a folder walk keeps" + rest},
-        // Depth first, the chain would be read to its end before "zz".
+        // Depth first without shares, the chain would be read to its end.
         {"a deep tree",
          {64, 1000, 1 << 20, 64},
          deep,
          share + "64 entries a folder walk reads" + rest},
+        {"many folders of folders", {4000, 64, 1 << 20, 64}, foldersOf(16, "%02d", 16), ""},
+        {"many folders of pictures", {4000, 64, 1 << 20, 64}, foldersOf(24, "%02d.jpg", 40), ""},
     };
     for (const Case& c : cases) {
         dir("aaa");
         c.fill(*this);
         dir("zz");
         file("zz/TOMBPC.DAT");
+        file("zz/title.png");
         LogCapture cap;
-        auto walk = std::make_shared<FolderWalk>(c.figures);
-        auto scripts = std::make_shared<FileFilter>(std::vector<std::string>{"tombpc.dat"});
-        Folder folder(root, false, walk, scripts);
-        std::vector<File> found;
-        folder.findRecursiveFilesEndingWith(found, "tombpc.dat");
-        EXPECT_FALSE(found.empty()) << c.name;
-        if (!found.empty()) {
-            EXPECT_EQ(found.back().getPath(), root + "/zz/TOMBPC.DAT") << c.name;
+        FolderWalk walk(c.figures);
+        Collect scripts({"tombpc.dat"});
+        FileChoice splash(FileFilter({".png", ".jpg"}));
+        searchTree(root, walk, {&splash, &scripts});
+        EXPECT_FALSE(scripts.files.empty()) << c.name;
+        if (!scripts.files.empty()) {
+            EXPECT_EQ(scripts.files.back(), root + "/zz/TOMBPC.DAT") << c.name;
         }
-        ASSERT_EQ(cap.size(), 1u) << c.name << "\n" << cap.text();
-        const std::string line = cap.entries()[0].text;
-        EXPECT_EQ(line.rfind("Folder \"" + root + "/aaa/", 0), 0u) << c.name << "\n" << line;
-        EXPECT_NE(line.find(c.line), std::string::npos) << c.name << "\n" << line;
-        EXPECT_EQ(line, "Folder \"" + walk->stopped() + c.line) << c.name;
+        EXPECT_NE(splash.chosen(), "") << c.name;
+        EXPECT_EQ(cap.size(), c.line.empty() ? 0u : 1u) << c.name << "\n" << cap.text();
+        if (!c.line.empty() && (cap.size() == 1)) {
+            const std::string line = cap.entries()[0].text;
+            EXPECT_EQ(line.rfind("Folder \"" + root + "/aaa/", 0), 0u) << c.name << "\n" << line;
+            EXPECT_EQ(line, "Folder \"" + walk.stopped().folder + c.line) << c.name;
+            const std::string figure =
+                c.line.substr(share.size(), c.line.size() - share.size() - rest.size());
+            EXPECT_EQ(walk.stopped().figure, "past the " + figure) << c.name;
+        }
         TearDown();
         SetUp();
     }
 }
 
-// Searches on one walk, as the splash's and the menu's at start-up: each
-// names where it stopped, and a folder is logged once.
-TEST_F(FolderTest, SearchesOfOneWalkLogAFolderOnce) {
-    for (int i = 0; i < 100; i++)
-        file("aaa/" + std::to_string(i) + ".png");
-    file("zz/TOMBPC.DAT");
-    FolderFigures figures;
-    figures.reads = 64;
-    auto walk = std::make_shared<FolderWalk>(figures);
-    LogCapture cap;
-    const std::vector<std::string> endings[] = {{".png"}, {"tombpc.dat"}};
-    for (const auto& ending : endings) {
-        walk->beginSearch();
-        Folder folder(root, false, walk, std::make_shared<FileFilter>(ending));
-        std::vector<File> found;
-        folder.findRecursiveFilesEndingWith(found, ending[0]);
-        EXPECT_FALSE(found.empty()) << ending[0];
-        EXPECT_EQ(walk->stopped(), root + "/aaa/") << ending[0];
+// The splash's choice is uniform among the pictures, one kept at a time.
+TEST_F(FolderTest, ChoiceIsUniformAmongThePictures) {
+    for (const char* f : {"a.png", "sub/b.jpg", "sub/deeper/c.png", "d.txt"})
+        file(f);
+    std::map<std::string, int> picked;
+    const int runs = 3000;
+    for (int i = 0; i < runs; i++) {
+        FileChoice choice(FileFilter({".png", ".jpg"}));
+        FolderWalk walk;
+        searchTree(root, walk, {&choice});
+        EXPECT_EQ(choice.seen(), 3u);
+        picked[choice.chosen()]++;
     }
-    EXPECT_EQ(cap.size(), 1u) << cap.text();
+    ASSERT_EQ(picked.size(), 3u);
+    for (auto& p : picked) // each a third, far inside what chance gives
+        EXPECT_NEAR(p.second, runs / 3, runs / 10) << p.first;
+}
+
+// A folder that cannot be opened is named in one line with its whole path,
+// however many searches share the walk, and counts as empty.
+TEST_F(FolderTest, SearchNamesAFolderItCannotOpenOnce) {
+    const std::string name(200, 'u');
+    int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    std::string path = root;
+    while ((fd >= 0) && (path.size() + name.size() + 1 < 4096)) {
+        ASSERT_EQ(mkdirat(fd, name.c_str(), 0700), 0);
+        int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+        close(fd);
+        fd = next;
+        path += "/" + name;
+    }
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(mkdirat(fd, name.c_str(), 0700), 0); // its path is past what the system opens
+    close(fd);
+    Collect first({".dat"}), second({".png"});
+    FolderWalk walk;
+    LogCapture cap;
+    searchTree(root, walk, {&first, &second});
+    ASSERT_EQ(cap.size(), 1u) << cap.text();
+    EXPECT_EQ(cap.entries()[0].text, "Could not open folder " + path + "/" + name + "/");
+    EXPECT_TRUE(first.files.empty());
 }
 
 // A walk that has nothing left opens no more folders: each is where it
@@ -298,7 +378,7 @@ TEST_F(FolderTest, WalkWithNothingLeftOpensNothing) {
     auto walk = std::make_shared<FolderWalk>(figures);
     Folder folder(root, false, walk);
     EXPECT_EQ(folder.countRecursiveFiles(), 0u);
-    EXPECT_EQ(walk->stopped(), root + "/");
+    EXPECT_EQ(walk->stopped().folder, root + "/");
     ASSERT_EQ(cap.size(), 1u) << cap.text();
     EXPECT_EQ(cap.entries()[0].text, "Folder \"" + root +
                                          "/\" is past its share of the 1 entries a folder walk "
@@ -407,13 +487,13 @@ TEST_F(FolderTest, UnreadableFolderLogsOnceAndIsEmpty) {
     folder.findRecursiveFilesEndingWith(found, "");
     EXPECT_TRUE(found.empty());
     ASSERT_EQ(cap.size(), 1u);
-    EXPECT_EQ(cap.entries()[0].text, "Could not open folder missing");
+    EXPECT_EQ(cap.entries()[0].text, "Could not open folder " + root + "/Missing/");
     EXPECT_EQ(cap.entries()[0].level, LOG_ERROR);
 
     file("plain.txt"); // a file is no folder either
     Folder notAFolder(root + "/plain.txt");
     EXPECT_EQ(notAFolder.fileCount(), 0u);
-    EXPECT_TRUE(cap.contains("Could not open folder plain.txt"));
+    EXPECT_TRUE(cap.contains("Could not open folder " + root + "/plain.txt/"));
 }
 
 TEST_F(FolderTest, IndexPastTheCountIsAnAssertion) {

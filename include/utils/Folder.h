@@ -41,18 +41,25 @@ private:
     mutable std::string lowered; // reused, so a dropped entry allocates nothing
 };
 
-// What one walk over folder trees may read and keep: the folder it starts
-// from and every folder below it share one, and so may several trees
-// searched together. One folder takes at most half of what the walk has left
-// of each figure; past its share the rest of it is passed over. A search's
-// first such place is logged in one line (unless the walk logged that folder
-// before) and named by stopped(); a tree whose folders are listed once each,
-// links never followed, ends.
+// What one walk over folder trees may read and keep at once. A folder takes
+// at most half of what the walk has left of the entries and path bytes it
+// keeps; its own listing reads at most its share of the reads (a Folder's:
+// half of what the walk has left; a search's, FolderSearch.h). Past its
+// share the rest of that folder is passed over. The walk's first such place
+// is logged in one line and named by stopped(); a tree whose folders are
+// listed once each, links never followed, ends.
 struct FolderFigures {
     uint64_t reads = inputLimits::folderEntriesRead;
     uint64_t kept = inputLimits::folderEntriesKept;
     uint64_t pathBytes = inputLimits::folderPathBytes;
     unsigned int depth = inputLimits::folderDepth;
+};
+
+// Where a walk first passed something over, and past which figure, as the
+// log line names it ("past the 4000000 entries a folder walk reads").
+struct FolderStop {
+    std::string folder; // empty: nothing was passed over
+    std::string figure;
 };
 
 class FolderWalk {
@@ -68,43 +75,48 @@ public:
         bool keep(uint64_t pathBytes);
         // Whether anything is left to read at all.
         bool any() const { return readsLeft > 0; }
+        uint64_t readsTaken() const { return reads; }
+        // What this share kept goes back to the walk once it is dropped.
+        void release();
 
     private:
         friend class FolderWalk;
-        Share(FolderWalk& walk, std::string folder);
+        Share(FolderWalk& walk, std::string folder, uint64_t reads);
         bool past(const char* what, uint64_t figure);
 
         FolderWalk& walk;
         std::string folder;
         uint64_t readsLeft, keptLeft, bytesLeft;
+        uint64_t reads = 0, kept = 0, bytes = 0;
     };
+    // Half of what the walk has left to read, or at most `reads` of it.
     Share shareOf(const std::string& folder);
+    Share shareOf(const std::string& folder, uint64_t reads);
 
+    const FolderFigures& limits() const { return figures; }
     // Whether the folders inside a folder `depth` folders below where its
     // tree starts are walked too.
     bool walksBelow(unsigned int depth) const { return depth < figures.depth; }
     // The `found` folders inside `folder`, that deep, are passed over.
     void depthReached(unsigned int depth, const std::string& folder, size_t found);
 
-    // A new search begins on this walk (a new walk has begun one).
-    void beginSearch() { stop.clear(); }
-    // Where the current search first passed something over; empty when it
-    // passed over nothing.
-    const std::string& stopped() const { return stop; }
+    // Where the walk first passed something over.
+    const FolderStop& stopped() const { return stop; }
 
 private:
-    // `folder` passed over in part: the search's first stop, logged with
-    // `line` unless this walk logged that folder before.
-    void stoppedAt(const std::string& folder, const std::string& line);
+    // `folder` passed over in part, past `figure`: the walk's first stop,
+    // logged with `line`.
+    void stoppedAt(const std::string& folder, const std::string& figure, const std::string& line);
 
     uint64_t readsLeft, keptLeft, bytesLeft;
     const FolderFigures figures;
-    std::string stop;
-    std::vector<std::string> logged; // one per search at most
+    FolderStop stop;
 };
 
 // A read-only view of one directory. Its entries are listed once, on the first
-// call that needs them, sorted by path; nothing on disk is ever changed.
+// call that needs them, sorted by path; nothing on disk is ever changed. A
+// tree of Folders keeps every folder it lists: searches that keep only what
+// they find walk with searchTree (utils/FolderSearch.h).
 class Folder {
 public:
     // A walk of its own from here, or the one given, shared with other trees;
@@ -121,10 +133,6 @@ public:
 
     unsigned long folderCount();
     Folder& getFolder(unsigned long i);
-
-    // The folder of this tree listed so far whose path is `path` (as
-    // normalised), or none.
-    Folder* listedFolder(const std::string& path);
 
     // A new, unlisted folder on the parent directory.
     Folder getParent();

@@ -140,27 +140,26 @@ constexpr uint64_t windowPixels = uint64_t(3840) * 2160;
 // The pak folder, as the start menu and the splash picture walk it. A real one
 // holds one to three games: a script each, a few hundred files a few folders
 // deep, a dozen title pictures.
-// What one walk reads and keeps, every folder of its trees together (the
-// start's splash and menu searches share one; the menu takes each script's
-// title pictures from its own tree, and "Play level" walks the script's
-// folder on a walk of its own). Reading an entry costs the system's
-// listing of it and a test of its name, about 0.3 us on a quiet machine and
-// no memory: an entry a search does not look for is dropped. An entry kept
-// (a file searched for, a folder to walk) costs its path (copied, compared
-// while sorted), its place in the list and a File or Folder, about 1 us and
-// 150 bytes besides its path, and a folder kept is opened. A path may be 4 KB
-// long, so the bytes of the kept paths have their figure too. One folder
-// takes at most half of what the walk has left of each figure, so no folder,
-// however large, leaves nothing for the others; past its share the rest of
-// that folder is passed over.
+// What one walk reads and holds at once (the start's splash and menu searches
+// share one listing; "New Splash", "New Menu" and "Play level" walk on their
+// own). Reading an entry costs the system's listing of it and a test of its
+// name, about 0.3 us on a quiet machine and no memory: the searches keep
+// what they want of it (a picture, the first scripts), the walk nothing. The
+// walk holds the folders still to enter: each costs its path, its place in a
+// list and a sort, and is opened. A path may be 4 KB long, so the bytes of
+// the paths held have their figure too. A folder's own listing reads at most
+// half of what its tree may and holds at most half of what the walk has left;
+// its folders share the rest of the reads, half an even share kept for each
+// of those still to walk, so no folder, however large, and no many folders
+// together leave nothing for the others; past its share the rest of that
+// folder is passed over.
 constexpr uint64_t folderEntriesRead = 4000000;
 constexpr uint64_t folderEntriesKept = 100000;
 constexpr uint64_t folderPathBytes = uint64_t(16) << 20;
 // How many folders below the one it starts from a walk goes: a folder at this
-// depth lists its files, its folders are passed over. A walk lists a tree
-// level by level, so a deep tree takes nothing from the shallower folders
-// beside it. Each folder opened costs the system a lookup of every folder of
-// its path.
+// depth lists its files, its folders are passed over. A deep tree reads only
+// its share, so it takes nothing from the folders beside it. Each folder
+// opened costs the system a lookup of every folder of its path.
 constexpr unsigned int folderDepth = 64;
 // The scripts the start menu reads, in the order found; the rest are passed
 // over. Each costs its read and a row of the page, drawn every frame.

@@ -11,7 +11,7 @@
 
 #include "Log.h"
 #include "RunTime.h"
-#include "utils/Folder.h"
+#include "utils/FolderSearch.h"
 #include "utils/ReadableFile.h"
 #include "utils/inputLimits.h"
 #include "utils/jpegScans.h"
@@ -361,31 +361,23 @@ std::vector<std::string> TextureManager::pictureEndings() {
     return {".pcx", ".bmp", ".png", ".tga", ".jpg"};
 }
 
-std::vector<File> TextureManager::findPictures(Folder& tree) {
-    std::vector<File> files;
-    for (const std::string& ending : pictureEndings())
-        tree.findRecursiveFilesEndingWith(files, ending);
-    return files;
-}
-
-int TextureManager::initializeSplash(PictureBudget* shared, std::shared_ptr<FolderWalk> walk) {
-    if (walk == nullptr)
-        walk = std::make_shared<FolderWalk>();
-    walk->beginSearch();
-    Folder folder(RunTime::getPakDir(), false, walk,
-                  std::make_shared<FileFilter>(pictureEndings()));
-    std::vector<File> files = findPictures(folder);
+int TextureManager::initializeSplash(PictureBudget* shared, const FileChoice* found) {
+    FileChoice own{FileFilter(pictureEndings())};
+    if (found == nullptr) {
+        FolderWalk walk;
+        searchTree(RunTime::getPakDir(), walk, {&own});
+        found = &own;
+    }
 
     std::string fallback = RunTime::getDataDir() + "/splash.tga";
 
-    if (files.empty()) {
+    if (found->chosen().empty()) {
         if (loadImage(fallback, TextureStorage::SYSTEM, 1) < 0)
             return -2;
         return 0;
     }
 
-    int pick = randomInteger(static_cast<int>(files.size()) - 1, 0);
-    if (loadImage(files.at(pick).getPath(), TextureStorage::SYSTEM, 1, shared) < 0) {
+    if (loadImage(found->chosen(), TextureStorage::SYSTEM, 1, shared) < 0) {
         if (loadImage(fallback, TextureStorage::SYSTEM, 1) < 0)
             return -3;
     }

@@ -1,13 +1,11 @@
 #include "utils/Folder.h"
 
 #include <algorithm>
-#include <cstring>
-#include <dirent.h>
 #include <iostream>
-#include <sys/stat.h>
 
 #include "Log.h"
 #include "global/global.h"
+#include "utils/FolderListing.h"
 #include "utils/filesystem.h"
 #include "utils/strings.h"
 
@@ -66,12 +64,16 @@ static uint64_t half(uint64_t left) {
     return left - left / 2;
 }
 
-FolderWalk::Share::Share(FolderWalk& walk, std::string folder)
-    : walk(walk), folder(std::move(folder)), readsLeft(half(walk.readsLeft)),
+FolderWalk::Share::Share(FolderWalk& walk, std::string folder, uint64_t reads)
+    : walk(walk), folder(std::move(folder)), readsLeft(std::min(reads, walk.readsLeft)),
       keptLeft(half(walk.keptLeft)), bytesLeft(half(walk.bytesLeft)) {}
 
 FolderWalk::Share FolderWalk::shareOf(const std::string& folder) {
-    return Share(*this, folder);
+    return Share(*this, folder, half(readsLeft));
+}
+
+FolderWalk::Share FolderWalk::shareOf(const std::string& folder, uint64_t reads) {
+    return Share(*this, folder, reads);
 }
 
 bool FolderWalk::Share::read() {
@@ -79,6 +81,7 @@ bool FolderWalk::Share::read() {
         return past("entries a folder walk reads", walk.figures.reads);
     readsLeft--;
     walk.readsLeft--;
+    reads++;
     return true;
 }
 
@@ -89,30 +92,39 @@ bool FolderWalk::Share::keep(uint64_t pathBytes) {
         return past("bytes of paths a folder walk keeps", walk.figures.pathBytes);
     keptLeft--;
     walk.keptLeft--;
+    kept++;
     bytesLeft -= pathBytes;
     walk.bytesLeft -= pathBytes;
+    bytes += pathBytes;
     return true;
 }
 
+void FolderWalk::Share::release() {
+    walk.keptLeft += kept;
+    walk.bytesLeft += bytes;
+    kept = bytes = 0;
+}
+
 bool FolderWalk::Share::past(const char* what, uint64_t figure) {
-    walk.stoppedAt(folder, "Folder \"" + folder + "\" is past its share of the " +
-                               std::to_string(figure) + " " + what + ": the rest are passed over!");
+    std::string past = "the " + std::to_string(figure) + " " + what;
+    walk.stoppedAt(folder, "past " + past,
+                   "Folder \"" + folder + "\" is past its share of " + past +
+                       ": the rest are passed over!");
     return false;
 }
 
 void FolderWalk::depthReached(unsigned int depth, const std::string& folder, size_t found) {
-    stoppedAt(folder, "Folder \"" + folder + "\" is " + std::to_string(depth) +
-                          " folders deep, as deep as a folder walk goes: its folders (" +
-                          std::to_string(found) + ") are passed over!");
+    std::string deep = std::to_string(depth) + " folders deep, as deep as a folder walk goes";
+    stoppedAt(folder, deep,
+              "Folder \"" + folder + "\" is " + deep + ": its folders (" + std::to_string(found) +
+                  ") are passed over!");
 }
 
-void FolderWalk::stoppedAt(const std::string& folder, const std::string& line) {
-    if (!stop.empty())
+void FolderWalk::stoppedAt(const std::string& folder, const std::string& figure,
+                           const std::string& line) {
+    if (!stop.folder.empty())
         return;
-    stop = folder;
-    if (std::find(logged.begin(), logged.end(), folder) != logged.end())
-        return;
-    logged.push_back(folder);
+    stop = {folder, figure};
     Log::get(LOG_ERROR) << line << '\n';
 }
 
@@ -203,7 +215,7 @@ void Folder::createFolderItems() {
 
     std::vector<std::string> foundFiles, foundFolders;
     if (readFolderItems(foundFiles, foundFolders) != 0)
-        Log::get(LOG_ERROR) << "Could not open folder " << name << '\n';
+        Log::get(LOG_ERROR) << "Could not open folder " << path << '\n';
 
     // std::string compares bytes as unsigned values; case is not folded here.
     std::sort(foundFiles.begin(), foundFiles.end());
@@ -220,9 +232,7 @@ void Folder::createFolderItems() {
 }
 
 // Reads this folder's entries within its share of the walk and keeps the
-// files the tree keeps and the folders to walk; entries passed over are
-// dropped as they are read, so they cost no memory. A read error mid-listing
-// ends it, and so does the end of the share; what was kept so far stays.
+// files the tree keeps and the folders to walk; what was kept so far stays.
 int Folder::readFolderItems(std::vector<std::string>& foundFiles,
                             std::vector<std::string>& foundFolders) {
     FolderWalk::Share share = walk->shareOf(path);
@@ -230,47 +240,15 @@ int Folder::readFolderItems(std::vector<std::string>& foundFiles,
         share.read(); // names this folder as where the walk stopped
         return 0;
     }
-    DIR* directory = opendir(path.c_str());
-    if (directory == nullptr)
-        return 1;
-
     size_t foldersBelow = 0; // found at the depth figure, not walked
-    const bool below = walk->walksBelow(depth);
-    std::string full = path;
-    struct dirent* entry;
-    while ((entry = readdir(directory)) != nullptr) {
-        const char* entryName = entry->d_name;
-        if ((std::strcmp(entryName, ".") == 0) || (std::strcmp(entryName, "..") == 0))
-            continue;
-        if (!share.read())
-            break;
-        if (!listDotFiles && (entryName[0] == '.'))
-            continue;
-        full.resize(path.size());
-        full += entryName;
-
-        bool isDirectory = (entry->d_type == DT_DIR);
-        if (entry->d_type == DT_UNKNOWN) {
-            // Some file systems do not report entry types; links stay files.
-            struct stat info;
-            isDirectory = (lstat(full.c_str(), &info) == 0) && S_ISDIR(info.st_mode);
-        }
-
-        if (isDirectory && !below) {
-            foldersBelow++;
-            continue;
-        }
-        if (!isDirectory && (keep != nullptr) && !keep->keeps(entryName))
-            continue;
-        if (!share.keep(full.size() + (isDirectory ? 1 : 0)))
-            break;
-        if (isDirectory)
-            foundFolders.push_back(full + "/");
-        else
-            foundFiles.push_back(full);
-    }
-
-    closedir(directory);
+    FolderEntries entries;
+    auto keepFile = keeping(share, foundFiles);
+    entries.file = [&](const char* entryName, const std::string& full) {
+        return ((keep != nullptr) && !keep->keeps(entryName)) || keepFile(full);
+    };
+    entries.folder = keeping(share, foundFolders);
+    if (listFolder(path, share, listDotFiles, walk->walksBelow(depth), foldersBelow, entries) != 0)
+        return 1;
     if (foldersBelow > 0)
         walk->depthReached(depth, path, foldersBelow);
     return 0;

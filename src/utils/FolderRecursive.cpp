@@ -24,16 +24,6 @@ void Folder::listTree() {
     }
 }
 
-Folder* Folder::listedFolder(const std::string& wanted) {
-    if (wanted == path)
-        return this;
-    // Every path ends with '/', so only the folder on the way is a prefix.
-    for (Folder& folder : folders)
-        if (wanted.compare(0, folder.path.size(), folder.path) == 0)
-            return folder.listedFolder(wanted);
-    return nullptr;
-}
-
 unsigned long Folder::countRecursiveFiles() {
     listTree();
     return countListedFiles();

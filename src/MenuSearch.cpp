@@ -1,0 +1,73 @@
+#include "MenuSearch.h"
+
+#include <algorithm>
+
+#include "RunTime.h"
+#include "TextureManager.h"
+#include "utils/inputLimits.h"
+#include "utils/strings.h"
+
+namespace {
+
+const char scriptEnding[] = "tombpc.dat";
+
+std::vector<std::string> scriptsAndPictures() {
+    std::vector<std::string> endings = TextureManager::pictureEndings();
+    endings.push_back(scriptEnding);
+    return endings;
+}
+
+} // namespace
+
+ScriptSearch::ScriptSearch()
+    : FolderSearch(FileFilter(scriptsAndPictures())), herePictures(FileFilter()) {}
+
+void ScriptSearch::enter(const std::string&, unsigned int folderDepth) {
+    depth = folderDepth;
+    herePictures = FileChoice(FileFilter());
+}
+
+void ScriptSearch::file(const std::string& path) {
+    if (stringEndsWith(lowerAscii(path), scriptEnding, true)) {
+        hereCount++;
+        here.push_back(path);
+        // Only the first ones by path may be kept: the list stays short.
+        const size_t wanted = inputLimits::menuScripts;
+        if (here.size() > 2 * wanted) {
+            std::nth_element(here.begin(), here.begin() + wanted, here.end());
+            here.resize(wanted);
+        }
+        return;
+    }
+    herePictures.offer(path);
+    for (auto& script : open)
+        kept[script.first].picture.offer(path);
+}
+
+void ScriptSearch::filesListed() {
+    count += hereCount;
+    std::sort(here.begin(), here.end());
+    for (const std::string& path : here) {
+        if (kept.size() >= inputLimits::menuScripts)
+            break;
+        kept.push_back({path, herePictures});
+        open.emplace_back(kept.size() - 1, depth);
+    }
+    here.clear();
+    hereCount = 0;
+}
+
+void ScriptSearch::leave() {
+    while (!open.empty() && (open.back().second == depth))
+        open.pop_back();
+    if (depth > 0)
+        depth--;
+}
+
+void searchPak(const std::vector<FolderSearch*>& searches, ScriptSearch* scripts,
+               const FolderFigures& figures) {
+    FolderWalk walk(figures);
+    searchTree(RunTime::getPakDir(), walk, searches);
+    if (scripts != nullptr)
+        scripts->stop = walk.stopped();
+}
