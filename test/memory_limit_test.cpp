@@ -12,6 +12,8 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <new>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -315,6 +317,89 @@ TEST(MemoryLimit, ALoadThatFindsNoMemoryFailsAndTheProgramGoesOn) {
     for (const std::string& sparse :
          {level, sfx, font, longLine, largeConfig, shippedSplash, copiedSplash})
         unlink(sparse.c_str());
+}
+
+// A load that finds no memory while a level is shown and the reserve held:
+// the refusal throws in the load's catch at once, as before there was a
+// reserve, so the load fails alone with its own line; the reserve is not
+// spent on it, and no level is let go for it in the frame after.
+TEST(MemoryLimit, ALoadThatFindsNoMemoryLeavesTheReserveAndTheLevelAfterIt) {
+    std::string unavailable = addressSpaceLimitsUnavailable();
+    if (!unavailable.empty())
+        GTEST_SKIP() << unavailable;
+    std::string dir = testLevelDir() + "/";
+    std::string level = dir + "trees.tr2", emptyLevel = dir + "shown.tr2";
+    ASSERT_EQ(inChildProcess([] {
+                  levelOfManyMeshTrees();
+                  writeTestLevel(LevelDescription{}, "shown.tr2");
+                  return ::testing::Test::HasFailure() ? 1 : 0;
+              }),
+              0);
+    auto setUp = [&emptyLevel] {
+        Command::fillCommandList();
+        if (!installMemoryReserve() || (Game::loadLevel(emptyLevel) != 0))
+            _exit(254);
+    };
+    auto run = [&] {
+        LogCapture log;
+        int result = Game::loadLevel(level);
+        return outcome(result == -3, log, "Out of memory loading level \"" + level + "\"!", [&] {
+            bool shown = Game::loadLevel(emptyLevel) == 0;
+            afterMemoryShortage();
+            return shown && Game::isLoaded() && memoryReserveHeld() &&
+                   (log.text().find("the reserve served") == std::string::npos);
+        });
+    };
+    EXPECT_EQ(runWithAddressSpaceHeadroom(40 << 20, setUp, run), Held);
+    unlink(level.c_str());
+}
+
+// Whether a request allowed to fail, of `size` bytes, got null and left the
+// reserve held and unused (plain and aligned).
+bool nullAndReserveKept(size_t size) {
+    char* plain = new (std::nothrow) char[size];
+    void* aligned = ::operator new(size, std::align_val_t(64), std::nothrow);
+    bool kept = (plain == nullptr) && (aligned == nullptr) && memoryReserveHeld() &&
+                !memoryReserveWasUsed();
+    delete[] plain;
+    ::operator delete(aligned, std::align_val_t(64));
+    return kept;
+}
+
+// A request allowed to fail (`new (std::nothrow)`, as the GL driver's
+// compiler sorts) that finds no memory gets null, outside every scope, in a
+// catch of ours and where nothing may unwind: never the program's end, never
+// the reserve, though the reserve could serve the smaller one. The program
+// goes on, and what fits is still given.
+TEST(MemoryLimit, ARequestAllowedToFailGetsNullAndLeavesTheReserve) {
+    std::string unavailable = addressSpaceLimitsUnavailable();
+    if (!unavailable.empty())
+        GTEST_SKIP() << unavailable;
+    auto setUp = [] {
+        if (!installMemoryReserve())
+            _exit(254);
+    };
+    auto run = [] {
+        for (size_t size : {size_t(16) << 20, size_t(1) << 30}) {
+            if (!nullAndReserveKept(size))
+                return 1;
+            {
+                OwnCatchScope ownCatch;
+                if (!nullAndReserveKept(size))
+                    return 2;
+            }
+            {
+                NoUnwindScope library;
+                if (!nullAndReserveKept(size))
+                    return 3;
+            }
+        }
+        std::unique_ptr<char[]> fits(new (std::nothrow) char[1 << 20]);
+        return (fits != nullptr) ? 0 : 4;
+    };
+    EXPECT_EQ(runWithAddressSpaceHeadroom(8 << 20, setUp, run), 0)
+        << "1: outside every scope, 2: in a catch of ours, 3: where nothing may unwind, "
+           "4: what fits not given";
 }
 
 // What the process may still allocate, taken in pieces down to `smallest`

@@ -3,21 +3,31 @@
 
 #include <cstddef>
 
-// Out of memory without unwinding code that cannot take it. The new-handler
-// hands out a reserve at the first refusal, so that allocation succeeds
-// wherever it was made (ours, the GUI library's, the GL driver's); the main
-// loop notices between frames and takes the reserve again. With no reserve
-// left, a refusal throws std::bad_alloc only where the innermost scope is a
-// catch of ours (OwnCatchScope); anywhere else (inside the GUI library or the
-// driver, NoUnwindScope, or outside every scope) the program ends at once
-// with one line and `outOfMemoryExitStatus`.
+// Out of memory without unwinding code that cannot take it. Where the
+// innermost scope on the thread is a catch of ours (OwnCatchScope), a refusal
+// throws std::bad_alloc at once: that operation fails alone and lets go what
+// it took. Anywhere else (inside the GUI library or the driver, NoUnwindScope,
+// or outside every scope) the new-handler hands out a reserve, so that
+// allocation succeeds; the main loop notices between frames and takes the
+// reserve again. With none left the program ends at once with one line and
+// `outOfMemoryExitStatus`. The reserve is address space, not resident memory.
+// A request allowed to fail (`new (std::nothrow)`) never reaches the handler
+// in the program (utils/nothrowNew.cpp): it gets null.
 
-const std::size_t memoryReserveBytes = 32UL * 1024 * 1024;
+// What the rest of a frame takes of the GUI library and the driver once a
+// refusal is served (the console drawn large over a log of long lines among
+// them); held as address space, it is room the libraries' own C allocations
+// do not have.
+const std::size_t memoryReserveBytes = 8UL * 1024 * 1024;
 const int outOfMemoryExitStatus = 3;
 
-// Takes the reserve (its pages touched, so it is real memory) and installs
-// the new-handler; false when the reserve could not be taken (the handler is
-// installed all the same, and retakeMemoryReserve tries again).
+// Installs the new-handler with no reserve held yet (retakeMemoryReserve
+// takes it): the program takes it once the sound library and the driver have
+// had the room they need to set up.
+void installMemoryHandler(std::size_t bytes = memoryReserveBytes);
+
+// Installs the handler and takes the reserve; false when the reserve could
+// not be taken (the handler is installed all the same).
 bool installMemoryReserve(std::size_t bytes = memoryReserveBytes);
 
 bool memoryReserveHeld();
@@ -31,8 +41,16 @@ bool retakeMemoryReserve();
 // Lets the reserve go and removes the handler (for tests).
 void removeMemoryReserve();
 
-// Whether a refusal on this thread, with no reserve left, would throw here.
+// Whether a refusal on this thread would throw here.
 bool refusalMayThrow();
+
+// Before the GL driver takes `bytes` of its own with the C library's
+// allocator, which it does not check (a copy of the buffer or picture it is
+// handed): where a refusal would throw here, that much room is looked for
+// and given back at once, and std::bad_alloc thrown when there is none, so a
+// load that leaves the driver no room fails alone before the driver is
+// called. Elsewhere it does nothing.
+void roomForDriver(std::size_t bytes);
 
 // Whether a refusal may throw on this thread while it lives, and as it was
 // before once it ends: the innermost scope decides.
@@ -49,16 +67,17 @@ private:
     bool before;
 };
 
-// Code of ours that catches std::bad_alloc runs here: a refusal with no
-// reserve left throws. One at each catch, on its own thread.
+// Code of ours that catches std::bad_alloc runs here: a refusal throws, and
+// the reserve is left for what cannot unwind. One at each catch, on its own
+// thread.
 class OwnCatchScope : public UnwindScope {
 public:
     OwnCatchScope() : UnwindScope(true) {}
 };
 
 // A library that must not be unwound runs here (a GL call that can allocate,
-// the GUI library), also inside a catch of ours: a refusal with no reserve
-// left ends the program.
+// the GUI library), also inside a catch of ours: the reserve serves a
+// refusal, and with none left the program ends.
 class NoUnwindScope : public UnwindScope {
 public:
     NoUnwindScope() : UnwindScope(false) {}
