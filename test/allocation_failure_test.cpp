@@ -9,6 +9,7 @@
 // the program with one line. An address space limit cannot be used there; a
 // replaced operator new can.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <link.h>
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <new>
@@ -63,6 +65,8 @@
 #include "system/Window.h"
 #include "utils/memoryReserve.h"
 #include "utils/png.h"
+#include "utils/WriteQueue.h"
+#include "utils/safeWrite.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QUILLMOOR_LEAK_CHECKS 1
@@ -283,6 +287,23 @@ bool guiSettingsSound(int result) {
     return sound;
 }
 
+// The temporaries of safe writes in `folder`.
+std::vector<std::string> temporariesIn(const std::string& folder) {
+    std::vector<std::string> found;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir))
+            if (std::strstr(entry->d_name, "quillmoor-tmp") != nullptr)
+                found.push_back(entry->d_name);
+        closedir(dir);
+    }
+    return found;
+}
+
+std::string readTestFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 bool worldIsEmpty() {
     World& w = getWorld();
     return (w.sizeRoom() + w.sizeMesh() + w.sizeSkeletalModel() + w.sizeStaticMesh() +
@@ -364,6 +385,27 @@ TEST(AllocationFailure, EveryLoadFailsCleanlyWhereverMemoryRunsOut) {
                                       (copied.st_size == shipped.st_size);
                          bool none = access(copiedSplash.c_str(), F_OK) != 0;
                          return (result == 0) ? whole : ((result == -2) && (whole || none));
+                     }});
+    // A file replaced through its temporary (the GUI's settings at quit): the
+    // old text or the new, and never a temporary of its own left beside it.
+    const std::string replaced = testLevelDir() + "/replaced.ini";
+    ASSERT_TRUE(writeTestBytes({'o', 'l', 'd'}, "replaced.ini") == replaced);
+    loads.push_back({"a file replaced through its temporary",
+                     [&] {
+                         OwnCatchScope ownCatch;
+                         try {
+                             std::string reason;
+                             return replaceFile(replaced, "new", reason);
+                         } catch (std::bad_alloc&) {
+                             return writeOutOfMemory;
+                         }
+                     },
+                     [&](int result) {
+                         std::string text = readTestFile(replaced);
+                         bool sound = (result == 0) ? (text == "new")
+                                                    : ((result == writeOutOfMemory) &&
+                                                       ((text == "old") || (text == "new")));
+                         return sound && temporariesIn(testLevelDir()).empty();
                      }});
     // The system's font, where it has one.
     if (access(font.c_str(), R_OK) == 0)
