@@ -6,6 +6,9 @@
 #
 #   bash bench/oom_prlimit.sh PROGRAM [FIRST LAST STEP RUNS]
 #
+# A limit of 0 runs without one. Each line also gives the peak resident
+# memory (VmHWM) at the menu and once the level is shown with its screenshot.
+#
 # Needs QUILLMOOR_TEST_DATA (tr3/JUNGLE.TR2), Xvfb, xdotool and prlimit. Each
 # run has a fresh HOME; one private Xvfb serves them all. OOM_PRLIMIT_LOGS, a
 # folder: each run's whole log is kept there.
@@ -47,6 +50,11 @@ waitFor() {
     return 1
 }
 
+# The peak resident memory of process $1 so far, in MiB.
+peakOf() {
+    awk '/^VmHWM:/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status" 2>/dev/null || echo "-"
+}
+
 # Types $1 on the console and Return.
 typeLine() {
     xdotool windowfocus --sync "$window" type --delay 20 "$1" >/dev/null 2>&1
@@ -58,13 +66,20 @@ oneRun() {
     rm -rf "$home"
     mkdir -p "$home"
     log="$work/log"
-    HOME="$home" prlimit --as=$((limit * 1024 * 1024)) -- "$program" >"$log" 2>&1 &
+    if [ "$limit" -gt 0 ]; then
+        HOME="$home" prlimit --as=$((limit * 1024 * 1024)) -- "$program" >"$log" 2>&1 &
+    else
+        HOME="$home" "$program" >"$log" 2>&1 &
+    fi
     pid=$!
+    local menuPeak="-" shownPeak="-"
     window=""
     if waitFor "^Starting " 60; then
         window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n1)
     fi
     if [ -n "$window" ]; then
+        sleep 2
+        menuPeak=$(peakOf "$pid")
         xdotool windowfocus --sync "$window" key grave >/dev/null 2>&1
         typeLine "load $level"
         waitFor "^> load" 30
@@ -73,6 +88,8 @@ oneRun() {
         waitFor "^> sshot" 120 &&
             waitFor "sshot-Error|Error saving image|^> quit" 5 ||
             [ -n "$(find "$home/.Quillmoor/sshots" -name '*.png' 2>/dev/null)" ]
+        sleep 2
+        shownPeak=$(peakOf "$pid")
         typeLine "quit"
     fi
     local deadline=$((SECONDS + 120)) how
@@ -100,8 +117,8 @@ oneRun() {
     [ -n "$window" ] || lines="(no window) $lines"
     runNumber=$((runNumber + 1))
     [ -z "${OOM_PRLIMIT_LOGS:-}" ] || cp "$log" "$OOM_PRLIMIT_LOGS/$limit-$runNumber.log"
-    printf '%4d MiB  %-14s shots=%s temporaries=%s  %s\n' "$limit" "$how" "$shots" "$leftovers" \
-        "$lines"
+    printf '%4d MiB  %-14s shots=%s temporaries=%s peak=%s/%s MiB  %s\n' "$limit" "$how" "$shots" \
+        "$leftovers" "$menuPeak" "$shownPeak" "$lines"
 }
 
 runNumber=0

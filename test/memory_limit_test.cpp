@@ -4,6 +4,7 @@
 // process with little address space to spare; the parent opens no window, so
 // the child may open its own.
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -354,6 +355,12 @@ TEST(MemoryLimit, ALoadThatFindsNoMemoryLeavesTheReserveAndTheLevelAfterIt) {
     unlink(level.c_str());
 }
 
+// Blocks past 64 KB mapped on their own: a request past the limit then finds
+// no room, whatever the parent left free in the heap.
+void mapLargeBlocks() {
+    mallopt(M_MMAP_THRESHOLD, 64 << 10);
+}
+
 // Whether a request allowed to fail, of `size` bytes, got null and left the
 // reserve held and unused (plain and aligned).
 bool nullAndReserveKept(size_t size) {
@@ -376,6 +383,7 @@ TEST(MemoryLimit, ARequestAllowedToFailGetsNullAndLeavesTheReserve) {
     if (!unavailable.empty())
         GTEST_SKIP() << unavailable;
     auto setUp = [] {
+        mapLargeBlocks();
         if (!installMemoryReserve())
             _exit(254);
     };
@@ -402,6 +410,41 @@ TEST(MemoryLimit, ARequestAllowedToFailGetsNullAndLeavesTheReserve) {
            "4: what fits not given";
 }
 
+// The C library's allocator as the libraries call it, where nothing may
+// unwind: a request it refuses is served by the reserve, which then counts as
+// used (the frame after says so). One in a catch of ours gets null (our code
+// manages without), and so does one larger than the reserve: neither spends it.
+TEST(MemoryLimit, ACAllocationWhereNothingMayUnwindIsServedByTheReserve) {
+    std::string unavailable = addressSpaceLimitsUnavailable();
+    if (!unavailable.empty())
+        GTEST_SKIP() << unavailable;
+    auto setUp = [] {
+        mapLargeBlocks();
+        if (!installMemoryReserve())
+            _exit(254);
+    };
+    auto run = [] {
+        const size_t served = 2 << 20;
+        {
+            OwnCatchScope ownCatch;
+            void* ours = std::malloc(served);
+            if ((ours != nullptr) || !memoryReserveHeld() || memoryReserveWasUsed())
+                return 1;
+        }
+        void* larger = std::malloc(memoryReserveBytes + (1 << 20));
+        if ((larger != nullptr) || !memoryReserveHeld() || memoryReserveWasUsed())
+            return 2;
+        NoUnwindScope library;
+        void* memory = std::malloc(served);
+        bool used = (memory != nullptr) && !memoryReserveHeld() && memoryReserveWasUsed();
+        std::free(memory);
+        return used ? 0 : 3;
+    };
+    EXPECT_EQ(runWithAddressSpaceHeadroom(1 << 20, setUp, run), 0)
+        << "1: served in a catch of ours, 2: a request larger than the reserve spent it, "
+           "3: not served where nothing may unwind";
+}
+
 // What the process may still allocate, taken in pieces down to `smallest`
 // bytes (largest first), and given back: what is left holds no more than
 // that in one piece. The window system's libraries need a little to go on
@@ -409,6 +452,8 @@ TEST(MemoryLimit, ARequestAllowedToFailGetsNullAndLeavesTheReserve) {
 class Ballast {
 public:
     void take(size_t smallest) {
+        // Ours, and it manages without: the reserve is left to the frames.
+        OwnCatchScope ownCatch;
         for (size_t size = size_t(64) << 20; size >= smallest; size /= 2) {
             while (count < maxPieces) {
                 void* piece = std::malloc(size);

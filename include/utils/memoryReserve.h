@@ -44,6 +44,16 @@ void removeMemoryReserve();
 // Whether a refusal on this thread would throw here.
 bool refusalMayThrow();
 
+// A C allocation of `bytes` that the C library refused (the driver's, the
+// GUI library's, the sound library's; utils/cAllocations.cpp): true when it
+// is worth trying again, where nothing may unwind, once the reserve was
+// released for it or by another thread since this one last looked. A request
+// larger than the reserve, or one in a catch of ours (which manages without),
+// never spends it. cAllocationServed, once the retry got its memory, counts
+// the reserve as used.
+bool retryCAllocation(std::size_t bytes);
+void cAllocationServed();
+
 // Before the GL driver takes `bytes` of its own with the C library's
 // allocator, which it does not check (a copy of the buffer or picture it is
 // handed): where a refusal would throw here, that much room is looked for

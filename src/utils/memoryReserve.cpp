@@ -46,14 +46,15 @@ void* takePages(std::size_t bytes) {
 
 // True when the refused allocation is worth trying again: this thread
 // released the reserve now, or another did since this thread last looked.
-bool releaseServes() {
+bool releaseServes(bool countAsUsed) {
     std::lock_guard<std::mutex> hold(reserveLock);
     void* pages = reserve.exchange(nullptr);
     if (pages != nullptr) {
         munmap(pages, reserveSize.load());
         releases++;
         releasesSeen = releases;
-        reserveUsed = true;
+        if (countAsUsed)
+            reserveUsed = true;
         return true;
     }
     if (releasesSeen != releases) {
@@ -69,7 +70,7 @@ bool releaseServes() {
 void onRefusal() {
     if (mayUnwind)
         throw std::bad_alloc();
-    if (!releaseServes())
+    if (!releaseServes(true))
         endForWantOfMemory();
 }
 
@@ -118,6 +119,14 @@ void removeMemoryReserve() {
 
 bool refusalMayThrow() {
     return mayUnwind;
+}
+
+bool retryCAllocation(std::size_t bytes) {
+    return !mayUnwind && (bytes > 0) && (bytes <= reserveSize.load()) && releaseServes(false);
+}
+
+void cAllocationServed() {
+    reserveUsed = true;
 }
 
 void roomForDriver(std::size_t bytes) {
