@@ -9,13 +9,7 @@
 #include <cstdlib>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QUILLMOOR_SANITIZED_ALLOCATIONS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUILLMOOR_SANITIZED_ALLOCATIONS 1
-#endif
-#endif
+#include "utils/sanitizedAllocations.h"
 
 #ifndef QUILLMOOR_SANITIZED_ALLOCATIONS
 
