@@ -885,7 +885,8 @@ TEST(AllocationFailure, RefusalsInsideTheDriverNeverUnwindIt) {
         counting = true;
         char* memory = new char[256];
         counting = false;
-        memory[255] = 1;
+        // Seen from outside, so that the allocation is made.
+        asm volatile("" : : "r"(memory) : "memory");
         delete[] memory;
         served++;
     };
@@ -902,6 +903,7 @@ TEST(AllocationFailure, RefusalsInsideTheDriverNeverUnwindIt) {
         counting = true;
         char* memory = new char[256];
         counting = false;
+        asm volatile("" : : "r"(memory) : "memory");
         delete[] memory;
         _exit(childWentOn);
     }

@@ -355,6 +355,13 @@ TEST(MemoryLimit, ALoadThatFindsNoMemoryLeavesTheReserveAndTheLevelAfterIt) {
     unlink(level.c_str());
 }
 
+// The pointer as the compiler cannot know it: an allocation whose result is
+// only compared with null may otherwise be removed, and the comparison with it.
+template <typename T> T* seen(T* pointer) {
+    asm volatile("" : "+r"(pointer) : : "memory");
+    return pointer;
+}
+
 // Blocks past 64 KB mapped on their own: a request past the limit then finds
 // no room, whatever the parent left free in the heap.
 void mapLargeBlocks() {
@@ -364,8 +371,8 @@ void mapLargeBlocks() {
 // Whether a request allowed to fail, of `size` bytes, got null and left the
 // reserve held and unused (plain and aligned).
 bool nullAndReserveKept(size_t size) {
-    char* plain = new (std::nothrow) char[size];
-    void* aligned = ::operator new(size, std::align_val_t(64), std::nothrow);
+    char* plain = seen(new (std::nothrow) char[size]);
+    void* aligned = seen(::operator new(size, std::align_val_t(64), std::nothrow));
     bool kept = (plain == nullptr) && (aligned == nullptr) && memoryReserveHeld() &&
                 !memoryReserveWasUsed();
     delete[] plain;
@@ -402,7 +409,7 @@ TEST(MemoryLimit, ARequestAllowedToFailGetsNullAndLeavesTheReserve) {
                     return 3;
             }
         }
-        std::unique_ptr<char[]> fits(new (std::nothrow) char[1 << 20]);
+        std::unique_ptr<char[]> fits(seen(new (std::nothrow) char[1 << 20]));
         return (fits != nullptr) ? 0 : 4;
     };
     EXPECT_EQ(runWithAddressSpaceHeadroom(8 << 20, setUp, run), 0)
@@ -427,15 +434,15 @@ TEST(MemoryLimit, ACAllocationWhereNothingMayUnwindIsServedByTheReserve) {
         const size_t served = 2 << 20;
         {
             OwnCatchScope ownCatch;
-            void* ours = std::malloc(served);
+            void* ours = seen(std::malloc(served));
             if ((ours != nullptr) || !memoryReserveHeld() || memoryReserveWasUsed())
                 return 1;
         }
-        void* larger = std::malloc(memoryReserveBytes + (1 << 20));
+        void* larger = seen(std::malloc(memoryReserveBytes + (1 << 20)));
         if ((larger != nullptr) || !memoryReserveHeld() || memoryReserveWasUsed())
             return 2;
         NoUnwindScope library;
-        void* memory = std::malloc(served);
+        void* memory = seen(std::malloc(served));
         bool used = (memory != nullptr) && !memoryReserveHeld() && memoryReserveWasUsed();
         std::free(memory);
         return used ? 0 : 3;
