@@ -390,6 +390,9 @@ TEST(AllocationFailure, EveryLoadFailsCleanlyWhereverMemoryRunsOut) {
     // old text or the new, and never a temporary of its own left beside it.
     const std::string replaced = testLevelDir() + "/replaced.ini";
     ASSERT_TRUE(writeTestBytes({'o', 'l', 'd'}, "replaced.ini") == replaced);
+    // What an earlier run of a faulty build left.
+    removeUnfinishedWrites(replaced);
+    removeUnfinishedWrites(copiedSplash);
     loads.push_back({"a file replaced through its temporary",
                      [&] {
                          OwnCatchScope ownCatch;
