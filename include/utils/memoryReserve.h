@@ -11,13 +11,14 @@
 // allocation succeeds; the main loop notices between frames and takes the
 // reserve again. With none left the program ends at once with one line and
 // `outOfMemoryExitStatus`. The reserve is address space, not resident memory.
+// The libraries' C allocations are served the same way (utils/cAllocations.cpp).
 // A request allowed to fail (`new (std::nothrow)`) never reaches the handler
 // in the program (utils/nothrowNew.cpp): it gets null.
 
 // What the rest of a frame takes of the GUI library and the driver once a
 // refusal is served (the console drawn large over a log of long lines among
-// them); held as address space, it is room the libraries' own C allocations
-// do not have.
+// them), and no more: while it is held, the libraries' C allocations have that
+// much less room until it serves them.
 const std::size_t memoryReserveBytes = 8UL * 1024 * 1024;
 const int outOfMemoryExitStatus = 3;
 
@@ -32,7 +33,7 @@ bool installMemoryReserve(std::size_t bytes = memoryReserveBytes);
 
 bool memoryReserveHeld();
 
-// True once after each time the handler gave the reserve out.
+// True once after each time the reserve served an allocation.
 bool memoryReserveWasUsed();
 
 // Takes the reserve again when it is not held; false when it finds no memory.
