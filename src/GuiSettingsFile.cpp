@@ -3,7 +3,6 @@
 #include <new>
 
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include "GuiSettingsSections.h"
 #include "GuiWindowFit.h"
@@ -15,26 +14,11 @@
 
 bool GuiSettingsFile::lastSaveFailed = false;
 
-namespace {
-
-// Every saved place the GUI holds, forgotten without allocating: the windows
-// made so far write theirs anew at the next save.
-void forgetSettings() noexcept {
-    ImGuiContext& g = *GImGui;
-    for (ImGuiWindow* window : g.Windows)
-        window->SettingsOffset = -1;
-    g.SettingsWindows.clear();
-    g.SettingsIniData.clear();
-}
-
-} // namespace
-
 int GuiSettingsFile::load(const std::string& path) {
     OwnCatchScope ownCatch;
     try {
         return loadChecked(path);
     } catch (const std::bad_alloc&) {
-        forgetSettings();
         Log::outOfMemory(LOG_ERROR, {"Out of memory reading GUI settings \"", path.c_str(),
                                      "\"; the windows start at their default places"});
         return -8;
@@ -56,8 +40,9 @@ int GuiSettingsFile::loadChecked(const std::string& path) {
                             << "); the windows start at their default places" << '\n';
         return -7;
     }
-    // The GUI takes its memory from operator new (UI.cpp): where none is
-    // left this throws, before the GUI has taken anything of the text.
+    // Only the reading above can throw, before the GUI has taken anything of
+    // the text: the GUI's own allocations run where nothing unwinds (UI.cpp),
+    // so the reserve serves them.
     ImGui::LoadIniSettingsFromMemory(sections.windows.data(), sections.windows.size());
     return 0;
 }

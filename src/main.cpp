@@ -180,9 +180,8 @@ void printExitLines() {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    // First: from here on the first refusal anywhere is served. A reserve
-    // that cannot be taken now is taken after a later frame.
-    installMemoryReserve();
+    // First: from here on no refusal unwinds the GUI library or the driver.
+    installMemoryHandler();
     openMissingStandardStreams();
     ignoreBrokenPipes();
     ignoreFileSizeLimit();
@@ -191,6 +190,10 @@ int main(int argc, char* argv[]) {
     int exitCode = startUp();
     if (exitCode != 0)
         return exitCode;
+    // Taken once the sound library and the driver have set up with the room
+    // they had before there was a reserve; one that cannot be taken now is
+    // taken after a later frame.
+    retakeMemoryReserve();
 
     Camera::setSize(Window::getSize());
     Menu::setVisible(true);

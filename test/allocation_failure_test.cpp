@@ -1,13 +1,15 @@
 // Memory that runs out at any allocation. A load whose memory runs out from
 // its Nth allocation on (memory that is gone stays gone, so the handlers must
-// manage without it): the reserve takes the first refusal, the next throws,
-// and the load fails alone; no exception leaves it, it reports failure (or
+// manage without it): the first refusal throws, the reserve untouched, and
+// the load fails alone; no exception leaves it, it reports failure (or
 // success, past its last allocation), and nothing it made is left behind:
-// LeakSanitizer checks that after each loader in the sanitizer build. A frame
-// or a GL driver call that finds no memory once: the reserve serves it and
-// the program goes on; a run of refusals there ends the program with one line.
-// An address space limit cannot be used there; a replaced operator new can.
+// LeakSanitizer checks that after each loader in the sanitizer build. A
+// refusal in a frame or a GL driver call outside our catches, on any thread:
+// the reserve serves it and the program goes on; a run of refusals there ends
+// the program with one line. An address space limit cannot be used there; a
+// replaced operator new can.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <link.h>
@@ -15,13 +17,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -60,6 +65,8 @@
 #include "system/Window.h"
 #include "utils/memoryReserve.h"
 #include "utils/png.h"
+#include "utils/WriteQueue.h"
+#include "utils/safeWrite.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QUILLMOOR_LEAK_CHECKS 1
@@ -139,11 +146,18 @@ bool counted(const void* caller) {
     return false;
 }
 
+// Whether the last refusal on this thread was made where it throws (a catch
+// of ours) rather than where the reserve serves it.
+thread_local bool lastRefusalThrew = false;
+
 bool refused(const void* caller) {
     if (!counting || !counted(caller))
         return false;
     unsigned long call = calls++;
-    return (call >= failFrom) && (call - failFrom < failRun);
+    bool refuse = (call >= failFrom) && (call - failFrom < failRun);
+    if (refuse)
+        lastRefusalThrew = refusalMayThrow();
+    return refuse;
 }
 
 // As the standard one: a refusal calls the new-handler and tries again, or
@@ -161,12 +175,10 @@ void* allocateOrThrow(std::size_t size, const void* caller) {
     }
 }
 
+// As the program's (utils/nothrowNew.cpp): tried once, null when refused,
+// never the new-handler.
 void* allocateOrNull(std::size_t size, const void* caller) noexcept {
-    try {
-        return allocateOrThrow(size, caller);
-    } catch (std::bad_alloc&) {
-        return nullptr;
-    }
+    return refused(caller) ? nullptr : std::malloc(size == 0 ? 1 : size);
 }
 
 } // namespace
@@ -208,14 +220,16 @@ struct FailingLoad {
     std::function<bool(int)> sound;
 };
 
-// Allocations the load makes when none fails.
+// Allocations the load makes when none fails; what it left is looked at as
+// after any trial (the GUI's settings are let go there).
 unsigned long allocationsOf(const FailingLoad& l) {
     QuietStdout quiet;
     calls = 0;
     failFrom = ~0UL;
     counting = true;
-    l.load();
+    int result = l.load();
     counting = false;
+    l.sound(result);
     return calls;
 }
 
@@ -271,6 +285,23 @@ bool guiSettingsSound(int result) {
                                : ((result == -8) && (pos.x == 60.0f) && (pos.y == 60.0f));
     freshGui();
     return sound;
+}
+
+// The temporaries of safe writes in `folder`.
+std::vector<std::string> temporariesIn(const std::string& folder) {
+    std::vector<std::string> found;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir))
+            if (std::strstr(entry->d_name, "quillmoor-tmp") != nullptr)
+                found.push_back(entry->d_name);
+        closedir(dir);
+    }
+    return found;
+}
+
+std::string readTestFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 bool worldIsEmpty() {
@@ -354,6 +385,30 @@ TEST(AllocationFailure, EveryLoadFailsCleanlyWhereverMemoryRunsOut) {
                                       (copied.st_size == shipped.st_size);
                          bool none = access(copiedSplash.c_str(), F_OK) != 0;
                          return (result == 0) ? whole : ((result == -2) && (whole || none));
+                     }});
+    // A file replaced through its temporary (the GUI's settings at quit): the
+    // old text or the new, and never a temporary of its own left beside it.
+    const std::string replaced = testLevelDir() + "/replaced.ini";
+    ASSERT_TRUE(writeTestBytes({'o', 'l', 'd'}, "replaced.ini") == replaced);
+    // What an earlier run of a faulty build left.
+    removeUnfinishedWrites(replaced);
+    removeUnfinishedWrites(copiedSplash);
+    loads.push_back({"a file replaced through its temporary",
+                     [&] {
+                         OwnCatchScope ownCatch;
+                         try {
+                             std::string reason;
+                             return replaceFile(replaced, "new", reason);
+                         } catch (std::bad_alloc&) {
+                             return writeOutOfMemory;
+                         }
+                     },
+                     [&](int result) {
+                         std::string text = readTestFile(replaced);
+                         bool sound = (result == 0) ? (text == "new")
+                                                    : ((result == writeOutOfMemory) &&
+                                                       ((text == "old") || (text == "new")));
+                         return sound && temporariesIn(testLevelDir()).empty();
                      }});
     // The system's font, where it has one.
     if (access(font.c_str(), R_OK) == 0)
@@ -613,6 +668,15 @@ std::string openWithOneRefusal(const FirstOpening& opening, const std::string& l
         return ((opening.window == nullptr) || (ImGui::FindWindowByName(opening.window) != nullptr))
                    ? ""
                    : std::string("no ") + opening.window + " opened";
+    // Refused in a catch of ours: that alone failed, and the reserve was
+    // left for what cannot unwind.
+    if (lastRefusalThrew) {
+        if (log.containsExact(reserveServedLevelLine) || log.containsExact(reserveServedLine))
+            return "the reserve served a refusal in a catch of ours:\n" + log.text();
+        if (Game::isLoaded() != opening.level)
+            return "the level was let go";
+        return memoryReserveHeld() ? "" : "the reserve is gone";
+    }
     if ((lines != 1) || !log.containsExact(line))
         return "not the one line \"" + std::string(line) + "\":\n" + log.text();
     if (Game::isLoaded())
@@ -648,9 +712,10 @@ void overFirstOpenings(const std::function<void(const FirstOpening&, const std::
 
 // One refused allocation anywhere in a frame that opens a window, a viewer,
 // a popup, the file dialog or the console for the first time (the GUI library
-// building it, our own code, the driver drawing it): the reserve serves it,
-// the frame completes, one line says so, the level is let go, the reserve is
-// taken again and the frames go on.
+// building it, our own code, the driver drawing it): outside our catches the
+// reserve serves it, the frame completes, one line says so, the level is let
+// go, the reserve is taken again and the frames go on; inside one (routing
+// the input) that alone fails, and the level and the reserve stay.
 TEST(AllocationFailure, OneRefusalInAFrameIsServedByTheReserve) {
     QUILLMOOR_REQUIRE_GL();
     overFirstOpenings(
@@ -798,6 +863,68 @@ TEST(AllocationFailure, RefusalsInsideTheDriverNeverUnwindIt) {
                 << work.name << ", refusals from the driver's allocation " << n;
         }
     }
+}
+
+// In the child: two threads refuse their next allocation at the same moment,
+// outside any catch of ours (the main thread in the GUI library against the
+// writer thread). It ends the child with childServed when both got their
+// memory from the one release; a thread that finds the reserve released by
+// the other tries once again before it gives up. `thenRefusedAgain`: the main
+// thread, which saw no release, then finds its next allocation refused twice,
+// with no reserve left and nothing released since its first try.
+[[noreturn]] void twoThreadsRefuse(bool thenRefusedAgain) {
+    dup2(2, 1);
+    installMemoryReserve(testReserveBytes);
+    std::atomic<int> ready{0};
+    std::atomic<int> served{0};
+    auto refuseOnce = [&ready, &served] {
+        refusing = Refusing::Everywhere;
+        calls = 0;
+        failFrom = 0;
+        failRun = 1;
+        ready++;
+        while (ready.load() < 2) {
+        }
+        counting = true;
+        char* memory = new char[256];
+        counting = false;
+        // Seen from outside, so that the allocation is made.
+        asm volatile("" : : "r"(memory) : "memory");
+        delete[] memory;
+        served++;
+    };
+    std::thread first(refuseOnce), second(refuseOnce);
+    first.join();
+    second.join();
+    if ((served.load() != 2) || !memoryReserveWasUsed() || memoryReserveHeld())
+        _exit(childNotServed);
+    if (thenRefusedAgain) {
+        refusing = Refusing::Everywhere;
+        calls = 0;
+        failFrom = 0;
+        failRun = 2;
+        counting = true;
+        char* memory = new char[256];
+        counting = false;
+        asm volatile("" : : "r"(memory) : "memory");
+        delete[] memory;
+        _exit(childWentOn);
+    }
+    _exit(retakeMemoryReserve() ? childServed : childNotServed);
+}
+
+// Two threads whose allocations are refused at once, where nothing may
+// unwind: the reserve released for one serves both. A retry is made once for
+// a release the thread has not seen: refused again, the program ends with its
+// line and status, never a loop.
+TEST(AllocationFailure, TwoThreadsRefusedAtOnceAreBothServed) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto exitedWith = [](int code) {
+        return [code](int status) { return WIFEXITED(status) && (WEXITSTATUS(status) == code); };
+    };
+    for (int trial = 0; trial < 10; trial++)
+        EXPECT_EXIT(twoThreadsRefuse(false), exitedWith(childServed), "") << "trial " << trial;
+    EXPECT_EXIT(twoThreadsRefuse(true), exitedWith(outOfMemoryExitStatus), outOfMemoryEndLine);
 }
 
 // A key's press and release that find no memory, in its event, its routing

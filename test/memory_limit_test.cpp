@@ -4,6 +4,7 @@
 // process with little address space to spare; the parent opens no window, so
 // the child may open its own.
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <new>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -317,6 +320,138 @@ TEST(MemoryLimit, ALoadThatFindsNoMemoryFailsAndTheProgramGoesOn) {
         unlink(sparse.c_str());
 }
 
+// A load that finds no memory while a level is shown and the reserve held:
+// the refusal throws in the load's catch at once, as before there was a
+// reserve, so the load fails alone with its own line; the reserve is not
+// spent on it, and no level is let go for it in the frame after.
+TEST(MemoryLimit, ALoadThatFindsNoMemoryLeavesTheReserveAndTheLevelAfterIt) {
+    std::string unavailable = addressSpaceLimitsUnavailable();
+    if (!unavailable.empty())
+        GTEST_SKIP() << unavailable;
+    std::string dir = testLevelDir() + "/";
+    std::string level = dir + "trees.tr2", emptyLevel = dir + "shown.tr2";
+    ASSERT_EQ(inChildProcess([] {
+                  levelOfManyMeshTrees();
+                  writeTestLevel(LevelDescription{}, "shown.tr2");
+                  return ::testing::Test::HasFailure() ? 1 : 0;
+              }),
+              0);
+    auto setUp = [&emptyLevel] {
+        Command::fillCommandList();
+        if (!installMemoryReserve() || (Game::loadLevel(emptyLevel) != 0))
+            _exit(254);
+    };
+    auto run = [&] {
+        LogCapture log;
+        int result = Game::loadLevel(level);
+        return outcome(result == -3, log, "Out of memory loading level \"" + level + "\"!", [&] {
+            bool shown = Game::loadLevel(emptyLevel) == 0;
+            afterMemoryShortage();
+            return shown && Game::isLoaded() && memoryReserveHeld() &&
+                   (log.text().find("the reserve served") == std::string::npos);
+        });
+    };
+    EXPECT_EQ(runWithAddressSpaceHeadroom(40 << 20, setUp, run), Held);
+    unlink(level.c_str());
+}
+
+// The pointer as the compiler cannot know it: an allocation whose result is
+// only compared with null may otherwise be removed, and the comparison with it.
+template <typename T> T* seen(T* pointer) {
+    asm volatile("" : "+r"(pointer) : : "memory");
+    return pointer;
+}
+
+// Blocks past 64 KB mapped on their own: a request past the limit then finds
+// no room, whatever the parent left free in the heap.
+void mapLargeBlocks() {
+    mallopt(M_MMAP_THRESHOLD, 64 << 10);
+}
+
+// Whether a request allowed to fail, of `size` bytes, got null and left the
+// reserve held and unused (plain and aligned).
+bool nullAndReserveKept(size_t size) {
+    char* plain = seen(new (std::nothrow) char[size]);
+    void* aligned = seen(::operator new(size, std::align_val_t(64), std::nothrow));
+    bool kept = (plain == nullptr) && (aligned == nullptr) && memoryReserveHeld() &&
+                !memoryReserveWasUsed();
+    delete[] plain;
+    ::operator delete(aligned, std::align_val_t(64));
+    return kept;
+}
+
+// A request allowed to fail (`new (std::nothrow)`, as the GL driver's
+// compiler sorts) that finds no memory gets null, outside every scope, in a
+// catch of ours and where nothing may unwind: never the program's end, never
+// the reserve, though the reserve could serve the smaller one. The program
+// goes on, and what fits is still given.
+TEST(MemoryLimit, ARequestAllowedToFailGetsNullAndLeavesTheReserve) {
+    std::string unavailable = addressSpaceLimitsUnavailable();
+    if (!unavailable.empty())
+        GTEST_SKIP() << unavailable;
+    auto setUp = [] {
+        mapLargeBlocks();
+        if (!installMemoryReserve())
+            _exit(254);
+    };
+    auto run = [] {
+        for (size_t size : {size_t(16) << 20, size_t(1) << 30}) {
+            if (!nullAndReserveKept(size))
+                return 1;
+            {
+                OwnCatchScope ownCatch;
+                if (!nullAndReserveKept(size))
+                    return 2;
+            }
+            {
+                NoUnwindScope library;
+                if (!nullAndReserveKept(size))
+                    return 3;
+            }
+        }
+        std::unique_ptr<char[]> fits(seen(new (std::nothrow) char[1 << 20]));
+        return (fits != nullptr) ? 0 : 4;
+    };
+    EXPECT_EQ(runWithAddressSpaceHeadroom(8 << 20, setUp, run), 0)
+        << "1: outside every scope, 2: in a catch of ours, 3: where nothing may unwind, "
+           "4: what fits not given";
+}
+
+// The C library's allocator as the libraries call it, where nothing may
+// unwind: a request it refuses is served by the reserve, which then counts as
+// used (the frame after says so). One in a catch of ours gets null (our code
+// manages without), and so does one larger than the reserve: neither spends it.
+TEST(MemoryLimit, ACAllocationWhereNothingMayUnwindIsServedByTheReserve) {
+    std::string unavailable = addressSpaceLimitsUnavailable();
+    if (!unavailable.empty())
+        GTEST_SKIP() << unavailable;
+    auto setUp = [] {
+        mapLargeBlocks();
+        if (!installMemoryReserve())
+            _exit(254);
+    };
+    auto run = [] {
+        const size_t served = 2 << 20;
+        {
+            OwnCatchScope ownCatch;
+            void* ours = seen(std::malloc(served));
+            if ((ours != nullptr) || !memoryReserveHeld() || memoryReserveWasUsed())
+                return 1;
+        }
+        void* larger = seen(std::malloc(memoryReserveBytes + (1 << 20)));
+        if ((larger != nullptr) || !memoryReserveHeld() || memoryReserveWasUsed())
+            return 2;
+        NoUnwindScope library;
+        void* memory = seen(std::malloc(served));
+        bool used = (memory != nullptr) && !memoryReserveHeld() && memoryReserveWasUsed();
+        std::free(memory);
+        return used ? 0 : 3;
+    };
+    EXPECT_EQ(runWithAddressSpaceHeadroom(1 << 20, setUp, run), 0)
+        << "1: served in a catch of ours, 2: a request larger than the reserve spent it, "
+           "3: not served where nothing may unwind";
+}
+
 // What the process may still allocate, taken in pieces down to `smallest`
 // bytes (largest first), and given back: what is left holds no more than
 // that in one piece. The window system's libraries need a little to go on
@@ -324,6 +459,8 @@ TEST(MemoryLimit, ALoadThatFindsNoMemoryFailsAndTheProgramGoesOn) {
 class Ballast {
 public:
     void take(size_t smallest) {
+        // Ours, and it manages without: the reserve is left to the frames.
+        OwnCatchScope ownCatch;
         for (size_t size = size_t(64) << 20; size >= smallest; size /= 2) {
             while (count < maxPieces) {
                 void* piece = std::malloc(size);

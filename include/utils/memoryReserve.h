@@ -3,26 +3,37 @@
 
 #include <cstddef>
 
-// Out of memory without unwinding code that cannot take it. The new-handler
-// hands out a reserve at the first refusal, so that allocation succeeds
-// wherever it was made (ours, the GUI library's, the GL driver's); the main
-// loop notices between frames and takes the reserve again. With no reserve
-// left, a refusal throws std::bad_alloc only where the innermost scope is a
-// catch of ours (OwnCatchScope); anywhere else (inside the GUI library or the
-// driver, NoUnwindScope, or outside every scope) the program ends at once
-// with one line and `outOfMemoryExitStatus`.
+// Out of memory without unwinding code that cannot take it. Where the
+// innermost scope on the thread is a catch of ours (OwnCatchScope), a refusal
+// throws std::bad_alloc at once: that operation fails alone and lets go what
+// it took. Anywhere else (inside the GUI library or the driver, NoUnwindScope,
+// or outside every scope) the new-handler hands out a reserve, so that
+// allocation succeeds; the main loop notices between frames and takes the
+// reserve again. With none left the program ends at once with one line and
+// `outOfMemoryExitStatus`. The reserve is address space, not resident memory.
+// The libraries' C allocations are served the same way (utils/cAllocations.cpp).
+// A request allowed to fail (`new (std::nothrow)`) never reaches the handler
+// in the program (utils/nothrowNew.cpp): it gets null.
 
-const std::size_t memoryReserveBytes = 32UL * 1024 * 1024;
+// What the rest of a frame takes of the GUI library and the driver once a
+// refusal is served (the console drawn large over a log of long lines among
+// them), and no more: while it is held, the libraries' C allocations have that
+// much less room until it serves them.
+const std::size_t memoryReserveBytes = 8UL * 1024 * 1024;
 const int outOfMemoryExitStatus = 3;
 
-// Takes the reserve (its pages touched, so it is real memory) and installs
-// the new-handler; false when the reserve could not be taken (the handler is
-// installed all the same, and retakeMemoryReserve tries again).
+// Installs the new-handler with no reserve held yet (retakeMemoryReserve
+// takes it): the program takes it once the sound library and the driver have
+// had the room they need to set up.
+void installMemoryHandler(std::size_t bytes = memoryReserveBytes);
+
+// Installs the handler and takes the reserve; false when the reserve could
+// not be taken (the handler is installed all the same).
 bool installMemoryReserve(std::size_t bytes = memoryReserveBytes);
 
 bool memoryReserveHeld();
 
-// True once after each time the handler gave the reserve out.
+// True once after each time the reserve served an allocation.
 bool memoryReserveWasUsed();
 
 // Takes the reserve again when it is not held; false when it finds no memory.
@@ -31,8 +42,26 @@ bool retakeMemoryReserve();
 // Lets the reserve go and removes the handler (for tests).
 void removeMemoryReserve();
 
-// Whether a refusal on this thread, with no reserve left, would throw here.
+// Whether a refusal on this thread would throw here.
 bool refusalMayThrow();
+
+// A C allocation of `bytes` that the C library refused (the driver's, the
+// GUI library's, the sound library's; utils/cAllocations.cpp): true when it
+// is worth trying again, where nothing may unwind, once the reserve was
+// released for it or by another thread since this one last looked. A request
+// larger than the reserve, or one in a catch of ours (which manages without),
+// never spends it. cAllocationServed, once the retry got its memory, counts
+// the reserve as used.
+bool retryCAllocation(std::size_t bytes);
+void cAllocationServed();
+
+// Before the GL driver takes `bytes` of its own with the C library's
+// allocator, which it does not check (a copy of the buffer or picture it is
+// handed): where a refusal would throw here, that much room is looked for
+// and given back at once, and std::bad_alloc thrown when there is none, so a
+// load that leaves the driver no room fails alone before the driver is
+// called. Elsewhere it does nothing.
+void roomForDriver(std::size_t bytes);
 
 // Whether a refusal may throw on this thread while it lives, and as it was
 // before once it ends: the innermost scope decides.
@@ -49,16 +78,17 @@ private:
     bool before;
 };
 
-// Code of ours that catches std::bad_alloc runs here: a refusal with no
-// reserve left throws. One at each catch, on its own thread.
+// Code of ours that catches std::bad_alloc runs here: a refusal throws, and
+// the reserve is left for what cannot unwind. One at each catch, on its own
+// thread.
 class OwnCatchScope : public UnwindScope {
 public:
     OwnCatchScope() : UnwindScope(true) {}
 };
 
 // A library that must not be unwound runs here (a GL call that can allocate,
-// the GUI library), also inside a catch of ours: a refusal with no reserve
-// left ends the program.
+// the GUI library), also inside a catch of ours: the reserve serves a
+// refusal, and with none left the program ends.
 class NoUnwindScope : public UnwindScope {
 public:
     NoUnwindScope() : UnwindScope(false) {}

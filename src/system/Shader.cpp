@@ -78,6 +78,7 @@ ShaderBuffer& ShaderBuffer::operator=(ShaderBuffer&& other) noexcept {
 }
 
 void ShaderBuffer::bufferData(int elem, int size, void* data) {
+    roomForDriver(static_cast<size_t>(elem) * static_cast<size_t>(size));
     NoUnwindScope driver;
     if (!created) {
         glGenBuffers(1, &buffer);

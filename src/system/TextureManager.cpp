@@ -210,6 +210,8 @@ bool uploadMipmaps(const unsigned char* image, unsigned int width, unsigned int 
 // cannot be unwound.
 void uploadFirstLevel(const unsigned char* image, unsigned int width, unsigned int height,
                       GLenum format, bool filter) {
+    // A mipmapped texture's storage holds every level: less than twice the first.
+    roomForDriver(size_t(width) * height * 4 * (filter ? 2 : 1));
     NoUnwindScope driver;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // The filters are set before the first level is stored: the driver sizes

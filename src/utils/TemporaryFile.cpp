@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include "utils/safeWrite.h"
 
 namespace {
@@ -157,7 +159,9 @@ int TemporaryFile::nameUnnamed(const std::string& path, std::string& reason) {
         std::string fresh = temporaryPattern(path);
         fillRandomly(fresh);
         if (linkAt(fresh) == 0) {
-            name = fresh;
+            // Moved, not copied: a copy that finds no memory would leave the
+            // file linked in under a name nothing removes.
+            name = std::move(fresh);
             return 0;
         }
         if (errno != EEXIST) {

@@ -4,25 +4,34 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstring>
+#include <mutex>
 #include <new>
 
 namespace {
 
+// The reserve is address space only: its pages are never touched, so it
+// costs no resident memory, and unmapping it gives back the room an address
+// space limit (or strict overcommit, which charges a writable private
+// mapping when it is made) counts against the process.
 std::atomic<void*> reserve{nullptr};
 std::atomic<std::size_t> reserveSize{0};
 std::atomic<bool> reserveUsed{false};
+
+// Taken around every look at the reserve in the handler, on any thread, so
+// that a thread refusing while another releases waits for the release to be
+// done before it decides. A plain mutex: it allocates nothing.
+std::mutex reserveLock;
+// How many times the reserve was released; each thread notes the count it
+// last acted on, so it tries again once after a release it has not seen.
+unsigned long releases = 0;
+thread_local unsigned long releasesSeen = 0;
 
 // Whether a refusal may throw on this thread: the innermost scope decides.
 thread_local bool mayUnwind = false;
 
 void* takePages(std::size_t bytes) {
     void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (pages == MAP_FAILED)
-        return nullptr;
-    // Touched, so the reserve is memory the system really gave.
-    std::memset(pages, 1, bytes);
-    return pages;
+    return (pages == MAP_FAILED) ? nullptr : pages;
 }
 
 // Written without allocating, past every lock of the log, which the
@@ -35,24 +44,46 @@ void* takePages(std::size_t bytes) {
     _exit(outOfMemoryExitStatus);
 }
 
-void onRefusal() {
+// True when the refused allocation is worth trying again: this thread
+// released the reserve now, or another did since this thread last looked.
+bool releaseServes(bool countAsUsed) {
+    std::lock_guard<std::mutex> hold(reserveLock);
     void* pages = reserve.exchange(nullptr);
     if (pages != nullptr) {
         munmap(pages, reserveSize.load());
-        reserveUsed = true;
-        return;
+        releases++;
+        releasesSeen = releases;
+        if (countAsUsed)
+            reserveUsed = true;
+        return true;
     }
+    if (releasesSeen != releases) {
+        releasesSeen = releases;
+        return true;
+    }
+    return false;
+}
+
+// A catch of ours takes the refusal as before there was a reserve: the
+// operation fails alone and lets go what it took. Elsewhere nothing may
+// unwind: the reserve serves, and with none left the program ends.
+void onRefusal() {
     if (mayUnwind)
         throw std::bad_alloc();
-    endForWantOfMemory();
+    if (!releaseServes(true))
+        endForWantOfMemory();
 }
 
 } // namespace
 
-bool installMemoryReserve(std::size_t bytes) {
+void installMemoryHandler(std::size_t bytes) {
     removeMemoryReserve();
     reserveSize = bytes;
     std::set_new_handler(onRefusal);
+}
+
+bool installMemoryReserve(std::size_t bytes) {
+    installMemoryHandler(bytes);
     return retakeMemoryReserve();
 }
 
@@ -70,12 +101,16 @@ bool retakeMemoryReserve() {
     void* pages = takePages(reserveSize.load());
     if (pages == nullptr)
         return false;
-    reserve = pages;
+    std::lock_guard<std::mutex> hold(reserveLock);
+    void* before = reserve.exchange(pages);
+    if (before != nullptr)
+        munmap(before, reserveSize.load());
     return true;
 }
 
 void removeMemoryReserve() {
     std::set_new_handler(nullptr);
+    std::lock_guard<std::mutex> hold(reserveLock);
     void* pages = reserve.exchange(nullptr);
     if (pages != nullptr)
         munmap(pages, reserveSize.load());
@@ -84,6 +119,25 @@ void removeMemoryReserve() {
 
 bool refusalMayThrow() {
     return mayUnwind;
+}
+
+bool retryCAllocation(std::size_t bytes) {
+    return !mayUnwind && (bytes > 0) && (bytes <= reserveSize.load()) && releaseServes(false);
+}
+
+void cAllocationServed() {
+    reserveUsed = true;
+}
+
+void roomForDriver(std::size_t bytes) {
+    if (!mayUnwind || (bytes == 0))
+        return;
+    // Mapped, not allocated: the room is what the driver's allocator maps for
+    // a block this large, and a mapping is not optimised away.
+    void* room = takePages(bytes);
+    if (room == nullptr)
+        throw std::bad_alloc();
+    munmap(room, bytes);
 }
 
 UnwindScope::UnwindScope(bool mayUnwindHere) : before(mayUnwind) {

@@ -1,0 +1,48 @@
+// A request allowed to fail gets null when memory is short, without the
+// new-handler: the handler would spend the memory reserve on it (or end the
+// program with none left), though its caller manages without (the GL
+// driver's compiler sorts with std::get_temporary_buffer, which halves its
+// request until it gets memory). Linked into the program alone: a test that
+// replaces operator new replaces these too. Not where the sanitizers keep
+// their own books of every allocation.
+
+#include <cstdlib>
+#include <new>
+
+#include "utils/sanitizedAllocations.h"
+
+#ifndef QUILLMOOR_SANITIZED_ALLOCATIONS
+
+namespace {
+
+void* allocateOrNull(std::size_t size) noexcept {
+    return std::malloc((size == 0) ? 1 : size);
+}
+
+// As the standard aligned form: the size a whole number of alignments.
+void* allocateAlignedOrNull(std::size_t size, std::align_val_t alignment) noexcept {
+    std::size_t align = static_cast<std::size_t>(alignment);
+    if (align < sizeof(void*))
+        align = sizeof(void*);
+    std::size_t rounded = (((size == 0) ? 1 : size) + align - 1) & ~(align - 1);
+    if (rounded < size)
+        return nullptr;
+    return std::aligned_alloc(align, rounded);
+}
+
+} // namespace
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return allocateOrNull(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return allocateOrNull(size);
+}
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+    return allocateAlignedOrNull(size, alignment);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+    return allocateAlignedOrNull(size, alignment);
+}
+
+#endif
