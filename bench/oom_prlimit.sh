@@ -22,17 +22,13 @@ runs=${5:-3}
 level="${QUILLMOOR_TEST_DATA:?set QUILLMOOR_TEST_DATA}/tr3/JUNGLE.TR2"
 [ -r "$level" ] || { echo "no $level"; exit 1; }
 
+# One private Xvfb for every run, which repeats no key a busy machine holds.
+if [ -z "${OOM_PRLIMIT_DISPLAY:-}" ]; then
+    OOM_PRLIMIT_DISPLAY=1 XVFB_OPTIONS="-ardelay 30000" \
+        exec bash "$(dirname "$0")/../tools/with-xvfb.sh" bash "$0" "$@"
+fi
 work=$(mktemp -d /tmp/oom-prlimit.XXXXXX)
-Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp -ardelay 30000 3>"$work/display" \
-    2>"$work/xvfb.log" &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-export DISPLAY=":$(head -n1 "$work/display")"
-export ALSOFT_DRIVERS=null MESA_SHADER_CACHE_DISABLE=true
+trap 'rm -rf "$work"' EXIT
 # The software renderer's threads held to two, as on a small machine: each
 # thread's own C heap reserves 64 MiB of address space, so with one thread a
 # core (8 here) the start alone takes 0.6 to 1.6 GiB, by the threads' timing.

@@ -368,6 +368,14 @@ void mapLargeBlocks() {
     mallopt(M_MMAP_THRESHOLD, 64 << 10);
 }
 
+// A child's set-up with large blocks mapped on their own and the reserve
+// held.
+void mapLargeBlocksAndHoldTheReserve() {
+    mapLargeBlocks();
+    if (!installMemoryReserve())
+        _exit(254);
+}
+
 // Whether a request allowed to fail, of `size` bytes, got null and left the
 // reserve held and unused (plain and aligned).
 bool nullAndReserveKept(size_t size) {
@@ -389,11 +397,6 @@ TEST(MemoryLimit, ARequestAllowedToFailGetsNullAndLeavesTheReserve) {
     std::string unavailable = addressSpaceLimitsUnavailable();
     if (!unavailable.empty())
         GTEST_SKIP() << unavailable;
-    auto setUp = [] {
-        mapLargeBlocks();
-        if (!installMemoryReserve())
-            _exit(254);
-    };
     auto run = [] {
         for (size_t size : {size_t(16) << 20, size_t(1) << 30}) {
             if (!nullAndReserveKept(size))
@@ -412,7 +415,7 @@ TEST(MemoryLimit, ARequestAllowedToFailGetsNullAndLeavesTheReserve) {
         std::unique_ptr<char[]> fits(seen(new (std::nothrow) char[1 << 20]));
         return (fits != nullptr) ? 0 : 4;
     };
-    EXPECT_EQ(runWithAddressSpaceHeadroom(8 << 20, setUp, run), 0)
+    EXPECT_EQ(runWithAddressSpaceHeadroom(8 << 20, mapLargeBlocksAndHoldTheReserve, run), 0)
         << "1: outside every scope, 2: in a catch of ours, 3: where nothing may unwind, "
            "4: what fits not given";
 }
@@ -425,11 +428,6 @@ TEST(MemoryLimit, ACAllocationWhereNothingMayUnwindIsServedByTheReserve) {
     std::string unavailable = addressSpaceLimitsUnavailable();
     if (!unavailable.empty())
         GTEST_SKIP() << unavailable;
-    auto setUp = [] {
-        mapLargeBlocks();
-        if (!installMemoryReserve())
-            _exit(254);
-    };
     auto run = [] {
         const size_t served = 2 << 20;
         {
@@ -447,7 +445,7 @@ TEST(MemoryLimit, ACAllocationWhereNothingMayUnwindIsServedByTheReserve) {
         std::free(memory);
         return used ? 0 : 3;
     };
-    EXPECT_EQ(runWithAddressSpaceHeadroom(1 << 20, setUp, run), 0)
+    EXPECT_EQ(runWithAddressSpaceHeadroom(1 << 20, mapLargeBlocksAndHoldTheReserve, run), 0)
         << "1: served in a catch of ours, 2: a request larger than the reserve spent it, "
            "3: not served where nothing may unwind";
 }

@@ -822,8 +822,10 @@ TEST_F(WindowEvents, OutsideResizeStaysWithinTheRules) {
         ASSERT_TRUE(handleEventsUntil([held] {
             return (sdlWindowSize() == held) && (Window::getSize() == held);
         })) << sizeText(sdlWindowSize());
+        // Only the sizes told: the pointer may cross the resized window too.
         for (const Call& c : calls)
-            EXPECT_TRUE(taken(glm::ivec2(c.a, c.b))) << c.a << "x" << c.b;
+            if (c.handler == "uisize")
+                EXPECT_TRUE(taken(glm::ivec2(c.a, c.b))) << c.a << "x" << c.b;
     }
 
     // And it keeps drawing.

@@ -2,7 +2,10 @@
 # Runs a command with one private Xvfb server, silent audio and no Mesa disk cache.
 set -euo pipefail
 tmp=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+# XVFB_OPTIONS: more options for the server (word-split).
+# shellcheck disable=SC2086
+Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp ${XVFB_OPTIONS:-} 3>"$tmp/display" \
+    2>"$tmp/xvfb.log" &
 xvfb_pid=$!
 trap 'kill $xvfb_pid 2>/dev/null || true; rm -rf "$tmp"' EXIT
 for _ in $(seq 100); do
