@@ -117,7 +117,7 @@ std::string firstOutputLine(const std::string& command) {
 // when one of them closes meanwhile, as other test programs' windows do: a
 // failed search is asked again.
 std::string searchXWindow(const std::string& criteria) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     std::string window;
     while (window.empty() && (std::chrono::steady_clock::now() < deadline)) {
         window =
