@@ -32,14 +32,18 @@ public:
 private:
     std::vector<Script> kept;
     unsigned long count = 0;
-    // The scripts of the folder being listed (the first ones by path) and
-    // its pictures.
+    // The scripts of the folder being listed (the first ones by path).
     std::vector<std::string> here;
     unsigned long hereCount = 0;
-    FileChoice herePictures;
-    // The kept scripts whose folders the walk is in, with their depth.
-    std::vector<std::pair<size_t, unsigned int>> open;
-    unsigned int depth = 0;
+    // One for each folder the walk is in, from the top: the choice among the
+    // pictures of its tree walked so far, and the kept scripts it holds.
+    // Each picture is offered once, to its own folder's choice, which goes
+    // into its parent's when the folder is left.
+    struct Level {
+        FileChoice pictures{FileFilter()};
+        std::vector<size_t> scripts;
+    };
+    std::vector<Level> levels;
 };
 
 // Walks the pak folder once, on `figures`, for `searches`; the walk's stop

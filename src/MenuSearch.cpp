@@ -19,12 +19,10 @@ std::vector<std::string> scriptsAndPictures() {
 
 } // namespace
 
-ScriptSearch::ScriptSearch()
-    : FolderSearch(FileFilter(scriptsAndPictures())), herePictures(FileFilter()) {}
+ScriptSearch::ScriptSearch() : FolderSearch(FileFilter(scriptsAndPictures())) {}
 
-void ScriptSearch::enter(const std::string&, unsigned int folderDepth) {
-    depth = folderDepth;
-    herePictures = FileChoice(FileFilter());
+void ScriptSearch::enter(const std::string&, unsigned int) {
+    levels.emplace_back();
 }
 
 void ScriptSearch::file(const std::string& path) {
@@ -39,9 +37,7 @@ void ScriptSearch::file(const std::string& path) {
         }
         return;
     }
-    herePictures.offer(path);
-    for (auto& script : open)
-        kept[script.first].picture.offer(path);
+    levels.back().pictures.offer(path);
 }
 
 void ScriptSearch::filesListed() {
@@ -50,18 +46,20 @@ void ScriptSearch::filesListed() {
     for (const std::string& path : here) {
         if (kept.size() >= inputLimits::menuScripts)
             break;
-        kept.push_back({path, herePictures});
-        open.emplace_back(kept.size() - 1, depth);
+        kept.push_back({path, FileChoice(FileFilter())});
+        levels.back().scripts.push_back(kept.size() - 1);
     }
     here.clear();
     hereCount = 0;
 }
 
 void ScriptSearch::leave() {
-    while (!open.empty() && (open.back().second == depth))
-        open.pop_back();
-    if (depth > 0)
-        depth--;
+    Level left = std::move(levels.back());
+    levels.pop_back();
+    for (size_t script : left.scripts)
+        kept[script].picture = left.pictures;
+    if (!levels.empty())
+        levels.back().pictures.merge(left.pictures);
 }
 
 void searchPak(const std::vector<FolderSearch*>& searches, ScriptSearch* scripts,

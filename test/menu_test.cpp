@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "Menu.h"
+#include "MenuSearch.h"
 #include "RunTime.h"
 #include "TextureManager.h"
 #include "config.h"
@@ -32,6 +34,7 @@
 #include "support/TestHelpers.h"
 #include "utils/FolderSearch.h"
 #include "utils/inputLimits.h"
+#include "utils/strings.h"
 
 namespace {
 
@@ -327,6 +330,29 @@ TEST_F(MenuPage, ListsEveryGameWhateverElseThePakFolderHolds) {
 // A search that stopped says so, never that there are no scripts, and names
 // the folder and the figure; on the start's walk, shared with the splash's
 // search, the folder is logged once.
+// A script's title picture is chosen uniformly among the pictures of its
+// folder's tree, however deep, and never from beside it.
+TEST(MenuTitlePicture, IsUniformAmongThePicturesOfItsScriptsTree) {
+    std::string dir = tempDir("menu-title-picture");
+    for (const char* f : {"game/TOMBPC.DAT", "game/a.png", "game/sub/b.jpg",
+                          "game/sub/deeper/c.png", "game/sub/deeper/d.txt", "other/e.png"}) {
+        std::filesystem::create_directories(std::filesystem::path(dir + "/" + f).parent_path());
+        ASSERT_TRUE(writeFile(dir + "/" + f, {0}));
+    }
+    std::map<std::string, int> picked;
+    const int runs = 3000;
+    for (int i = 0; i < runs; i++) {
+        ScriptSearch search;
+        FolderWalk walk;
+        searchTree(dir, walk, {&search});
+        ASSERT_EQ(search.scripts().size(), 1u);
+        picked[getLastPathElement(search.scripts()[0].picture.chosen())]++;
+    }
+    ASSERT_EQ(picked.size(), 3u);
+    for (auto& p : picked) // each a third, far inside what chance gives
+        EXPECT_NEAR(p.second, runs / 3, runs / 10) << p.first;
+}
+
 TEST_F(MenuPage, StoppedSearchSaysWhereItStopped) {
     std::string dir = tempDir("menu-stopped");
     for (int i = 0; i < 100; i++)

@@ -42,6 +42,9 @@ public:
     explicit FileChoice(FileFilter filter) : FolderSearch(std::move(filter)) {}
     void file(const std::string& path) override { offer(path); }
     void offer(const std::string& path);
+    // Takes in `other`'s choice, made among files none of which this one has
+    // seen: the result is uniform over both.
+    void merge(const FileChoice& other);
     // Empty when there was none.
     const std::string& chosen() const { return pick; }
     unsigned long seen() const { return count; }

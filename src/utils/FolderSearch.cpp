@@ -8,20 +8,21 @@
 
 namespace {
 
-// True with a chance of one in `count`, drawn from one range whatever the
-// count: the random helper keeps a distribution for each range it is asked
-// for, so a range per count would keep one per file seen.
-bool oneIn(unsigned long count) {
+// True with a chance of `chances` in `count`, drawn from one range whatever
+// the count: the random helper keeps a distribution for each range it is
+// asked for, so a range per count would keep one per file seen. Counts stay
+// far below the range (a walk reads at most a few million entries).
+bool chanceOf(unsigned long chances, unsigned long count) {
     const unsigned long range = 1ul << 30;
     count = std::min(count, range);
-    if (count <= 1)
+    if (chances >= count)
         return true;
     const unsigned long whole = range - range % count; // as many of each remainder
     unsigned long drawn;
     do
         drawn = static_cast<unsigned long>(randomInteger(static_cast<int>(range - 1)));
     while (drawn >= whole);
-    return drawn % count == 0;
+    return drawn % count < chances;
 }
 
 } // namespace
@@ -29,8 +30,16 @@ bool oneIn(unsigned long count) {
 void FileChoice::offer(const std::string& path) {
     count++;
     // Each file seen is the choice with the same chance.
-    if (oneIn(count))
+    if (chanceOf(1, count))
         pick = path;
+}
+
+void FileChoice::merge(const FileChoice& other) {
+    if (other.count == 0)
+        return;
+    count += other.count;
+    if (chanceOf(other.count, count))
+        pick = other.pick;
 }
 
 void FirstFile::file(const std::string& path) {
