@@ -398,7 +398,7 @@ TEST(MemoryLimit, ARequestAllowedToFailGetsNullAndLeavesTheReserve) {
     if (!unavailable.empty())
         GTEST_SKIP() << unavailable;
     auto run = [] {
-        for (size_t size : {size_t(16) << 20, size_t(1) << 30}) {
+        for (size_t size : {size_t(2) << 20, size_t(16) << 20, size_t(1) << 30}) {
             if (!nullAndReserveKept(size))
                 return 1;
             {
@@ -412,10 +412,10 @@ TEST(MemoryLimit, ARequestAllowedToFailGetsNullAndLeavesTheReserve) {
                     return 3;
             }
         }
-        std::unique_ptr<char[]> fits(seen(new (std::nothrow) char[1 << 20]));
+        std::unique_ptr<char[]> fits(seen(new (std::nothrow) char[1 << 18]));
         return (fits != nullptr) ? 0 : 4;
     };
-    EXPECT_EQ(runWithAddressSpaceHeadroom(8 << 20, mapLargeBlocksAndHoldTheReserve, run), 0)
+    EXPECT_EQ(runWithAddressSpaceHeadroom(1 << 20, mapLargeBlocksAndHoldTheReserve, run), 0)
         << "1: outside every scope, 2: in a catch of ours, 3: where nothing may unwind, "
            "4: what fits not given";
 }

@@ -1,22 +1,30 @@
-// A request allowed to fail gets null when memory is short, without the
-// new-handler: the handler would spend the memory reserve on it (or end the
-// program with none left), though its caller manages without (the GL
-// driver's compiler sorts with std::get_temporary_buffer, which halves its
-// request until it gets memory). Linked into the program alone: a test that
-// replaces operator new replaces these too. Not where the sanitizers keep
-// their own books of every allocation.
+// A request allowed to fail gets null when memory is short: it calls neither
+// the new-handler, which would spend the memory reserve on it (or end the
+// program with none left), nor the program's malloc, which the reserve serves
+// too (cAllocations.cpp). Its caller manages without (the GL driver's
+// compiler sorts with std::get_temporary_buffer, which halves its request
+// until it gets memory). Linked into the program alone: a test that replaces
+// operator new replaces these too. Not where the sanitizers keep their own
+// books of every allocation.
 
-#include <cstdlib>
+#include <cstddef>
 #include <new>
 
 #include "utils/sanitizedAllocations.h"
 
 #ifndef QUILLMOOR_SANITIZED_ALLOCATIONS
 
+// The C library's own allocator, past the program's malloc, which the
+// reserve serves (cAllocations.cpp).
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+}
+
 namespace {
 
 void* allocateOrNull(std::size_t size) noexcept {
-    return std::malloc((size == 0) ? 1 : size);
+    return __libc_malloc((size == 0) ? 1 : size);
 }
 
 // As the standard aligned form: the size a whole number of alignments.
@@ -27,7 +35,7 @@ void* allocateAlignedOrNull(std::size_t size, std::align_val_t alignment) noexce
     std::size_t rounded = (((size == 0) ? 1 : size) + align - 1) & ~(align - 1);
     if (rounded < size)
         return nullptr;
-    return std::aligned_alloc(align, rounded);
+    return __libc_memalign(align, rounded);
 }
 
 } // namespace
