@@ -475,7 +475,7 @@ CostlyEnd costlyEnd(int page) {
 
 // The sizes drawn at once full screen is left: the windowed size it returns
 // to.
-Drawn windowedSize() {
+Drawn drawnOutOfFullscreen() {
     Window::setFullscreen(false);
     return drawn();
 }
@@ -801,7 +801,7 @@ TEST_F(CommandFramework, ConfigurationEndsAsIfEveryLineHadRun) {
             everyLineShows.insert(everyLineShows.end(), all.begin() + atEnd, all.end());
         }
         CostlyEnd everyLine = costlyEnd(page);
-        Drawn everyLineWindowed = windowedSize();
+        Drawn everyLineWindowed = drawnOutOfFullscreen();
 
         reset();
         LogCapture cap;
@@ -810,7 +810,7 @@ TEST_F(CommandFramework, ConfigurationEndsAsIfEveryLineHadRun) {
         EXPECT_EQ(fileEnd, everyLine)
             << c.name << ": " << shownText(fileEnd) << ", not " << shownText(everyLine);
         EXPECT_TRUE(drawnWhole(std::get<0>(fileEnd))) << c.name << ": " << shownText(fileEnd);
-        Drawn fileWindowed = windowedSize();
+        Drawn fileWindowed = drawnOutOfFullscreen();
         EXPECT_EQ(fileWindowed, everyLineWindowed) << c.name << ": " << drawnText(fileWindowed)
                                                    << ", not " << drawnText(everyLineWindowed);
         EXPECT_TRUE(drawnWhole(fileWindowed)) << c.name << ": " << drawnText(fileWindowed);
