@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <epoxy/gl.h>
 #include <imgui.h>
 
 #include <glm/mat4x4.hpp>
@@ -427,38 +429,60 @@ std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> 
     return lines;
 }
 
-// What a configuration file leaves that its costly lines set: the size the
-// window reports, has, and the GUI and the camera draw at, its mode, the
-// fonts and the folders. A bitmap font stays loaded once one is (each page
-// loaded is stored anew): `page` is the page stored before the file ran.
-typedef std::tuple<glm::ivec2, glm::ivec2, glm::ivec2, float, bool, std::string, bool, bool,
-                   std::string, std::string>
-    CostlyEnd;
+// The size the window reports, the one it has, and the sizes the GUI and the
+// viewport draw at and the camera's aspect.
+typedef std::tuple<glm::ivec2, glm::ivec2, glm::ivec2, glm::ivec2, float> Drawn;
 
-CostlyEnd costlyEnd(int page) {
+Drawn drawn() {
     const ImVec2 gui = ImGui::GetIO().DisplaySize;
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
     const glm::mat4 projection = Camera::getProjectionMatrix();
-    return CostlyEnd(Window::getSize(), Window::getDrawableSize(), glm::ivec2(gui.x, gui.y),
-                     projection[1][1] / projection[0][0], Window::getFullscreen(),
-                     Font::getFontName(), FontTTF::isLoaded(), FontTRLE::getFontTexture() != page,
-                     RunTime::getDataDir(), RunTime::getPakDir());
-}
-
-// The size the window returns to out of full screen.
-glm::ivec2 windowedSize() {
-    Window::setFullscreen(false);
-    return Window::getSize();
+    return Drawn(Window::getSize(), Window::getDrawableSize(), glm::ivec2(gui.x, gui.y),
+                 glm::ivec2(viewport[2], viewport[3]), projection[1][1] / projection[0][0]);
 }
 
 std::string sizeText(glm::ivec2 s) {
     return std::to_string(s.x) + "x" + std::to_string(s.y);
 }
 
+std::string drawnText(const Drawn& d) {
+    return sizeText(std::get<0>(d)) + " reported, the window " + sizeText(std::get<1>(d)) +
+           ", GUI " + sizeText(std::get<2>(d)) + ", viewport " + sizeText(std::get<3>(d)) +
+           ", camera at " + std::to_string(std::get<4>(d));
+}
+
+// The picture is whole: the window has the size reported, and the GUI, the
+// viewport and the camera draw at it.
+bool drawnWhole(const Drawn& d) {
+    const glm::ivec2 reported = std::get<0>(d);
+    const float aspect = float(reported.x) / float(reported.y);
+    return (std::get<1>(d) == reported) && (std::get<2>(d) == reported) &&
+           (std::get<3>(d) == reported) && (std::fabs(std::get<4>(d) - aspect) <= 1e-4f * aspect);
+}
+
+// What a configuration file leaves that its costly lines set: the sizes drawn
+// at, the window's mode, the fonts and the folders. A bitmap font stays
+// loaded once one is (each page loaded is stored anew): `page` is the page
+// stored before the file ran.
+typedef std::tuple<Drawn, bool, std::string, bool, bool, std::string, std::string> CostlyEnd;
+
+CostlyEnd costlyEnd(int page) {
+    return CostlyEnd(drawn(), Window::getFullscreen(), Font::getFontName(), FontTTF::isLoaded(),
+                     FontTRLE::getFontTexture() != page, RunTime::getDataDir(),
+                     RunTime::getPakDir());
+}
+
+// The sizes drawn at once full screen is left: the windowed size it returns
+// to.
+Drawn drawnOutOfFullscreen() {
+    Window::setFullscreen(false);
+    return drawn();
+}
+
 std::string shownText(const CostlyEnd& end) {
-    return sizeText(std::get<0>(end)) + " reported, " + sizeText(std::get<1>(end)) +
-           " drawn, GUI " + sizeText(std::get<2>(end)) + ", camera at " +
-           std::to_string(std::get<3>(end)) + (std::get<4>(end) ? ", full screen" : "") +
-           ", font " + std::get<5>(end);
+    return drawnText(std::get<0>(end)) + (std::get<1>(end) ? ", full screen" : "") + ", font " +
+           std::get<2>(end);
 }
 
 } // namespace
@@ -600,22 +624,46 @@ TEST_F(CommandFramework, ConfigurationEndsAsIfEveryLineHadRun) {
          false,
          "\"set fullscreen\"",
          switches},
-        // Full screen is left for the windowed size recorded on entering it,
-        // also where the line that recorded it was passed over; a size set
-        // in full screen is only recorded.
-        {"full screen passed over, then left",
-         {"set size 800 600", "get size", "set fullscreen true", "set size 1000 700", "get size",
-          "set fullscreen false", "get size", "set fullscreen false", "get size"},
-         {"1000 700", "800 600", "800 600"},
+        // Full screen is left for the windowed size recorded on entering it
+        // or asked for in it, also where the line that recorded it was
+        // passed over. Full screen keeps its size: the test's display has no
+        // window manager, so the window keeps the one it had.
+        {"a size asked for in full screen, then leaving it",
+         {"set size 800 600", "set fullscreen true", "set size 640 480", "get size",
+          "set fullscreen false", "get size"},
+         {"800 600", "640 480"}},
+        {"a size asked for in full screen, entered after one passed over",
+         {"set size 800 600", "set fullscreen true", "set fullscreen false", "set fullscreen true",
+          "set size 640 480", "get size", "set fullscreen false", "get size"},
+         {"800 600", "640 480"},
+         false,
+         false,
+         "\"set fullscreen\"",
+         switches,
+         2},
+        {"sizes asked for in full screen, ending in it",
+         {"set size 800 600", "set fullscreen true", "set fullscreen false", "set fullscreen true",
+          "set size 640 480", "set size 1000 700", "get size"},
+         {"800 600"},
          false,
          false,
          "\"set fullscreen\"",
          switches},
+        {"full screen passed over, then left",
+         {"set size 800 600", "get size", "set fullscreen true", "set size 1000 700", "get size",
+          "set fullscreen false", "get size", "set fullscreen false", "get size"},
+         {"800 600", "1000 700", "1000 700", "1000 700"},
+         false,
+         false,
+         "\"set fullscreen\"",
+         switches,
+         1,
+         {4}},
         {"sizes passed over, then full screen",
          joined({{"set size 800 600", "set fullscreen true"},
                  sizesPast,
                  {"get size", "set fullscreen false", "get size"}}),
-         {std::to_string(100 + sizes) + " 100", "800 600"},
+         {"800 600", std::to_string(100 + sizes) + " 100"},
          false,
          false,
          "\"set size\"",
@@ -625,7 +673,7 @@ TEST_F(CommandFramework, ConfigurationEndsAsIfEveryLineHadRun) {
          joined({{"set fullscreen true"},
                  sizesPast,
                  {"get size", "set fullscreen false", "get size"}}),
-         {std::to_string(100 + sizes) + " 100", "1280 720"},
+         {"1280 720", std::to_string(100 + sizes) + " 100"},
          false,
          false,
          "\"set size\"",
@@ -634,7 +682,7 @@ TEST_F(CommandFramework, ConfigurationEndsAsIfEveryLineHadRun) {
          {"set size 640 480", "set fullscreen true", "get size", "get fullscreen",
           "set fullscreen false", "get size", "set fullscreen true", "get fullscreen",
           "set size 700 500", "set fullscreen false", "get size"},
-         {"true", "640 480", "true", "640 480", "640 480"},
+         {"true", "640 480", "true", "700 500", "700 500"},
          false,
          false,
          "\"set fullscreen\"",
@@ -646,12 +694,13 @@ TEST_F(CommandFramework, ConfigurationEndsAsIfEveryLineHadRun) {
           "set size 100000 100000", "set size 1000 700", "get size", "set fullscreen false",
           "get size", "set fullscreen yes", "set fullscreen true", "set size 7",
           "set fullscreen false", "get size", "get fullscreen"},
-         {"640 480", "false"},
+         {"1000 700", "false", "1000 700"},
          false,
          false,
          "\"set fullscreen\"",
          switches,
-         2},
+         2,
+         {6}},
         {"ending in full screen after one passed over",
          {"set size 800 600", "set fullscreen true", "set fullscreen false", "set size 900 700",
           "set fullscreen true", "get fullscreen"},
@@ -704,7 +753,7 @@ TEST_F(CommandFramework, ConfigurationEndsAsIfEveryLineHadRun) {
                   "set size 1000 700", "set fullscreen false", "get size",
                   "set font $(datadir)/other.ttf", "set fullscreen true", "get font",
                   "set fullscreen false", "get size", "get fullscreen"}}),
-         {fonts + "/good.pc", "800 600", fonts + "/other.ttf", "800 600", "false"},
+         {fonts + "/good.pc", "1000 700", fonts + "/other.ttf", "1000 700", "false"},
          true,
          true,
          "\"set fullscreen\"",
@@ -752,7 +801,7 @@ TEST_F(CommandFramework, ConfigurationEndsAsIfEveryLineHadRun) {
             everyLineShows.insert(everyLineShows.end(), all.begin() + atEnd, all.end());
         }
         CostlyEnd everyLine = costlyEnd(page);
-        glm::ivec2 everyLineWindowed = windowedSize();
+        Drawn everyLineWindowed = drawnOutOfFullscreen();
 
         reset();
         LogCapture cap;
@@ -760,9 +809,13 @@ TEST_F(CommandFramework, ConfigurationEndsAsIfEveryLineHadRun) {
         CostlyEnd fileEnd = costlyEnd(page);
         EXPECT_EQ(fileEnd, everyLine)
             << c.name << ": " << shownText(fileEnd) << ", not " << shownText(everyLine);
-        EXPECT_EQ(windowedSize(), everyLineWindowed) << c.name;
-        EXPECT_EQ(std::get<6>(everyLine), c.trueType) << c.name;
-        EXPECT_EQ(std::get<7>(everyLine), c.bitmap) << c.name;
+        EXPECT_TRUE(drawnWhole(std::get<0>(fileEnd))) << c.name << ": " << shownText(fileEnd);
+        Drawn fileWindowed = drawnOutOfFullscreen();
+        EXPECT_EQ(fileWindowed, everyLineWindowed) << c.name << ": " << drawnText(fileWindowed)
+                                                   << ", not " << drawnText(everyLineWindowed);
+        EXPECT_TRUE(drawnWhole(fileWindowed)) << c.name << ": " << drawnText(fileWindowed);
+        EXPECT_EQ(std::get<3>(everyLine), c.trueType) << c.name;
+        EXPECT_EQ(std::get<4>(everyLine), c.bitmap) << c.name;
         auto shown = texts(cap.entries(LOG_USER));
         EXPECT_EQ(shown, everyLineShows) << c.name;
         ASSERT_GE(shown.size(), c.gets.size()) << c.name;

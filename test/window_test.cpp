@@ -823,9 +823,11 @@ TEST_F(WindowEvents, OutsideResizeStaysWithinTheRules) {
             return (sdlWindowSize() == held) && (Window::getSize() == held);
         })) << sizeText(sdlWindowSize());
         // Only the sizes told: the pointer may cross the resized window too.
-        for (const Call& c : calls)
-            if (c.handler == "uisize")
+        for (const Call& c : calls) {
+            if (c.handler == "uisize") {
                 EXPECT_TRUE(taken(glm::ivec2(c.a, c.b))) << c.a << "x" << c.b;
+            }
+        }
     }
 
     // And it keeps drawing.
@@ -891,7 +893,20 @@ TEST_F(WindowEvents, EnteringFullscreenReportsTheWindowsSize) {
     EXPECT_EQ(Window::getDrawableSize(), real);
     expectDrawnAt(real);
 
+    // A size asked for meanwhile is the one leaving full screen gives back;
+    // the window and what draws in it keep theirs.
+    calls.clear();
+    EXPECT_EQ(Window::setSize(glm::ivec2(320, 200)), 0);
+    EXPECT_EQ(Window::recordSize(glm::ivec2(400, 300)), 0);
+    EXPECT_TRUE(calls.empty()) << calls.size() << " sizes told the GUI";
+    EXPECT_EQ(Window::getSize(), real);
+    EXPECT_EQ(xServerSize(window), real);
     Window::setFullscreen(false);
+    const glm::ivec2 windowed(400, 300);
+    EXPECT_TRUE(handleEventsUntil([&] {
+        return (xServerSize(window) == windowed) && (Window::getSize() == windowed);
+    })) << sizeText(Window::getSize());
+    expectDrawnAt(windowed);
     resizeAndSettle(glm::ivec2(640, 480));
 }
 

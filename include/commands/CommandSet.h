@@ -36,10 +36,16 @@ public:
     // a later one of its kind (a costly line, Command::executeFile): the part
     // that costs nothing. A size and a full-screen mode are recorded, the
     // window left as it is (Window::recordSize, Window::recordFullscreen); a
-    // font is not loaded. The variable whose "get" then shows a value no line
-    // has made, or null: "font", and "size" in full screen (the desktop's
-    // size, known once the window is switched).
-    static const char* passOver(std::istream& args);
+    // font is not loaded. True where what the line decides (decides()) then
+    // shows a value no line has made: a font's name, and the size in full
+    // screen (the desktop's, known once the window is switched).
+    static bool passOver(std::istream& args);
+
+    // The variable whose value, as "get" shows it, a line on `args` decides
+    // once it worked or was passed over, or null for none (an unknown
+    // variable; a size asked for in full screen, kept for leaving it). Only
+    // the variable's name is read.
+    static const char* decides(std::istream& args);
 };
 
 // "get VAR": logs the value of a run-time setting.

@@ -15,13 +15,15 @@ public:
     static void shutdown();
 
     // Resizes the window and tells the GUI, the camera and the viewport; 0.
+    // In full screen the window, and they with it, keep the desktop's size:
+    // s is the windowed size leaving full screen gives back.
     // Every size asked for comes through here (a resize from outside comes
     // through followSize, held by heldWithin): one with a side
     // past getDrawableLimit() would end the program with an X error, one of
     // more than inputLimits::windowPixels would cost seconds and gigabytes a
     // frame, and one below a pixel leaves nothing to draw the GUI in, so
     // either is logged and refused (sizeTooLarge, sizeTooSmall), and nothing
-    // changes.
+    // changes, in full screen too.
     static int setSize(glm::ivec2 s);
     static constexpr int sizeTooLarge = -1;
     static constexpr int sizeTooSmall = -2;
@@ -54,8 +56,8 @@ public:
 
     static void setFullscreen(bool f);
     // setFullscreen with the window left as it is (see recordSize): the
-    // windowed size is recorded on entering full screen and is the size again
-    // on leaving it.
+    // windowed size (the size on entering full screen, or the last one asked
+    // for in it) is the size again on leaving it.
     static void recordFullscreen(bool f);
     static bool getFullscreen();
 

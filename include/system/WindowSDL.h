@@ -20,18 +20,20 @@ public:
     static void swapBuffers();
     static void shutdown();
 
-    static void setSize(glm::ivec2 s);
+    // False where the window keeps its size: in full screen s is only the
+    // windowed size leaving it gives back.
+    static bool setSize(glm::ivec2 s);
     static glm::ivec2 getSize();
 
     static void setFullscreen(bool f);
     static bool getFullscreen();
 
     // The size and the mode as setSize and setFullscreen leave them (the
-    // windowed size recorded on entering full screen and given back on
-    // leaving it included), with the window itself left as it is: it takes
-    // them with the next mode given to it (or, out of full screen, the next
-    // size). Nothing waits for the window system.
-    static void recordSize(glm::ivec2 s);
+    // windowed size recorded on entering full screen or asked for in it, and
+    // given back on leaving it, included), with the window itself left as it
+    // is: it takes them with the next mode given to it (or, out of full
+    // screen, the next size). Nothing waits for the window system.
+    static bool recordSize(glm::ivec2 s);
     static void recordFullscreen(bool f);
 
     static void setMousegrab(bool g);
@@ -82,12 +84,18 @@ private:
     static void followRealSize();
     // The windowed size recorded on entering full screen, and the mode.
     static void recordMode(bool f);
+    // In full screen (with a window), records s as the windowed size to
+    // return to and is true: the window keeps the desktop's size.
+    static bool keepsForLeaving(glm::ivec2 s);
     // Gives the window the size s where it or SDL has another.
     static void resizeWindowTo(glm::ivec2 s);
     static bool windowIsFullscreen();
 
     static glm::ivec2 size;
     static glm::ivec2 windowedSize; // to return to when full screen ends
+    // The size the window had as full screen began, which full screen keeps
+    // without a window manager.
+    static glm::ivec2 enteredFrom;
     // Set by a full-screen change, cleared once SDL's size is the window's:
     // SDL takes the size it asked for as the window's at once, and then drops
     // the resize event that brings the window there.

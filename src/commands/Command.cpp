@@ -245,27 +245,36 @@ std::string wordAfter(const char* command, const std::string& line) {
 }
 
 // What a costly line passed over still does (CommandSet::passOver), with
-// what that logs dropped: the variable whose value it leaves unknown, or null.
-const char* passOver(const std::string& line) {
+// what that logs dropped: true where it leaves what it decides unknown.
+bool passOver(const std::string& line) {
     LogHold quiet;
     std::istringstream args(line);
     readCommandWord(args);
     return CommandSet::passOver(args);
 }
 
+// The variable whose value a "set" line decides (CommandSet::decides), or
+// null for none and for any other line.
+const char* decidedBy(const std::string& line) {
+    std::istringstream args(line);
+    return (readCommandWord(args) == "set") ? CommandSet::decides(args) : nullptr;
+}
+
 // The values a "get" would show that no line has made where it stands, since
-// the line before it that set them was passed over (CommandSet::passOver):
+// the line before it that decided them was passed over (CommandSet::passOver):
 // such a "get" answers once the file has run, with the value the file ends
-// with. A later line that sets the value, run or recorded, makes it known.
+// with. A later line that decides the value, run or recorded, makes it known.
 class UnknownValues {
 public:
-    // After a "set" line of `variable` that worked or was passed over,
-    // leaving `unknown` (or null) unknown. Switching full screen sets the
-    // window's size.
-    void set(const std::string& variable, const char* unknown) {
-        values.erase((variable == "fullscreen") ? "size" : variable);
-        if (unknown != nullptr)
-            values.insert(unknown);
+    // After a line that worked or was passed over, deciding the value of
+    // `variable` (null for none): `known` where it made that value.
+    void set(const char* variable, bool known) {
+        if (variable == nullptr)
+            return;
+        if (known)
+            values.erase(variable);
+        else
+            values.insert(variable);
     }
 
     bool hides(const std::string& variable) const { return values.count(variable) > 0; }
@@ -378,12 +387,12 @@ int Command::runFile(const std::string& file) {
                             << inputLimits::configLineBytes << " bytes, not run!" << '\n';
             failures.again() << "Error Code: " << lineTooLong << '\n';
         } else if (turn == LineTurn::PassedOver) {
-            unknown.set(wordAfter("set", line), passOver(line));
+            bool leftUnknown = passOver(line);
+            unknown.set(decidedBy(line), !leftUnknown);
         } else if (std::string asked = wordAfter("get", line); unknown.hides(asked)) {
             deferredGets.push_back(asked);
         } else if (runFileLine(line, failures) == 0) {
-            if (std::string variable = wordAfter("set", line); !variable.empty())
-                unknown.set(variable, nullptr);
+            unknown.set(decidedBy(line), true);
         }
     }
     for (const std::string& variable : deferredGets)

@@ -20,11 +20,14 @@ namespace {
 const float degreesToRadians = 0.017453292f;
 const float radiansToDegrees = 57.29578f;
 
-// One run-time setting of "set" and "get". `set` reads the value from the
-// rest of the line and applies it; 0, or `invalid` after logging why. `cost`
-// reads the value as `set` does and tells what applying it would cost;
-// null where that is nothing worth telling. `passOver` applies what costs
-// nothing of a costly value (CommandSet::passOver); null for none.
+// One run-time setting of "set" and "get", a row of the table. `set` reads
+// the value from the rest of the line and applies it; 0, or `invalid` after
+// logging why. `cost` reads the value as `set` does and tells what applying
+// it would cost; null where that is nothing worth telling. `passOver` applies
+// what costs nothing of a costly value (CommandSet::passOver) and is true
+// where that leaves what the line decides unknown; null for nothing.
+// `decides` tells the row whose value, as "get" shows it, a line of this one
+// decides (null for none); null for its own.
 struct Variable {
     const char* name;
     const char* type; // as the help of "set" shows it
@@ -32,7 +35,8 @@ struct Variable {
     int (*set)(std::istream& args, const Variable& variable);
     void (*get)();
     SetCost (*cost)(std::istream& args, const Variable& variable) = nullptr;
-    const char* (*passOver)(std::istream& args, const Variable& variable) = nullptr;
+    bool (*passOver)(std::istream& args, const Variable& variable) = nullptr;
+    const Variable* (*decides)(const Variable& variable) = nullptr;
 };
 
 int invalidValue(const Variable& variable) {
@@ -124,11 +128,12 @@ int readSize(std::istream& args, const Variable& v, glm::ivec2& size) {
     // Read signed so that a negative size is refused instead of wrapping.
     args >> size.x >> size.y;
     if (!args) {
-        Log::get(LOG_USER) << "set-size-Error: Invalid value(s)" << '\n';
+        Log::get(LOG_USER) << "set-" << v.name << "-Error: Invalid value(s)" << '\n';
         return v.invalid;
     }
     if ((size.x < 1) || (size.y < 1)) {
-        Log::get(LOG_USER) << "set-size-Error: Width and height must be at least 1" << '\n';
+        Log::get(LOG_USER) << "set-" << v.name << "-Error: Width and height must be at least 1"
+                           << '\n';
         return v.invalid;
     }
     return 0;
@@ -156,21 +161,27 @@ SetCost sizeCost(std::istream& args, const Variable& v) {
 
 // A size passed over is recorded: the lines after it (full screen, which
 // records the windowed size) find it, and the window takes it with them.
-const char* recordSize(std::istream& args, const Variable& v) {
+bool recordSize(std::istream& args, const Variable& v) {
     glm::ivec2 size(0, 0);
     if (readSize(args, v, size) == 0)
         Window::recordSize(size);
-    return nullptr;
+    return false;
+}
+
+// The size shown is the window's: a size asked for in full screen is kept
+// for leaving it and decides nothing that shows.
+const Variable* sizeDecided(const Variable& v) {
+    return Window::getFullscreen() ? nullptr : &v;
 }
 
 // A mode passed over is recorded with the windowed size it records or gives
 // back; the size in full screen is the desktop's, which only switching tells.
-const char* recordFullscreen(std::istream& args, const Variable& v) {
+bool recordFullscreen(std::istream& args, const Variable& v) {
     bool fullscreen = false;
     if (readValue<bool, anyValue<bool>>(args, v, fullscreen) != 0)
-        return nullptr;
+        return false;
     Window::recordFullscreen(fullscreen);
-    return fullscreen ? "size" : nullptr;
+    return fullscreen;
 }
 
 void setMouseX(float degrees) {
@@ -197,8 +208,8 @@ void setFont(std::string font) {
 }
 
 // A font passed over is not loaded: the name it would show is no font's.
-const char* fontPassedOver(std::istream&, const Variable&) {
-    return "font";
+bool fontPassedOver(std::istream&, const Variable&) {
+    return true;
 }
 
 // A font that does not open (a name of another kind, a file that is not
@@ -215,6 +226,17 @@ void getSize() {
     Log::get(LOG_USER) << Window::getSize() << '\n';
 }
 
+// The size's row stands before the table, which holds a copy of it: the
+// full-screen row names it.
+constexpr Variable sizeVariable = {"size",  "INT INT", -2,         setSize,
+                                   getSize, sizeCost,  recordSize, sizeDecided};
+
+// A mode decides the size shown: the window takes the desktop's size, or
+// gives back the windowed one.
+const Variable* windowSizeDecided(const Variable&) {
+    return &sizeVariable;
+}
+
 // In the order both helps list them.
 const Variable variables[] = {
     {"basedir", "STRING", -10, setName<RunTime::setBaseDir>,
@@ -227,9 +249,10 @@ const Variable variables[] = {
      getValue<std::string, RunTime::getDataDir>, folderCost},
     {"font", "STRING", -14, setName<setFont>, getValue<std::string, Font::getFontName>, fontCost,
      fontPassedOver},
-    {"size", "INT INT", -2, setSize, getSize, sizeCost, recordSize},
+    sizeVariable,
     {"fullscreen", "BOOL", -3, setValue<bool, Window::setFullscreen>,
-     getValue<bool, Window::getFullscreen>, valueCost<bool, SetCost::ScreenMode>, recordFullscreen},
+     getValue<bool, Window::getFullscreen>, valueCost<bool, SetCost::ScreenMode>, recordFullscreen,
+     windowSizeDecided},
     {"audio", "BOOL", -4, setValue<bool, Sound::setEnabled>, getValue<bool, Sound::getEnabled>},
     {"volume", "FLOAT", -5, setValue<float, Sound::setVolume, volumeRefusal>,
      getValue<float, Sound::getVolume>},
@@ -317,12 +340,20 @@ SetCost CommandSet::cost(std::istream& args) {
     return variable->cost(args, *variable);
 }
 
-const char* CommandSet::passOver(std::istream& args) {
+bool CommandSet::passOver(std::istream& args) {
     std::string var;
     const Variable* variable = readVariable(args, var);
     if ((variable == nullptr) || (variable->passOver == nullptr))
-        return nullptr;
+        return false;
     return variable->passOver(args, *variable);
+}
+
+const char* CommandSet::decides(std::istream& args) {
+    std::string var;
+    const Variable* variable = readVariable(args, var);
+    if ((variable != nullptr) && (variable->decides != nullptr))
+        variable = variable->decides(*variable);
+    return (variable != nullptr) ? variable->name : nullptr;
 }
 
 CommandGet::~CommandGet() {}

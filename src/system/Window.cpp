@@ -79,16 +79,21 @@ void drawAt(glm::ivec2 s) {
     Camera::setSize(s);
 }
 
-int sizeAs(glm::ivec2 s, void (*store)(glm::ivec2)) {
+// In full screen the window keeps the desktop's size, and the GUI, the
+// camera and the viewport with it: s is the windowed size leaving it gives
+// back.
+int sizeAs(glm::ivec2 s, bool (*store)(glm::ivec2)) {
     int error = Window::checkSize(s.x, s.y);
     if (error != 0)
         return error;
+    bool taken = false;
     {
         // The window system and the GL driver resize its buffers.
         NoUnwindScope driver;
-        store(s);
+        taken = store(s);
     }
-    drawAt(s);
+    if (taken)
+        drawAt(s);
     return 0;
 }
 

@@ -16,6 +16,7 @@
 
 glm::ivec2 WindowSDL::size(DEFAULT_WIDTH, DEFAULT_HEIGHT);
 glm::ivec2 WindowSDL::windowedSize(DEFAULT_WIDTH, DEFAULT_HEIGHT);
+glm::ivec2 WindowSDL::enteredFrom(DEFAULT_WIDTH, DEFAULT_HEIGHT);
 bool WindowSDL::sizeInDoubt = false;
 bool WindowSDL::windowLags = false;
 bool WindowSDL::fullscreen = false;
@@ -107,6 +108,7 @@ int WindowSDL::createWindow() {
     if (fullscreen)
         flags |= SDL_WINDOW_FULLSCREEN;
     windowedSize = size;
+    enteredFrom = size;
     windowLags = false;
 
     window = SDL_CreateWindow(VERSION, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x,
@@ -421,24 +423,37 @@ void WindowSDL::shutdown() {
     }
 }
 
-void WindowSDL::setSize(glm::ivec2 s) {
+bool WindowSDL::setSize(glm::ivec2 s) {
     assertTrue((s.x > 0) && (s.y > 0));
+    if (keepsForLeaving(s))
+        return false;
     if ((window != nullptr) && windowLags) {
-        // The window may not have the size recorded last. In full screen it
-        // keeps the desktop's size, and the size is only recorded, as SDL does.
-        if (!fullscreen)
-            resizeWindowTo(s);
-        windowLags = (windowIsFullscreen() != fullscreen);
+        // The window may not have the size recorded last.
+        resizeWindowTo(s);
+        windowLags = windowIsFullscreen();
     } else if ((window != nullptr) && ((s.x != size.x) || (s.y != size.y))) {
         SDL_SetWindowSize(window, s.x, s.y);
     }
     size = s;
+    return true;
 }
 
-void WindowSDL::recordSize(glm::ivec2 s) {
+bool WindowSDL::recordSize(glm::ivec2 s) {
     assertTrue((s.x > 0) && (s.y > 0));
+    if (keepsForLeaving(s))
+        return false;
     size = s;
     windowLags = windowLags || (window != nullptr);
+    return true;
+}
+
+// The window system does not resize a full-screen window: it keeps the size
+// asked for as the windowed size it returns to.
+bool WindowSDL::keepsForLeaving(glm::ivec2 s) {
+    if ((window == nullptr) || !fullscreen)
+        return false;
+    windowedSize = s;
+    return true;
 }
 
 void WindowSDL::resizeWindowTo(glm::ivec2 s) {
@@ -465,7 +480,7 @@ void WindowSDL::setFullscreen(bool f) {
     // A window behind what was recorded first takes the size it would have
     // had, which full screen keeps without a window manager.
     if (windowLags && f)
-        resizeWindowTo(windowedSize);
+        resizeWindowTo(enteredFrom);
     // Full screen takes the desktop's size, which may have more pixels than
     // a window may be given (see followResize).
     SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -496,8 +511,10 @@ void WindowSDL::recordFullscreen(bool f) {
 }
 
 void WindowSDL::recordMode(bool f) {
-    if (f && !fullscreen)
+    if (f && !fullscreen) {
         windowedSize = size;
+        enteredFrom = size;
+    }
     fullscreen = f;
 }
 
