@@ -5,15 +5,20 @@
 
 // Out of memory without unwinding code that cannot take it. Where the
 // innermost scope on the thread is a catch of ours (OwnCatchScope), a refusal
-// throws std::bad_alloc at once: that operation fails alone and lets go what
-// it took. Anywhere else (inside the GUI library or the driver, NoUnwindScope,
-// or outside every scope) the new-handler hands out a reserve, so that
-// allocation succeeds; the main loop notices between frames and takes the
-// reserve again. With none left the program ends at once with one line and
-// `outOfMemoryExitStatus`. The reserve is address space, not resident memory.
-// The libraries' C allocations are served the same way (utils/cAllocations.cpp).
-// A request allowed to fail (`new (std::nothrow)`) never reaches the handler
-// in the program (utils/nothrowNew.cpp): it gets null.
+// fails at once: operator new throws std::bad_alloc, a C allocation gets
+// null, and that operation fails alone and lets go what it took. Anywhere
+// else (inside the GUI library or the driver, NoUnwindScope, or outside
+// every scope) a reserve is released for the refusal and the allocation
+// tried again, so it succeeds; the main loop notices between frames and
+// takes the reserve again. With none left (released, and by no other thread
+// since this one last looked) the program ends at once with one line and
+// `outOfMemoryExitStatus`, whichever way the request came. The refusals of
+// operator new reach this by the new-handler, the libraries' C allocations
+// by the program's malloc and its kin (utils/cAllocations.cpp): one rule for
+// both, refusedRequest. The reserve is address space, not resident memory.
+// A C allocation larger than the reserve, which it could never serve, gets
+// null and leaves it. A request allowed to fail (`new (std::nothrow)`)
+// never reaches either in the program (utils/nothrowNew.cpp): it gets null.
 
 // What the rest of a frame takes of the GUI library and the driver once a
 // refusal is served (the console drawn large over a log of long lines among
@@ -45,15 +50,19 @@ void removeMemoryReserve();
 // Whether a refusal on this thread would throw here.
 bool refusalMayThrow();
 
-// A C allocation of `bytes` that the C library refused (the driver's, the
-// GUI library's, the sound library's; utils/cAllocations.cpp): true when it
-// is worth trying again, where nothing may unwind, once the reserve was
-// released for it or by another thread since this one last looked. A request
-// larger than the reserve, or one in a catch of ours (which manages without),
-// never spends it. cAllocationServed, once the retry got its memory, counts
-// the reserve as used.
-bool retryCAllocation(std::size_t bytes);
-void cAllocationServed();
+// How a refused request came: by operator new (its new-handler, which is
+// not told the size) or by the program's malloc and its kin.
+enum class Request { operatorNew, cAllocation };
+
+// The one decision for a refused request: throws std::bad_alloc (operator
+// new in a catch of ours), false (a C allocation gets null: in a catch of
+// ours, or `room` more than the reserve could hold), true (try again: the
+// reserve was released for it, or by another thread since this one last
+// looked), or ends the program. `room` is the most the request may take
+// (its size, with its alignment for an aligned one); 0 for operator new.
+// The reserve counts as used once released: the retry then either succeeds
+// or comes back here to the program's end.
+bool refusedRequest(Request request, std::size_t room);
 
 // Before the GL driver takes `bytes` of its own with the C library's
 // allocator, which it does not check (a copy of the buffer or picture it is

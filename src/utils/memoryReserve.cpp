@@ -46,15 +46,14 @@ void* takePages(std::size_t bytes) {
 
 // True when the refused allocation is worth trying again: this thread
 // released the reserve now, or another did since this thread last looked.
-bool releaseServes(bool countAsUsed) {
+bool releaseForRetry() {
     std::lock_guard<std::mutex> hold(reserveLock);
     void* pages = reserve.exchange(nullptr);
     if (pages != nullptr) {
         munmap(pages, reserveSize.load());
         releases++;
         releasesSeen = releases;
-        if (countAsUsed)
-            reserveUsed = true;
+        reserveUsed = true;
         return true;
     }
     if (releasesSeen != releases) {
@@ -64,14 +63,8 @@ bool releaseServes(bool countAsUsed) {
     return false;
 }
 
-// A catch of ours takes the refusal as before there was a reserve: the
-// operation fails alone and lets go what it took. Elsewhere nothing may
-// unwind: the reserve serves, and with none left the program ends.
 void onRefusal() {
-    if (mayUnwind)
-        throw std::bad_alloc();
-    if (!releaseServes(true))
-        endForWantOfMemory();
+    refusedRequest(Request::operatorNew, 0);
 }
 
 } // namespace
@@ -121,12 +114,17 @@ bool refusalMayThrow() {
     return mayUnwind;
 }
 
-bool retryCAllocation(std::size_t bytes) {
-    return !mayUnwind && (bytes > 0) && (bytes <= reserveSize.load()) && releaseServes(false);
-}
-
-void cAllocationServed() {
-    reserveUsed = true;
+bool refusedRequest(Request request, std::size_t room) {
+    if (mayUnwind) {
+        if (request == Request::operatorNew)
+            throw std::bad_alloc();
+        return false;
+    }
+    if ((request == Request::cAllocation) && ((room == 0) || (room > reserveSize.load())))
+        return false;
+    if (!releaseForRetry())
+        endForWantOfMemory();
+    return true;
 }
 
 void roomForDriver(std::size_t bytes) {
