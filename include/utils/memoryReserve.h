@@ -64,12 +64,13 @@ enum class Request { operatorNew, cAllocation };
 // or comes back here to the program's end.
 bool refusedRequest(Request request, std::size_t room);
 
-// Before the GL driver takes `bytes` of its own with the C library's
-// allocator, which it does not check (a copy of the buffer or picture it is
-// handed): where a refusal would throw here, that much room is looked for
-// and given back at once, and std::bad_alloc thrown when there is none, so a
-// load that leaves the driver no room fails alone before the driver is
-// called. Elsewhere it does nothing.
+// Before the GL driver takes `bytes` of its own in one block from the
+// process's allocator, which it does not check (its copy of the buffer or
+// picture it is handed, with every level of a mipmapped one): where a
+// refusal would throw here, that much is asked of the allocator and given
+// back at once, and std::bad_alloc thrown when it is refused, so a load that
+// leaves the driver no room fails alone before the driver is called.
+// Elsewhere it does nothing.
 void roomForDriver(std::size_t bytes);
 
 // Whether a refusal may throw on this thread while it lives, and as it was

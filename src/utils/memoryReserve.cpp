@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <new>
 
@@ -130,12 +131,14 @@ bool refusedRequest(Request request, std::size_t room) {
 void roomForDriver(std::size_t bytes) {
     if (!mayUnwind || (bytes == 0))
         return;
-    // Mapped, not allocated: the room is what the driver's allocator maps for
-    // a block this large, and a mapping is not optimised away.
-    void* room = takePages(bytes);
+    // Asked of the allocator the driver asks, which finds it where the
+    // driver would (free room in its heap too); never touched, so it costs
+    // no resident memory. Seen by the compiler as used, so never removed.
+    void* room = std::malloc(bytes);
+    asm volatile("" : : "r"(room) : "memory");
     if (room == nullptr)
         throw std::bad_alloc();
-    munmap(room, bytes);
+    std::free(room);
 }
 
 UnwindScope::UnwindScope(bool mayUnwindHere) : before(mayUnwind) {
