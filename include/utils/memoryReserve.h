@@ -9,16 +9,19 @@
 // null, and that operation fails alone and lets go what it took. Anywhere
 // else (inside the GUI library or the driver, NoUnwindScope, or outside
 // every scope) a reserve is released for the refusal and the allocation
-// tried again, so it succeeds; the main loop notices between frames and
-// takes the reserve again. With none left (released, and by no other thread
-// since this one last looked) the program ends at once with one line and
-// `outOfMemoryExitStatus`, whichever way the request came. The refusals of
-// operator new reach this by the new-handler, the libraries' C allocations
-// by the program's malloc and its kin (utils/cAllocations.cpp): one rule for
-// both, refusedRequest. The reserve is address space, not resident memory.
-// A C allocation larger than the reserve, which it could never serve, gets
-// null and leaves it. A request allowed to fail (`new (std::nothrow)`)
-// never reaches either in the program (utils/nothrowNew.cpp): it gets null.
+// tried again, so it succeeds, on any thread (a thread that finds it
+// released by another tries once again); the main loop notices between
+// frames and takes the reserve again. Past the reserve a refusal there is
+// final: a C allocation gets null (the libraries' own answer to it, as
+// without the reserve), and operator new, which has no null, ends the
+// program at once with one line and `outOfMemoryExitStatus`. A C allocation
+// the reserve could never serve (larger than it, its alignment weighed)
+// gets null and leaves it. One rule decides for both kinds: operator new's
+// refusals reach it through the new-handler, the libraries' C allocations
+// through the program's malloc and its kin (utils/cAllocations.cpp). The
+// reserve is address space, not resident memory. A request allowed to fail
+// (`new (std::nothrow)`) never reaches it in the program
+// (utils/nothrowNew.cpp): it gets null.
 
 // What the rest of a frame takes of the GUI library and the driver once a
 // refusal is served (the console drawn large over a log of long lines among
@@ -50,19 +53,12 @@ void removeMemoryReserve();
 // Whether a refusal on this thread would throw here.
 bool refusalMayThrow();
 
-// How a refused request came: by operator new (its new-handler, which is
-// not told the size) or by the program's malloc and its kin.
-enum class Request { operatorNew, cAllocation };
-
-// The one decision for a refused request: throws std::bad_alloc (operator
-// new in a catch of ours), false (a C allocation gets null: in a catch of
-// ours, or `room` more than the reserve could hold), true (try again: the
-// reserve was released for it, or by another thread since this one last
-// looked), or ends the program. `room` is the most the request may take
-// (its size, with its alignment for an aligned one); 0 for operator new.
-// The reserve counts as used once released: the retry then either succeeds
-// or comes back here to the program's end.
-bool refusedRequest(Request request, std::size_t room);
+// A C allocation the allocator refused (`request` for `retry`, which asks
+// again; `room`, the most it may take: its size, with its alignment for an
+// aligned one): the reserve's answer, by the same rule as operator new's
+// refusals. Null where it fails; the reserve counts as used only when its
+// release let the request succeed.
+void* servedAfterRefusal(std::size_t room, void* (*retry)(const void*), const void* request);
 
 // Before the GL driver takes `bytes` of its own in one block from the
 // process's allocator, which it does not check (its copy of the buffer or

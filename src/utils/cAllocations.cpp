@@ -18,12 +18,16 @@
 
 namespace {
 
-// The first answer, or once it is null, the answers of the retries the
-// reserve's rule asks for; `room`: the most the request may take.
-template <typename Allocate> void* served(void* memory, std::size_t room, Allocate allocate) {
-    while ((memory == nullptr) && refusedRequest(Request::cAllocation, room))
-        memory = allocate();
-    return memory;
+template <typename Allocate> void* again(const void* allocate) {
+    return (*static_cast<const Allocate*>(allocate))();
+}
+
+// The first answer, or once it is null the reserve's (utils/memoryReserve.h);
+// `room`: the most the request may take.
+template <typename Allocate> void* served(void* memory, std::size_t room, const Allocate& allocate) {
+    if (__builtin_expect(memory != nullptr, 1))
+        return memory;
+    return servedAfterRefusal(room, again<Allocate>, &allocate);
 }
 
 // An aligned block may need its alignment's worth more than its size.

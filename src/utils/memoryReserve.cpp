@@ -54,7 +54,6 @@ bool releaseForRetry() {
         munmap(pages, reserveSize.load());
         releases++;
         releasesSeen = releases;
-        reserveUsed = true;
         return true;
     }
     if (releasesSeen != releases) {
@@ -64,8 +63,37 @@ bool releaseForRetry() {
     return false;
 }
 
+// How a refused request came: by operator new (its new-handler, which is
+// not told the size) or by the program's malloc and its kin.
+enum class Request { operatorNew, cAllocation };
+
+// The one rule for a refused request of either kind, `room` the most it may
+// take (0 when unknown). In a catch of ours it fails at once: operator new
+// throws, a C allocation gets null. Elsewhere the reserve is released for it
+// (or was, by another thread since this one last looked) and it is tried
+// again (true), unless it is a C allocation the reserve could never serve.
+// Past the reserve a refusal is final: a C allocation gets null, operator
+// new, which has no null, ends the program.
+bool tryAgainAfterRefusal(Request request, std::size_t room) {
+    if (mayUnwind) {
+        if (request == Request::operatorNew)
+            throw std::bad_alloc();
+        return false;
+    }
+    if ((request == Request::cAllocation) && ((room == 0) || (room > reserveSize.load())))
+        return false;
+    if (releaseForRetry())
+        return true;
+    if (request == Request::cAllocation)
+        return false;
+    endForWantOfMemory();
+}
+
+// operator new tries again once the handler returns: it then succeeds, or
+// comes back here to the program's end, so a release counts as used at once.
 void onRefusal() {
-    refusedRequest(Request::operatorNew, 0);
+    if (tryAgainAfterRefusal(Request::operatorNew, 0))
+        reserveUsed = true;
 }
 
 } // namespace
@@ -115,17 +143,13 @@ bool refusalMayThrow() {
     return mayUnwind;
 }
 
-bool refusedRequest(Request request, std::size_t room) {
-    if (mayUnwind) {
-        if (request == Request::operatorNew)
-            throw std::bad_alloc();
-        return false;
-    }
-    if ((request == Request::cAllocation) && ((room == 0) || (room > reserveSize.load())))
-        return false;
-    if (!releaseForRetry())
-        endForWantOfMemory();
-    return true;
+void* servedAfterRefusal(std::size_t room, void* (*retry)(const void*), const void* request) {
+    void* memory = nullptr;
+    while ((memory == nullptr) && tryAgainAfterRefusal(Request::cAllocation, room))
+        memory = retry(request);
+    if (memory != nullptr)
+        reserveUsed = true;
+    return memory;
 }
 
 void roomForDriver(std::size_t bytes) {
