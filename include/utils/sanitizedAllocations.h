@@ -10,7 +10,7 @@
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define QUILLMOOR_SANITIZED_ALLOCATIONS 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                        \
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
     __has_feature(memory_sanitizer) || __has_feature(leak_sanitizer) ||                            \
     __has_feature(hwaddress_sanitizer)
 #define QUILLMOOR_SANITIZED_ALLOCATIONS 1

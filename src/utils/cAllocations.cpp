@@ -24,7 +24,8 @@ template <typename Allocate> void* again(const void* allocate) {
 
 // The first answer, or once it is null the reserve's (utils/memoryReserve.h);
 // `room`: the most the request may take.
-template <typename Allocate> void* served(void* memory, std::size_t room, const Allocate& allocate) {
+template <typename Allocate>
+void* served(void* memory, std::size_t room, const Allocate& allocate) {
     if (__builtin_expect(memory != nullptr, 1))
         return memory;
     return servedAfterRefusal(room, again<Allocate>, &allocate);

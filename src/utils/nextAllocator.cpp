@@ -98,8 +98,8 @@ std::size_t firstUsableSize(void* memory) {
 
 } // namespace
 
-Functions next = {{firstAllocate},  {firstRelease},         {firstAllocateZeroed},
-                  {firstResize},    {firstAllocateAligned}, {firstUsableSize}};
+Functions next = {{firstAllocate}, {firstRelease},         {firstAllocateZeroed},
+                  {firstResize},   {firstAllocateAligned}, {firstUsableSize}};
 
 alignas(std::max_align_t) unsigned char arena[arenaBytes];
 
