@@ -1,6 +1,7 @@
 #include "utils/nextAllocator.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <cstring>
 
@@ -37,11 +38,44 @@ void* arenaBlock(std::size_t size, std::size_t alignment) {
     return arena + start;
 }
 
-// The next definition in lookup order, else the C library's own (a process
-// whose allocator cannot be looked up, a static one).
+// The version the program's own references to the allocation functions
+// carry. The C library's checking allocator defines them under it alone (no
+// default version, which dlsym passes over); a looked-up version passes over
+// unversioned definitions in a library that has versions (a sanitizer's).
+#if defined(__x86_64__)
+const char* const allocationVersion = "GLIBC_2.2.5";
+#else
+const char* const allocationVersion = nullptr;
+#endif
+
+link_map* objectOf(void* symbol) {
+    Dl_info info;
+    link_map* object = nullptr;
+    if (dladdr1(symbol, &info, reinterpret_cast<void**>(&object), RTLD_DL_LINKMAP) == 0)
+        return nullptr;
+    return object;
+}
+
+// Whichever of two definitions the dynamic linker meets first.
+void* firstInLookupOrder(void* one, void* other) {
+    if ((one == nullptr) || (other == nullptr) || (one == other))
+        return (one != nullptr) ? one : other;
+    link_map* later = objectOf(other);
+    for (link_map* object = objectOf(one); object != nullptr; object = object->l_next) {
+        if (object == later)
+            return one;
+    }
+    return other;
+}
+
+// The next definition in lookup order, as the dynamic linker binds the
+// program's references, else the C library's own (a process whose allocator
+// cannot be looked up).
 template <typename Function>
 void found(std::atomic<Function>& slot, const char* name, Function otherwise) {
-    void* symbol = dlsym(RTLD_NEXT, name);
+    void* versioned =
+        (allocationVersion != nullptr) ? dlvsym(RTLD_NEXT, name, allocationVersion) : nullptr;
+    void* symbol = firstInLookupOrder(versioned, dlsym(RTLD_NEXT, name));
     slot.store((symbol != nullptr) ? reinterpret_cast<Function>(symbol) : otherwise);
 }
 

@@ -1,5 +1,5 @@
 # The program's allocation entry points beside the allocators a process may
-# have: the C library's checking allocator serves a program on threads, and under
+# have: the C library's checking allocator still finds an overrun, and under
 # the thread and leak sanitizers (built with GCC and with clang) a program
 # runs clean and a leak is still found.
 #   cmake -DSOURCE_DIR=... -DWORK_DIR=... -DCXX=... -DCLANGXX=... -P check_allocators.cmake
@@ -53,6 +53,7 @@ endfunction()
 set(checking "LD_PRELOAD=/lib/x86_64-linux-gnu/libc_malloc_debug.so.0;MALLOC_CHECK_=3")
 build(plain "${CXX}" "" plain)
 if(plain)
+    expect_run(plain ${plain} overrun "${checking}" fail "free\\(\\): invalid pointer" "")
     expect_run(plain ${plain} work "${checking}" 0 "" "")
 endif()
 

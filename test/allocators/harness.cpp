@@ -1,6 +1,7 @@
 // A small program with the program's allocation entry points linked in,
-// built by check_allocators.cmake under a sanitizer or plain. "leak" loses a
-// block; "work" allocates, resizes and frees on several threads at once.
+// built by check_allocators.cmake under a sanitizer or plain. "overrun"
+// writes one byte past a block and frees it; "leak" loses a block; "work"
+// allocates, resizes and frees on several threads at once.
 
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,14 @@ void work() {
 
 int main(int argc, char** argv) {
     std::string mode = (argc > 1) ? argv[1] : "";
+    if (mode == "overrun") {
+        char* block = seen(static_cast<char*>(std::malloc(24)));
+        std::memset(block, 1, 24);
+        block[24] = 1;
+        // Seen again: stores just before a free are otherwise left out.
+        std::free(seen(block));
+        return 0;
+    }
     if (mode == "leak") {
         void* lost = seen(std::malloc(100));
         std::memset(lost, 1, 100);
