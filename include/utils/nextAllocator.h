@@ -13,13 +13,14 @@
 // static arena, whose blocks are known by their address and never reach it.
 namespace nextAllocator {
 
+// None of them throws: the entry points pass a call on as their last step.
 struct Functions {
-    std::atomic<void* (*)(std::size_t)> allocate;
-    std::atomic<void (*)(void*)> release;
-    std::atomic<void* (*)(std::size_t, std::size_t)> allocateZeroed;
-    std::atomic<void* (*)(void*, std::size_t)> resize;
-    std::atomic<void* (*)(std::size_t, std::size_t)> allocateAligned;
-    std::atomic<std::size_t (*)(void*)> usableSize;
+    std::atomic<void* (*)(std::size_t) noexcept> allocate;
+    std::atomic<void (*)(void*) noexcept> release;
+    std::atomic<void* (*)(std::size_t, std::size_t) noexcept> allocateZeroed;
+    std::atomic<void* (*)(void*, std::size_t) noexcept> resize;
+    std::atomic<void* (*)(std::size_t, std::size_t) noexcept> allocateAligned;
+    std::atomic<std::size_t (*)(void*) noexcept> usableSize;
 };
 // Until they are found, each points to a function that finds them first.
 extern Functions next;
@@ -27,33 +28,33 @@ extern Functions next;
 const std::size_t arenaBytes = 16 * 1024;
 extern unsigned char arena[arenaBytes];
 
-inline bool fromArena(const void* memory) {
+inline bool fromArena(const void* memory) noexcept {
     return (reinterpret_cast<std::uintptr_t>(memory) - reinterpret_cast<std::uintptr_t>(arena)) <
            arenaBytes;
 }
 // An arena block moved into one of the allocator's (the arena never frees).
-void* resizeArenaBlock(void* memory, std::size_t size);
-std::size_t arenaBlockSize(const void* memory);
+void* resizeArenaBlock(void* memory, std::size_t size) noexcept;
+std::size_t arenaBlockSize(const void* memory) noexcept;
 
-inline void* allocate(std::size_t size) {
+inline void* allocate(std::size_t size) noexcept {
     return next.allocate.load(std::memory_order_relaxed)(size);
 }
-inline void release(void* memory) {
+inline void release(void* memory) noexcept {
     if (!fromArena(memory))
         next.release.load(std::memory_order_relaxed)(memory);
 }
-inline void* allocateZeroed(std::size_t count, std::size_t size) {
+inline void* allocateZeroed(std::size_t count, std::size_t size) noexcept {
     return next.allocateZeroed.load(std::memory_order_relaxed)(count, size);
 }
-inline void* resize(void* memory, std::size_t size) {
+inline void* resize(void* memory, std::size_t size) noexcept {
     if (fromArena(memory))
         return resizeArenaBlock(memory, size);
     return next.resize.load(std::memory_order_relaxed)(memory, size);
 }
-inline void* allocateAligned(std::size_t alignment, std::size_t size) {
+inline void* allocateAligned(std::size_t alignment, std::size_t size) noexcept {
     return next.allocateAligned.load(std::memory_order_relaxed)(alignment, size);
 }
-inline std::size_t usableSize(void* memory) {
+inline std::size_t usableSize(void* memory) noexcept {
     if (fromArena(memory))
         return arenaBlockSize(memory);
     return next.usableSize.load(std::memory_order_relaxed)(memory);

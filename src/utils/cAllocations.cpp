@@ -37,6 +37,12 @@ std::size_t alignedRoom(std::size_t alignment, std::size_t size) {
     return __builtin_add_overflow(size, alignment, &room) ? SIZE_MAX : room;
 }
 
+// Apart, so the size is kept for a retry only once it is needed.
+__attribute__((noinline)) void* mallocRefused(std::size_t size) noexcept {
+    auto allocate = [size] { return nextAllocator::allocate(size); };
+    return servedAfterRefusal(size, again<decltype(allocate)>, &allocate);
+}
+
 bool validAlignment(std::size_t alignment) {
     return (alignment >= sizeof(void*)) && ((alignment & (alignment - 1)) == 0);
 }
@@ -46,8 +52,10 @@ bool validAlignment(std::size_t alignment) {
 extern "C" {
 
 void* malloc(std::size_t size) noexcept {
-    auto allocate = [size] { return nextAllocator::allocate(size); };
-    return served(allocate(), size, allocate);
+    void* memory = nextAllocator::allocate(size);
+    if (__builtin_expect(memory != nullptr, 1))
+        return memory;
+    return mallocRefused(size);
 }
 
 void free(void* memory) noexcept {

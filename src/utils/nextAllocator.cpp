@@ -6,11 +6,11 @@
 #include <cstring>
 
 extern "C" {
-void* __libc_malloc(std::size_t size);
-void __libc_free(void* memory);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* memory, std::size_t size);
-void* __libc_memalign(std::size_t alignment, std::size_t size);
+void* __libc_malloc(std::size_t size) noexcept;
+void __libc_free(void* memory) noexcept;
+void* __libc_calloc(std::size_t count, std::size_t size) noexcept;
+void* __libc_realloc(void* memory, std::size_t size) noexcept;
+void* __libc_memalign(std::size_t alignment, std::size_t size) noexcept;
 }
 
 namespace nextAllocator {
@@ -79,7 +79,7 @@ void found(std::atomic<Function>& slot, const char* name, Function otherwise) {
     slot.store((symbol != nullptr) ? reinterpret_cast<Function>(symbol) : otherwise);
 }
 
-std::size_t sizeUnknown(void*) {
+std::size_t sizeUnknown(void*) noexcept {
     return 0;
 }
 
@@ -104,29 +104,29 @@ bool find() {
 
 // Stand-ins until the allocator is found: each finds it, then calls it, or
 // serves from the arena while the finding goes on.
-void* firstAllocate(std::size_t size) {
+void* firstAllocate(std::size_t size) noexcept {
     return find() ? allocate(size) : arenaBlock(size, 0);
 }
-void firstRelease(void* memory) {
+void firstRelease(void* memory) noexcept {
     if (find())
         release(memory);
 }
-void* firstAllocateZeroed(std::size_t count, std::size_t size) {
+void* firstAllocateZeroed(std::size_t count, std::size_t size) noexcept {
     if (find())
         return allocateZeroed(count, size);
     std::size_t bytes = 0;
     // Never used before: the arena's bytes are zero.
     return __builtin_mul_overflow(count, size, &bytes) ? nullptr : arenaBlock(bytes, 0);
 }
-void* firstResize(void* memory, std::size_t size) {
+void* firstResize(void* memory, std::size_t size) noexcept {
     if (find())
         return resize(memory, size);
     return (memory == nullptr) ? arenaBlock(size, 0) : nullptr;
 }
-void* firstAllocateAligned(std::size_t alignment, std::size_t size) {
+void* firstAllocateAligned(std::size_t alignment, std::size_t size) noexcept {
     return find() ? allocateAligned(alignment, size) : arenaBlock(size, alignment);
 }
-std::size_t firstUsableSize(void* memory) {
+std::size_t firstUsableSize(void* memory) noexcept {
     return find() ? usableSize(memory) : 0;
 }
 
@@ -137,13 +137,13 @@ Functions next = {{firstAllocate}, {firstRelease},         {firstAllocateZeroed}
 
 alignas(std::max_align_t) unsigned char arena[arenaBytes];
 
-std::size_t arenaBlockSize(const void* memory) {
+std::size_t arenaBlockSize(const void* memory) noexcept {
     std::size_t size = 0;
     std::memcpy(&size, static_cast<const unsigned char*>(memory) - sizeof(size), sizeof(size));
     return size;
 }
 
-void* resizeArenaBlock(void* memory, std::size_t size) {
+void* resizeArenaBlock(void* memory, std::size_t size) noexcept {
     void* moved = allocate(size);
     if (moved != nullptr) {
         std::size_t before = arenaBlockSize(memory);
