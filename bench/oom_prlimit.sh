@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The program under a real address-space limit, from 560 to 900 MiB in steps
+# The program under a real address-space limit, from 540 to 900 MiB in steps
 # of 20, three runs each: it starts, TR3 JUNGLE is loaded on the console, a
 # screenshot is taken and quit is typed. Prints one line per run: the limit,
-# how the run ended (exit code, signal, or hung) and its key log lines.
+# how the run ended (exit code, signal, or hung), whether the level was shown
+# (loaded, never refused or let go), how many screenshots were written and
+# how many of them are whole pictures, and its key log lines.
 #
 #   bash bench/oom_prlimit.sh PROGRAM [FIRST LAST STEP RUNS]
 #
@@ -15,7 +17,7 @@
 set -uo pipefail
 
 program=$(realpath "${1:?usage: oom_prlimit.sh PROGRAM [FIRST LAST STEP RUNS]}")
-first=${2:-560}
+first=${2:-540}
 last=${3:-900}
 step=${4:-20}
 runs=${5:-3}
@@ -105,16 +107,22 @@ oneRun() {
             how="exit $status"
         fi
     fi
-    local shots leftovers lines
+    local shots whole=0 shown=no leftovers lines
     shots=$(find "$home/.Quillmoor/sshots" -name '*.png' 2>/dev/null | wc -l)
+    for png in "$home"/.Quillmoor/sshots/*.png; do
+        [ -f "$png" ] && identify -regard-warnings "$png" >/dev/null 2>&1 && whole=$((whole + 1))
+    done
+    # Loaded, and neither refused nor let go after.
+    grep -q "^Loading $level" "$log" && ! grep -qE "Out of memory loading level|level is let go" "$log" &&
+        shown=yes
     leftovers=$(find "$home" -name '*quillmoor-tmp*' 2>/dev/null | wc -l)
     lines=$(grep -E "Out of memory|reserve|Error|Could not|ends!|Can't find Lara" "$log" | sort | uniq -c |
         sed -e 's/^ *//' -e "s|$level|JUNGLE.TR2|g" | tr '\n' ';')
     [ -n "$window" ] || lines="(no window) $lines"
     runNumber=$((runNumber + 1))
     [ -z "${OOM_PRLIMIT_LOGS:-}" ] || cp "$log" "$OOM_PRLIMIT_LOGS/$limit-$runNumber.log"
-    printf '%4d MiB  %-14s shots=%s temporaries=%s peak=%s/%s MiB  %s\n' "$limit" "$how" "$shots" \
-        "$leftovers" "$menuPeak" "$shownPeak" "$lines"
+    printf '%4d MiB  %-14s shown=%-3s shots=%s whole=%s temporaries=%s peak=%s/%s MiB  %s\n' \
+        "$limit" "$how" "$shown" "$shots" "$whole" "$leftovers" "$menuPeak" "$shownPeak" "$lines"
 }
 
 runNumber=0

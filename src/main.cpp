@@ -29,6 +29,7 @@
 #include "utils/WriteQueue.h"
 #include "utils/memoryReserve.h"
 #include "utils/standardStreams.h"
+#include "utils/threadHeaps.h"
 #include "utils/time.h"
 
 static std::string configFileToUse;
@@ -180,8 +181,10 @@ void printExitLines() {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    // First: from here on no refusal unwinds the GUI library or the driver.
+    // First: from here on no refusal unwinds the GUI library or the driver,
+    // and no thread has started yet.
     installMemoryHandler();
+    shareThreadHeapsUnderAddressSpaceLimit();
     openMissingStandardStreams();
     ignoreBrokenPipes();
     ignoreFileSizeLimit();

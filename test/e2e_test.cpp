@@ -25,8 +25,10 @@
 #include "support/FileSizeLimit.h"
 #include "support/LevelWriter.h"
 #include "support/ScriptWriter.h"
+#include "support/TestData.h"
 #include "support/TestHelpers.h"
 #include "utils/inputLimits.h"
+#include "utils/sanitizedAllocations.h"
 
 namespace {
 
@@ -436,8 +438,6 @@ bool waitForFile(const std::string& path, int seconds = 120) {
     }
     return fs::exists(path);
 }
-
-} // namespace
 
 TEST(EndToEnd, HelpVersionAndBadOptions) {
     REQUIRE_PROGRAM();
@@ -896,3 +896,74 @@ TEST(EndToEnd, MenuFileDialogLoadsALevel) {
     EXPECT_EQ(std::string::npos, out.find("Error loading level")) << out;
     EXPECT_EQ(std::string::npos, out.find("No suitable loader")) << out;
 }
+
+// The program on the allocator the process has: one preloaded for speed or
+// to find leaks, or the C library's checking one. A session shows a level
+// (TR3's first where the real files are, else a synthetic one), answers a
+// get, takes its screenshot and quits with 0: every block goes back to the
+// allocator that gave it.
+TEST(EndToEnd, ASessionOnEachAllocatorTheProcessMayHave) {
+    REQUIRE_PROGRAM();
+    REQUIRE_DISPLAY();
+#ifdef QUILLMOOR_SANITIZED_ALLOCATIONS
+    GTEST_SKIP() << "a sanitizer's allocator must come first in the process";
+#endif
+    const std::string libs = "/usr/lib/x86_64-linux-gnu/";
+    struct Allocator {
+        const char* name;
+        std::string library;
+        std::vector<std::pair<std::string, std::string>> env;
+    };
+    const Allocator allocators[] = {
+        {"jemalloc", libs + "libjemalloc.so.2", {}},
+        {"tcmalloc", libs + "libtcmalloc_minimal.so.4", {}},
+        {"mimalloc", libs + "libmimalloc.so.2", {}},
+        {"checking", libs + "libc_malloc_debug.so.0", {{"MALLOC_CHECK_", "3"}}},
+    };
+    std::string dir = tempDir("allocators");
+    Install install = makeInstall(dir);
+    std::string real = testDataPath("tr3/JUNGLE.TR2");
+    std::string level = real.empty() ? install.level : real;
+    std::string config = dir + "/test.ini";
+    writeText(config, configFor(install));
+    for (const Allocator& a : allocators) {
+        SCOPED_TRACE(a.name);
+        if (access(a.library.c_str(), R_OK) != 0) {
+            ADD_FAILURE() << a.library << " missing: tools/install-deps.sh installs it";
+            continue;
+        }
+        fs::remove_all(install.base + "/sshots");
+        fs::create_directories(install.base + "/sshots");
+        Program p(dir + "/" + a.name);
+        p.setEnv("LD_PRELOAD", a.library);
+        for (const auto& v : a.env)
+            p.setEnv(v.first, v.second);
+        p.start({"-c", config});
+        ASSERT_TRUE(p.waitForOutput("Starting ")) << p.stdoutText() << p.stderrText();
+        std::string window = xWindowOf(p.pid);
+        ASSERT_FALSE(window.empty()) << "window not found";
+        ASSERT_TRUE(keyTap(window, "grave"));
+        ASSERT_TRUE(typeText(window, "load " + level));
+        ASSERT_TRUE(keyTap(window, "Return"));
+        ASSERT_TRUE(p.waitForOutput("Loading " + level, 120)) << p.stdoutText();
+        ASSERT_TRUE(typeText(window, "get size"));
+        ASSERT_TRUE(keyTap(window, "Return"));
+        ASSERT_TRUE(typeText(window, "sshot"));
+        ASSERT_TRUE(keyTap(window, "Return"));
+        std::string shot = install.base + "/sshots/" + VERSION_SHORT + "-0.png";
+        ASSERT_TRUE(waitForFile(shot)) << shot << "\n" << p.stdoutText();
+        ASSERT_TRUE(typeText(window, "quit"));
+        ASSERT_TRUE(keyTap(window, "Return"));
+        EXPECT_EQ(0, p.wait(120)) << p.stdoutText() << p.stderrText();
+        std::string out = p.stdoutText();
+        EXPECT_NE(std::string::npos, out.find("> get size\n1280 720\n")) << out;
+        for (const char* failure : {"Error loading level", "Error code:", "Out of memory"})
+            EXPECT_EQ(std::string::npos, out.find(failure)) << out;
+        int w = 0, h = 0, channels = 0;
+        unsigned char* pixels = stbi_load(shot.c_str(), &w, &h, &channels, 3);
+        EXPECT_NE(nullptr, pixels) << "screenshot not whole";
+        stbi_image_free(pixels);
+    }
+}
+
+} // namespace

@@ -5,6 +5,8 @@
 // the child may open its own.
 
 #include <malloc.h>
+#include <stdlib.h>
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -420,24 +422,30 @@ TEST(MemoryLimit, ARequestAllowedToFailGetsNullAndLeavesTheReserve) {
            "4: what fits not given";
 }
 
-// The C library's allocator as the libraries call it, where nothing may
-// unwind: a request it refuses is served by the reserve, which then counts as
-// used (the frame after says so). One in a catch of ours gets null (our code
-// manages without), and so does one larger than the reserve: neither spends it.
+// The program's malloc and its kin as the libraries call them, where nothing
+// may unwind: a request the allocator refuses is served by the reserve,
+// which then counts as used (the frame after says so). One in a catch of
+// ours gets null (our code manages without), and so does one the reserve
+// could never serve, by its size or by its alignment: neither spends it.
 TEST(MemoryLimit, ACAllocationWhereNothingMayUnwindIsServedByTheReserve) {
     std::string unavailable = addressSpaceLimitsUnavailable();
     if (!unavailable.empty())
         GTEST_SKIP() << unavailable;
     auto run = [] {
         const size_t served = 2 << 20;
+        auto keptAndNull = [](void* memory) {
+            return (seen(memory) == nullptr) && memoryReserveHeld() && !memoryReserveWasUsed();
+        };
         {
             OwnCatchScope ownCatch;
-            void* ours = seen(std::malloc(served));
-            if ((ours != nullptr) || !memoryReserveHeld() || memoryReserveWasUsed())
+            if (!keptAndNull(std::malloc(served)))
                 return 1;
         }
-        void* larger = seen(std::malloc(memoryReserveBytes + (1 << 20)));
-        if ((larger != nullptr) || !memoryReserveHeld() || memoryReserveWasUsed())
+        void* aligned = nullptr;
+        if (!keptAndNull(std::malloc(memoryReserveBytes + (1 << 20))) ||
+            !keptAndNull(memalign(size_t(1) << 44, 16)) ||
+            !keptAndNull(std::calloc(memoryReserveBytes, 2)) ||
+            (posix_memalign(&aligned, size_t(1) << 44, 16) != ENOMEM) || !keptAndNull(aligned))
             return 2;
         NoUnwindScope library;
         void* memory = seen(std::malloc(served));
@@ -446,8 +454,56 @@ TEST(MemoryLimit, ACAllocationWhereNothingMayUnwindIsServedByTheReserve) {
         return used ? 0 : 3;
     };
     EXPECT_EQ(runWithAddressSpaceHeadroom(1 << 20, mapLargeBlocksAndHoldTheReserve, run), 0)
-        << "1: served in a catch of ours, 2: a request larger than the reserve spent it, "
+        << "1: served in a catch of ours, 2: a request the reserve cannot serve spent it, "
            "3: not served where nothing may unwind";
+}
+
+// Past the reserve a refusal where nothing may unwind is final, in a
+// library's scope or outside every scope: a C allocation gets null and the
+// program goes on without a word, operator new ends it with one line and its
+// own code.
+TEST(MemoryLimit, PastTheReserveARefusalIsFinal) {
+    std::string unavailable = addressSpaceLimitsUnavailable();
+    if (!unavailable.empty())
+        GTEST_SKIP() << unavailable;
+    const std::string ends =
+        "Out of memory where nothing may stop for it, and no reserve is left: Quillmoor ends!\n";
+    struct Past {
+        const char* name;
+        std::function<void*()> request;
+        bool inLibrary;
+        int status;
+        std::string line;
+    };
+    const Past cases[] = {
+        {"malloc outside every scope", [] { return std::malloc(1 << 20); }, false, 0, ""},
+        {"calloc in a library", [] { return std::calloc(1 << 10, 1 << 10); }, true, 0, ""},
+        {"operator new outside every scope", [] { return ::operator new(1 << 20); }, false,
+         outOfMemoryExitStatus, ends},
+        {"operator new in a library", [] { return ::operator new(1 << 20); }, true,
+         outOfMemoryExitStatus, ends},
+    };
+    std::string out = testLevelDir() + "/past.txt";
+    for (const Past& past : cases) {
+        auto run = [&] {
+            if (!std::freopen(out.c_str(), "w", stdout))
+                return 1;
+            std::unique_ptr<NoUnwindScope> library(past.inLibrary ? new NoUnwindScope : nullptr);
+            // Served by the reserve at first, then past it.
+            for (int i = 0; i < 64; i++) {
+                if (seen(past.request()) == nullptr)
+                    return (!memoryReserveHeld() && memoryReserveWasUsed()) ? 0 : 2;
+            }
+            return 3;
+        };
+        EXPECT_EQ(runWithAddressSpaceHeadroom(1 << 20, mapLargeBlocksAndHoldTheReserve, run),
+                  past.status)
+            << past.name << " (2: null with the reserve held, 3: never refused)";
+        std::ifstream in(out);
+        std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(written, past.line) << past.name;
+    }
+    unlink(out.c_str());
 }
 
 // What the process may still allocate, taken in pieces down to `smallest`

@@ -6,6 +6,7 @@ packages=(
     libsdl2-dev libopenal-dev libalut-dev libglm-dev libimgui-dev libstb-dev libepoxy-dev libgl-dev
     libx11-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool imagemagick libgl1-mesa-dri libglx-mesa0 libegl-mesa0 fonts-dejavu-core
+    libjemalloc2 libtcmalloc-minimal4 libmimalloc2.0
 )
 missing=()
 for p in "${packages[@]}"; do

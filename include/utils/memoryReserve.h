@@ -5,15 +5,23 @@
 
 // Out of memory without unwinding code that cannot take it. Where the
 // innermost scope on the thread is a catch of ours (OwnCatchScope), a refusal
-// throws std::bad_alloc at once: that operation fails alone and lets go what
-// it took. Anywhere else (inside the GUI library or the driver, NoUnwindScope,
-// or outside every scope) the new-handler hands out a reserve, so that
-// allocation succeeds; the main loop notices between frames and takes the
-// reserve again. With none left the program ends at once with one line and
-// `outOfMemoryExitStatus`. The reserve is address space, not resident memory.
-// The libraries' C allocations are served the same way (utils/cAllocations.cpp).
-// A request allowed to fail (`new (std::nothrow)`) never reaches the handler
-// in the program (utils/nothrowNew.cpp): it gets null.
+// fails at once: operator new throws std::bad_alloc, a C allocation gets
+// null, and that operation fails alone and lets go what it took. Anywhere
+// else (inside the GUI library or the driver, NoUnwindScope, or outside
+// every scope) a reserve is released for the refusal and the allocation
+// tried again, so it succeeds, on any thread (a thread that finds it
+// released by another tries once again); the main loop notices between
+// frames and takes the reserve again. Past the reserve a refusal there is
+// final: a C allocation gets null (the libraries' own answer to it, as
+// without the reserve), and operator new, which has no null, ends the
+// program at once with one line and `outOfMemoryExitStatus`. A C allocation
+// the reserve could never serve (larger than it, its alignment weighed)
+// gets null and leaves it. One rule decides for both kinds: operator new's
+// refusals reach it through the new-handler, the libraries' C allocations
+// through the program's malloc and its kin (utils/cAllocations.cpp). The
+// reserve is address space, not resident memory. A request allowed to fail
+// (`new (std::nothrow)`) never reaches it in the program
+// (utils/nothrowNew.cpp): it gets null.
 
 // What the rest of a frame takes of the GUI library and the driver once a
 // refusal is served (the console drawn large over a log of long lines among
@@ -45,22 +53,20 @@ void removeMemoryReserve();
 // Whether a refusal on this thread would throw here.
 bool refusalMayThrow();
 
-// A C allocation of `bytes` that the C library refused (the driver's, the
-// GUI library's, the sound library's; utils/cAllocations.cpp): true when it
-// is worth trying again, where nothing may unwind, once the reserve was
-// released for it or by another thread since this one last looked. A request
-// larger than the reserve, or one in a catch of ours (which manages without),
-// never spends it. cAllocationServed, once the retry got its memory, counts
-// the reserve as used.
-bool retryCAllocation(std::size_t bytes);
-void cAllocationServed();
+// A C allocation the allocator refused (`request` for `retry`, which asks
+// again; `room`, the most it may take: its size, with its alignment for an
+// aligned one): the reserve's answer, by the same rule as operator new's
+// refusals. Null where it fails; the reserve counts as used only when its
+// release let the request succeed.
+void* servedAfterRefusal(std::size_t room, void* (*retry)(const void*), const void* request);
 
-// Before the GL driver takes `bytes` of its own with the C library's
-// allocator, which it does not check (a copy of the buffer or picture it is
-// handed): where a refusal would throw here, that much room is looked for
-// and given back at once, and std::bad_alloc thrown when there is none, so a
-// load that leaves the driver no room fails alone before the driver is
-// called. Elsewhere it does nothing.
+// Before the GL driver takes `bytes` of its own in one block from the
+// process's allocator, which it does not check (its copy of the buffer or
+// picture it is handed, with every level of a mipmapped one): where a
+// refusal would throw here, that much is asked of the allocator and given
+// back at once, and std::bad_alloc thrown when it is refused, so a load that
+// leaves the driver no room fails alone before the driver is called.
+// Elsewhere it does nothing.
 void roomForDriver(std::size_t bytes);
 
 // Whether a refusal may throw on this thread while it lives, and as it was

@@ -206,12 +206,24 @@ bool uploadMipmaps(const unsigned char* image, unsigned int width, unsigned int 
     return true;
 }
 
+// What the driver keeps of its own for a texture, in one block: every level
+// of a mipmapped one (a third more than the first), the first alone
+// otherwise. Its upload copies into that block and takes nothing more.
+size_t driverTextureBytes(unsigned int width, unsigned int height, bool filter) {
+    size_t bytes = size_t(width) * height * 4;
+    while (filter && ((width > 1) || (height > 1))) {
+        width = std::max(1u, width / 2);
+        height = std::max(1u, height / 2);
+        bytes += size_t(width) * height * 4;
+    }
+    return bytes;
+}
+
 // The driver may compile code for an upload (a mipmap chain is drawn): it
 // cannot be unwound.
 void uploadFirstLevel(const unsigned char* image, unsigned int width, unsigned int height,
                       GLenum format, bool filter) {
-    // A mipmapped texture's storage holds every level: less than twice the first.
-    roomForDriver(size_t(width) * height * 4 * (filter ? 2 : 1));
+    roomForDriver(driverTextureBytes(width, height, filter));
     NoUnwindScope driver;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // The filters are set before the first level is stored: the driver sizes

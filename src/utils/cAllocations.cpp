@@ -1,38 +1,46 @@
-// The C library's allocator as the program's libraries call it (the GL
+// The program's malloc and its kin, as the libraries call them (the GL
 // driver and its compiler, the GUI library, the sound library): none of them
-// checks for a null answer everywhere, and none can be unwound. A request the
-// C library refuses outside our catches is tried again once the memory
-// reserve is released for it (utils/memoryReserve.h). Linked into the
-// program alone; not where the sanitizers keep their own allocator.
+// checks for a null answer everywhere, and none can be unwound. Each passes
+// the request on to the allocator the process has (utils/nextAllocator.h),
+// and a refusal to the memory reserve's rule (utils/memoryReserve.h), which
+// may have it tried again. Linked into the program alone; not where a
+// sanitizer keeps its own allocator.
 
 #include <cerrno>
 #include <cstddef>
-#include <cstdlib>
+#include <cstdint>
 
 #include "utils/memoryReserve.h"
-
+#include "utils/nextAllocator.h"
 #include "utils/sanitizedAllocations.h"
 
 #ifndef QUILLMOOR_SANITIZED_ALLOCATIONS
 
-extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* memory, std::size_t size);
-void* __libc_memalign(std::size_t alignment, std::size_t size);
-}
-
 namespace {
 
-template <typename Allocate> void* servedOrNull(std::size_t bytes, Allocate allocate) {
-    void* memory = allocate();
-    if (memory != nullptr)
+template <typename Allocate> void* again(const void* allocate) {
+    return (*static_cast<const Allocate*>(allocate))();
+}
+
+// The first answer, or once it is null the reserve's (utils/memoryReserve.h);
+// `room`: the most the request may take.
+template <typename Allocate>
+void* served(void* memory, std::size_t room, const Allocate& allocate) {
+    if (__builtin_expect(memory != nullptr, 1))
         return memory;
-    while ((memory == nullptr) && retryCAllocation(bytes))
-        memory = allocate();
-    if (memory != nullptr)
-        cAllocationServed();
-    return memory;
+    return servedAfterRefusal(room, again<Allocate>, &allocate);
+}
+
+// An aligned block may need its alignment's worth more than its size.
+std::size_t alignedRoom(std::size_t alignment, std::size_t size) {
+    std::size_t room = 0;
+    return __builtin_add_overflow(size, alignment, &room) ? SIZE_MAX : room;
+}
+
+// Apart, so the size is kept for a retry only once it is needed.
+__attribute__((noinline)) void* mallocRefused(std::size_t size) noexcept {
+    auto allocate = [size] { return nextAllocator::allocate(size); };
+    return servedAfterRefusal(size, again<decltype(allocate)>, &allocate);
 }
 
 bool validAlignment(std::size_t alignment) {
@@ -44,22 +52,32 @@ bool validAlignment(std::size_t alignment) {
 extern "C" {
 
 void* malloc(std::size_t size) noexcept {
-    return servedOrNull(size, [size] { return __libc_malloc(size); });
+    void* memory = nextAllocator::allocate(size);
+    if (__builtin_expect(memory != nullptr, 1))
+        return memory;
+    return mallocRefused(size);
+}
+
+void free(void* memory) noexcept {
+    nextAllocator::release(memory);
 }
 
 void* calloc(std::size_t count, std::size_t size) noexcept {
     std::size_t bytes = 0;
     if (__builtin_mul_overflow(count, size, &bytes))
-        return __libc_calloc(count, size);
-    return servedOrNull(bytes, [count, size] { return __libc_calloc(count, size); });
+        return nextAllocator::allocateZeroed(count, size);
+    auto allocate = [count, size] { return nextAllocator::allocateZeroed(count, size); };
+    return served(allocate(), bytes, allocate);
 }
 
 void* realloc(void* memory, std::size_t size) noexcept {
-    return servedOrNull(size, [memory, size] { return __libc_realloc(memory, size); });
+    auto resize = [memory, size] { return nextAllocator::resize(memory, size); };
+    return served(resize(), size, resize);
 }
 
 void* memalign(std::size_t alignment, std::size_t size) noexcept {
-    return servedOrNull(size, [alignment, size] { return __libc_memalign(alignment, size); });
+    auto allocate = [alignment, size] { return nextAllocator::allocateAligned(alignment, size); };
+    return served(allocate(), alignedRoom(alignment, size), allocate);
 }
 
 void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept {
@@ -74,6 +92,10 @@ int posix_memalign(void** memory, std::size_t alignment, std::size_t size) noexc
         return ENOMEM;
     *memory = got;
     return 0;
+}
+
+std::size_t malloc_usable_size(void* memory) noexcept {
+    return nextAllocator::usableSize(memory);
 }
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <new>
 
@@ -46,15 +47,13 @@ void* takePages(std::size_t bytes) {
 
 // True when the refused allocation is worth trying again: this thread
 // released the reserve now, or another did since this thread last looked.
-bool releaseServes(bool countAsUsed) {
+bool releaseForRetry() {
     std::lock_guard<std::mutex> hold(reserveLock);
     void* pages = reserve.exchange(nullptr);
     if (pages != nullptr) {
         munmap(pages, reserveSize.load());
         releases++;
         releasesSeen = releases;
-        if (countAsUsed)
-            reserveUsed = true;
         return true;
     }
     if (releasesSeen != releases) {
@@ -64,14 +63,37 @@ bool releaseServes(bool countAsUsed) {
     return false;
 }
 
-// A catch of ours takes the refusal as before there was a reserve: the
-// operation fails alone and lets go what it took. Elsewhere nothing may
-// unwind: the reserve serves, and with none left the program ends.
+// How a refused request came: by operator new (its new-handler, which is
+// not told the size) or by the program's malloc and its kin.
+enum class Request { operatorNew, cAllocation };
+
+// The one rule for a refused request of either kind, `room` the most it may
+// take (0 when unknown). In a catch of ours it fails at once: operator new
+// throws, a C allocation gets null. Elsewhere the reserve is released for it
+// (or was, by another thread since this one last looked) and it is tried
+// again (true), unless it is a C allocation the reserve could never serve.
+// Past the reserve a refusal is final: a C allocation gets null, operator
+// new, which has no null, ends the program.
+bool tryAgainAfterRefusal(Request request, std::size_t room) {
+    if (mayUnwind) {
+        if (request == Request::operatorNew)
+            throw std::bad_alloc();
+        return false;
+    }
+    if ((request == Request::cAllocation) && ((room == 0) || (room > reserveSize.load())))
+        return false;
+    if (releaseForRetry())
+        return true;
+    if (request == Request::cAllocation)
+        return false;
+    endForWantOfMemory();
+}
+
+// operator new tries again once the handler returns: it then succeeds, or
+// comes back here to the program's end, so a release counts as used at once.
 void onRefusal() {
-    if (mayUnwind)
-        throw std::bad_alloc();
-    if (!releaseServes(true))
-        endForWantOfMemory();
+    if (tryAgainAfterRefusal(Request::operatorNew, 0))
+        reserveUsed = true;
 }
 
 } // namespace
@@ -121,23 +143,26 @@ bool refusalMayThrow() {
     return mayUnwind;
 }
 
-bool retryCAllocation(std::size_t bytes) {
-    return !mayUnwind && (bytes > 0) && (bytes <= reserveSize.load()) && releaseServes(false);
-}
-
-void cAllocationServed() {
-    reserveUsed = true;
+void* servedAfterRefusal(std::size_t room, void* (*retry)(const void*), const void* request) {
+    void* memory = nullptr;
+    while ((memory == nullptr) && tryAgainAfterRefusal(Request::cAllocation, room))
+        memory = retry(request);
+    if (memory != nullptr)
+        reserveUsed = true;
+    return memory;
 }
 
 void roomForDriver(std::size_t bytes) {
     if (!mayUnwind || (bytes == 0))
         return;
-    // Mapped, not allocated: the room is what the driver's allocator maps for
-    // a block this large, and a mapping is not optimised away.
-    void* room = takePages(bytes);
+    // Asked of the allocator the driver asks, which finds it where the
+    // driver would (free room in its heap too); never touched, so it costs
+    // no resident memory. Seen by the compiler as used, so never removed.
+    void* room = std::malloc(bytes);
+    asm volatile("" : : "r"(room) : "memory");
     if (room == nullptr)
         throw std::bad_alloc();
-    munmap(room, bytes);
+    std::free(room);
 }
 
 UnwindScope::UnwindScope(bool mayUnwindHere) : before(mayUnwind) {

@@ -14,17 +14,13 @@
 
 #ifndef QUILLMOOR_SANITIZED_ALLOCATIONS
 
-// The C library's own allocator, past the program's malloc, which the
-// reserve serves (cAllocations.cpp).
-extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_memalign(std::size_t alignment, std::size_t size);
-}
+// Straight to the process's allocator, past the program's malloc.
+#include "utils/nextAllocator.h"
 
 namespace {
 
 void* allocateOrNull(std::size_t size) noexcept {
-    return __libc_malloc((size == 0) ? 1 : size);
+    return nextAllocator::allocate((size == 0) ? 1 : size);
 }
 
 // As the standard aligned form: the size a whole number of alignments.
@@ -35,7 +31,7 @@ void* allocateAlignedOrNull(std::size_t size, std::align_val_t alignment) noexce
     std::size_t rounded = (((size == 0) ? 1 : size) + align - 1) & ~(align - 1);
     if (rounded < size)
         return nullptr;
-    return __libc_memalign(align, rounded);
+    return nextAllocator::allocateAligned(align, rounded);
 }
 
 } // namespace
