@@ -288,6 +288,11 @@ bool typeText(const std::string& window, const std::string& text) {
     return xdotool("windowfocus --sync " + window + " type --delay 20 '" + text + "'");
 }
 
+// A console line typed and entered.
+bool typeLine(const std::string& window, const std::string& text) {
+    return typeText(window, text) && keyTap(window, "Return");
+}
+
 // The colour of one pixel of the window as shown, as "r,g,b" (0..255), or
 // empty when it cannot be read.
 std::string pixelOf(const std::string& window, int x, int y) {
@@ -628,10 +633,8 @@ TEST(EndToEnd, AFileSizeLimitFailsTheWriteNotTheProgram) {
     std::string window = xWindowOf(p.pid);
     ASSERT_FALSE(window.empty()) << "window not found";
     ASSERT_TRUE(keyTap(window, "grave")) << "console key";
-    ASSERT_TRUE(typeText(window, "sshot"));
-    ASSERT_TRUE(keyTap(window, "Return"));
-    ASSERT_TRUE(typeText(window, "quit"));
-    ASSERT_TRUE(keyTap(window, "Return"));
+    ASSERT_TRUE(typeLine(window, "sshot"));
+    ASSERT_TRUE(typeLine(window, "quit"));
     EXPECT_EQ(0, p.wait(120)) << p.stdoutText();
 
     std::string out = p.stdoutText();
@@ -796,16 +799,13 @@ TEST(EndToEnd, ConsoleSessionLoadsALevelAndTakesAScreenshot) {
     // The console takes the keyboard when it opens; the line typed at once
     // waits for it.
     ASSERT_TRUE(keyTap(window, "grave")) << "console key";
-    ASSERT_TRUE(typeText(window, "load " + install.level));
-    ASSERT_TRUE(keyTap(window, "Return"));
+    ASSERT_TRUE(typeLine(window, "load " + install.level));
     ASSERT_TRUE(p.waitForOutput("Loading " + install.level, 120)) << p.stdoutText();
     // Typed while the level may still be loading: it arrives afterwards.
-    ASSERT_TRUE(typeText(window, "sshot"));
-    ASSERT_TRUE(keyTap(window, "Return"));
+    ASSERT_TRUE(typeLine(window, "sshot"));
     std::string shot = install.base + "/sshots/" + VERSION_SHORT + "-0.png";
     ASSERT_TRUE(waitForFile(shot)) << shot << "\n" << p.stdoutText();
-    ASSERT_TRUE(typeText(window, "quit"));
-    ASSERT_TRUE(keyTap(window, "Return"));
+    ASSERT_TRUE(typeLine(window, "quit"));
 
     int status = p.wait(120);
     std::string out = p.stdoutText();
@@ -943,17 +943,13 @@ TEST(EndToEnd, ASessionOnEachAllocatorTheProcessMayHave) {
         std::string window = xWindowOf(p.pid);
         ASSERT_FALSE(window.empty()) << "window not found";
         ASSERT_TRUE(keyTap(window, "grave"));
-        ASSERT_TRUE(typeText(window, "load " + level));
-        ASSERT_TRUE(keyTap(window, "Return"));
+        ASSERT_TRUE(typeLine(window, "load " + level));
         ASSERT_TRUE(p.waitForOutput("Loading " + level, 120)) << p.stdoutText();
-        ASSERT_TRUE(typeText(window, "get size"));
-        ASSERT_TRUE(keyTap(window, "Return"));
-        ASSERT_TRUE(typeText(window, "sshot"));
-        ASSERT_TRUE(keyTap(window, "Return"));
+        ASSERT_TRUE(typeLine(window, "get size"));
+        ASSERT_TRUE(typeLine(window, "sshot"));
         std::string shot = install.base + "/sshots/" + VERSION_SHORT + "-0.png";
         ASSERT_TRUE(waitForFile(shot)) << shot << "\n" << p.stdoutText();
-        ASSERT_TRUE(typeText(window, "quit"));
-        ASSERT_TRUE(keyTap(window, "Return"));
+        ASSERT_TRUE(typeLine(window, "quit"));
         EXPECT_EQ(0, p.wait(120)) << p.stdoutText() << p.stderrText();
         std::string out = p.stdoutText();
         EXPECT_NE(std::string::npos, out.find("> get size\n1280 720\n")) << out;
