@@ -171,7 +171,7 @@ TEST_F(MenuPage, ListsReadableScriptsAndSkipsBrokenOnes) {
 }
 
 // One search reads inputLimits::menuScripts scripts, the first found; the
-// rest are counted in one line.
+// rest are counted in one line, in the log and on the page.
 TEST_F(MenuPage, ReadsAsManyScriptsAsItsFigure) {
     std::string dir = tempDir("menu-many");
     auto script = [&dir](unsigned long i) {
@@ -200,6 +200,11 @@ TEST_F(MenuPage, ReadsAsManyScriptsAsItsFigure) {
         std::string text = page();
         EXPECT_NE(std::string::npos, text.find("Description: " + last)) << pastIt;
         EXPECT_EQ(std::string::npos, text.find("Description: " + past)) << pastIt;
+        EXPECT_EQ(text.find(cap.entries(LOG_ERROR).empty()
+                                ? std::string("scripts found below")
+                                : cap.entries(LOG_ERROR)[0].text) != std::string::npos,
+                  pastIt)
+            << text;
     }
 }
 
@@ -327,9 +332,6 @@ TEST_F(MenuPage, ListsEveryGameWhateverElseThePakFolderHolds) {
     }
 }
 
-// A search that stopped says so, never that there are no scripts, and names
-// the folder and the figure; on the start's walk, shared with the splash's
-// search, the folder is logged once.
 // A script's title picture is chosen uniformly among the pictures of its
 // folder's tree, however deep, and never from beside it.
 TEST(MenuTitlePicture, IsUniformAmongThePicturesOfItsScriptsTree) {
@@ -353,6 +355,9 @@ TEST(MenuTitlePicture, IsUniformAmongThePicturesOfItsScriptsTree) {
         EXPECT_NEAR(p.second, runs / 3, runs / 10) << p.first;
 }
 
+// A search that stopped says so, never that there are no scripts, and names
+// the folder and the figure, or the share of it that a folder had; on the
+// start's walk, shared with the splash's search, the folder is logged once.
 TEST_F(MenuPage, StoppedSearchSaysWhereItStopped) {
     std::string dir = tempDir("menu-stopped");
     for (int i = 0; i < 100; i++)
@@ -391,9 +396,10 @@ TEST_F(MenuPage, StoppedSearchSaysWhereItStopped) {
     EXPECT_NE(splash.chosen(), "");
     ASSERT_EQ(0, Menu::initialize(nullptr, &scripts));
     std::string text = page();
-    EXPECT_NE(
-        std::string::npos,
-        text.find(stopped + dir + "/aaa/\", past the 64 entries a folder walk reads" + notListed))
+    EXPECT_NE(std::string::npos,
+              text.find(stopped + dir +
+                        "/aaa/\", past its share, 24 of the 64 entries a folder walk reads" +
+                        notListed))
         << text;
     EXPECT_EQ(std::string::npos, text.find(button)) << text;
     EXPECT_NE(std::string::npos, text.find("1 Levels")) << text;

@@ -195,10 +195,11 @@ TEST_F(FolderTest, SearchKeepsOnlyWhatItLooksFor) {
 struct Collect : FolderSearch {
     explicit Collect(std::vector<std::string> endings) : FolderSearch(FileFilter(endings)) {}
     void enter(const std::string&, unsigned int) override { folderStart = files.size(); }
-    void file(const std::string& path) override { files.push_back(path); }
+    void file(const std::string& path, size_t) override { files.push_back(path); }
     void filesListed() override {
         std::sort(files.begin() + static_cast<long>(folderStart), files.end());
     }
+    void restart() override { files.clear(); }
     std::vector<std::string> files;
     size_t folderStart = 0;
 };
@@ -222,17 +223,18 @@ TEST_F(FolderTest, SearchWalksInTreeOrder) {
     EXPECT_TRUE(walk.stopped().folder.empty());
 }
 
-// No folder, and no many folders together, take what the others need: a
-// folder's own listing reads at most half of what its tree may, its folders
-// share the rest with an even part kept for each, and what is kept at once
-// is the folders on the way down and those still to enter. Each case puts
-// such a folder, "aaa", beside a game's folder "zz" at small figures.
+// No folder, and no many folders together, take what the others need: past
+// a figure a folder's own listing reads at most half of what its tree may,
+// its folders share the rest with an even part kept for each, and what is
+// kept at once is the folders on the way down and those still to enter; the
+// cut names the share and the figure. Each case puts such a folder, "aaa",
+// beside a game's folder "zz" at small figures.
 TEST_F(FolderTest, NoFolderTakesWhatTheOthersNeed) {
     struct Case {
         const char* name;
         FolderFigures figures;
         std::function<void(FolderTest&)> fill; // "aaa"
-        std::string line;                      // past what the walk stopped; empty: nothing
+        std::string figure;                    // whose share the walk stopped past; empty: none
     };
     auto many = [](std::string format, int count, bool folders) {
         return [=](FolderTest& t) {
@@ -270,27 +272,24 @@ TEST_F(FolderTest, NoFolderTakesWhatTheOthersNeed) {
                 }
         };
     };
-    const std::string share = "\" is past its share of the ";
+    const std::string share = "\" is past its share, ";
     const std::string rest = ": the rest are passed over!";
     const std::string longName(100, 'n');
     const Case cases[] = {
         {"files read",
          {64, 1000, 1 << 20, 64},
          many("%03d.bin", 100, false),
-         share + "64 entries a folder walk reads" + rest},
+         " of the 64 entries a folder walk reads"},
         {"folders kept",
          {1000, 64, 1 << 20, 64},
          many("%03d", 100, true),
-         share + "64 entries a folder walk keeps" + rest},
+         " of the 64 entries a folder walk keeps"},
         {"path bytes kept",
          {1000, 1000, 4096, 64},
          many((longName + "%03d").c_str(), 100, true),
-         share + "4096 bytes of paths a folder walk keeps" + rest},
+         " of the 4096 bytes of paths a folder walk keeps"},
         // Depth first without shares, the chain would be read to its end.
-        {"a deep tree",
-         {64, 1000, 1 << 20, 64},
-         deep,
-         share + "64 entries a folder walk reads" + rest},
+        {"a deep tree", {64, 1000, 1 << 20, 64}, deep, " of the 64 entries a folder walk reads"},
         {"many folders of folders", {4000, 64, 1 << 20, 64}, foldersOf(16, "%02d", 16), ""},
         {"many folders of pictures", {4000, 64, 1 << 20, 64}, foldersOf(24, "%02d.jpg", 40), ""},
     };
@@ -310,14 +309,18 @@ TEST_F(FolderTest, NoFolderTakesWhatTheOthersNeed) {
             EXPECT_EQ(scripts.files.back(), root + "/zz/TOMBPC.DAT") << c.name;
         }
         EXPECT_NE(splash.chosen(), "") << c.name;
-        EXPECT_EQ(cap.size(), c.line.empty() ? 0u : 1u) << c.name << "\n" << cap.text();
-        if (!c.line.empty() && (cap.size() == 1)) {
+        EXPECT_EQ(cap.size(), c.figure.empty() ? 0u : 1u) << c.name << "\n" << cap.text();
+        if (!c.figure.empty() && (cap.size() == 1)) {
             const std::string line = cap.entries()[0].text;
-            EXPECT_EQ(line.rfind("Folder \"" + root + "/aaa/", 0), 0u) << c.name << "\n" << line;
-            EXPECT_EQ(line, "Folder \"" + walk.stopped().folder + c.line) << c.name;
-            const std::string figure =
-                c.line.substr(share.size(), c.line.size() - share.size() - rest.size());
-            EXPECT_EQ(walk.stopped().figure, "past the " + figure) << c.name;
+            const std::string head = "Folder \"" + walk.stopped().folder + share;
+            EXPECT_EQ(walk.stopped().folder.rfind(root + "/aaa/", 0), 0u) << c.name << "\n" << line;
+            ASSERT_EQ(line.rfind(head, 0), 0u) << c.name << "\n" << line;
+            const unsigned long size = std::stoul(line.substr(head.size()));
+            EXPECT_LT(size, std::stoul(c.figure.substr(std::strlen(" of the ")))) << c.name;
+            const std::string part = "its share, " + std::to_string(size) + c.figure;
+            EXPECT_EQ(line, "Folder \"" + walk.stopped().folder + "\" is past " + part + rest)
+                << c.name;
+            EXPECT_EQ(walk.stopped().figure, "past " + part) << c.name;
         }
         TearDown();
         SetUp();

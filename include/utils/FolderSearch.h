@@ -14,7 +14,7 @@ public:
     explicit FolderSearch(FileFilter filter) : filter(std::move(filter)) {}
     virtual ~FolderSearch() = default;
 
-    bool keeps(const char* name) const { return filter.keeps(name); }
+    const FileFilter& fileFilter() const { return filter; }
 
     // The walk enters `folder` (its path, ending with '/'), `depth` folders
     // below where it started, hands its files in the order the system lists
@@ -25,11 +25,16 @@ public:
         (void)folder;
         (void)depth;
     }
-    virtual void file(const std::string& path) = 0;
+    // `rule` says what in the filter kept it: the index of the first of its
+    // endings the name ends with, the number of endings for one of its
+    // names, 0 when it keeps every file.
+    virtual void file(const std::string& path, size_t rule) = 0;
     virtual void filesListed() {}
     virtual void leave() {}
     // True once the search wants nothing more; the walk ends when all are.
     virtual bool done() const { return false; }
+    // Forgets all it was handed: the walk starts again from the top.
+    virtual void restart() = 0;
 
 private:
     FileFilter filter;
@@ -40,7 +45,8 @@ private:
 class FileChoice : public FolderSearch {
 public:
     explicit FileChoice(FileFilter filter) : FolderSearch(std::move(filter)) {}
-    void file(const std::string& path) override { offer(path); }
+    void file(const std::string& path, size_t) override { offer(path); }
+    void restart() override;
     void offer(const std::string& path);
     // Takes in `other`'s choice, made among files none of which this one has
     // seen: the result is uniform over both.
@@ -59,9 +65,10 @@ private:
 class FirstFile : public FolderSearch {
 public:
     explicit FirstFile(FileFilter filter) : FolderSearch(std::move(filter)) {}
-    void file(const std::string& path) override;
+    void file(const std::string& path, size_t) override;
     void filesListed() override { found = !candidate.empty(); }
     bool done() const override { return found; }
+    void restart() override;
     // Empty when there was none.
     const std::string& first() const { return candidate; }
 
@@ -71,12 +78,15 @@ private:
 };
 
 // Walks the tree at `folder` (as Folder normalises it) depth first, in tree
-// order, for `searches`, on `walk`'s figures. Each folder's own listing
-// reads at most half of what its tree may read; the rest goes to the trees
-// of its folders, each taking what its siblings after it leave, with half
-// of an even share kept for each of them. So neither a huge folder nor many
-// folders together leave nothing for the games beside them, and what is
-// held at once is the folders on the way down and those still to enter.
+// order, for `searches`, on `walk`'s figures, each file's name tested once
+// for all of them. A tree within the figures as a whole is walked whole: the
+// walk is tried so first, and only one that passes a figure is walked again
+// from the top, on shares. Then each folder's own listing reads at most half
+// of what its tree may read; the rest goes to the trees of its folders, each
+// taking what its siblings after it leave, with half of an even share kept
+// for each of them. So neither a huge folder nor many folders together leave
+// nothing for the games beside them, and what is held at once is the folders
+// on the way down and those still to enter.
 void searchTree(const std::string& folder, FolderWalk& walk,
                 const std::vector<FolderSearch*>& searches);
 

@@ -1,10 +1,13 @@
 #include "utils/FolderSearch.h"
 
 #include <algorithm>
+#include <cstring>
+#include <unordered_set>
 
 #include "Log.h"
 #include "utils/FolderListing.h"
 #include "utils/random.h"
+#include "utils/strings.h"
 
 namespace {
 
@@ -42,19 +45,93 @@ void FileChoice::merge(const FileChoice& other) {
         pick = other.pick;
 }
 
-void FirstFile::file(const std::string& path) {
+void FileChoice::restart() {
+    pick.clear();
+    count = 0;
+}
+
+void FirstFile::file(const std::string& path, size_t) {
     if (candidate.empty() || (path < candidate))
         candidate = path;
 }
 
+void FirstFile::restart() {
+    candidate.clear();
+    found = false;
+}
+
 namespace {
+
+// The filters of several searches as one test of a name: each ending any of
+// them keeps is compared once, and each search learns which of its own rules
+// (FolderSearch::file) keeps the name.
+class NameTest {
+public:
+    explicit NameTest(const std::vector<FolderSearch*>& searches);
+
+    // Tests `name` for every search at once; then rule() answers for each.
+    void test(const char* name);
+    // The rule of search `i` that keeps the name tested, or -1 for none.
+    long rule(size_t i) const;
+
+private:
+    struct Wanted {
+        std::vector<size_t> endings; // into `endings` below, in the filter's order
+        const std::unordered_set<std::string>* names;
+        bool every;
+    };
+    std::vector<std::string> endings; // each once
+    std::vector<Wanted> wanted;       // one for each search
+    std::vector<char> matched;        // for each ending, by the name tested
+    bool anyNames = false, nameMatched = false;
+    std::string lowered; // reused, so a dropped entry allocates nothing
+};
+
+NameTest::NameTest(const std::vector<FolderSearch*>& searches) {
+    for (const FolderSearch* search : searches) {
+        const FileFilter& filter = search->fileFilter();
+        Wanted w{{}, &filter.namesKept(), filter.keepsEvery()};
+        for (const std::string& ending : filter.endingsKept()) {
+            auto at = std::find(endings.begin(), endings.end(), ending);
+            w.endings.push_back(size_t(at - endings.begin()));
+            if (at == endings.end())
+                endings.push_back(ending);
+        }
+        anyNames = anyNames || !w.names->empty();
+        wanted.push_back(std::move(w));
+    }
+    matched.resize(endings.size());
+}
+
+void NameTest::test(const char* name) {
+    const size_t length = std::strlen(name);
+    for (size_t i = 0; i < endings.size(); i++)
+        matched[i] = endsWithFolded(name, length, endings[i]);
+    if (anyNames) {
+        lowered.assign(name, length);
+        for (char& c : lowered)
+            if ((c >= 'A') && (c <= 'Z'))
+                c = static_cast<char>(c - 'A' + 'a');
+    }
+}
+
+long NameTest::rule(size_t i) const {
+    const Wanted& w = wanted[i];
+    for (size_t j = 0; j < w.endings.size(); j++)
+        if (matched[w.endings[j]])
+            return long(j);
+    if (!w.names->empty() && (w.names->count(lowered) > 0))
+        return long(w.endings.size());
+    return w.every ? 0 : -1;
+}
 
 class TreeSearch {
 public:
     TreeSearch(FolderWalk& walk, const std::vector<FolderSearch*>& searches)
-        : walk(walk), searches(searches) {}
+        : walk(walk), searches(searches), names(searches) {}
 
-    // Walks `folder`'s tree reading at most `budget` entries; those read.
+    // Walks `folder`'s tree reading at most `budget` entries, or all the walk
+    // has left when it is tried whole; those read.
     uint64_t walkTree(const std::string& folder, unsigned int depth, uint64_t budget);
 
 private:
@@ -63,24 +140,40 @@ private:
                            [](const FolderSearch* s) { return s->done(); });
     }
     void handOut(const char* name, const std::string& path) {
-        for (FolderSearch* search : searches)
-            if (!search->done() && search->keeps(name))
-                search->file(path);
+        names.test(name);
+        for (size_t i = 0; i < searches.size(); i++) {
+            long rule = names.rule(i);
+            if ((rule >= 0) && !searches[i]->done())
+                searches[i]->file(path, size_t(rule));
+        }
     }
     uint64_t walkFolders(const std::vector<std::string>& folders, unsigned int depth,
                          uint64_t budget);
+    // A folder that cannot be opened is named once: the walk on shares
+    // names none the whole try named.
+    void cannotOpen(const std::string& folder) {
+        if (!reached.empty() && !(reached < folder))
+            return;
+        Log::get(LOG_ERROR) << "Could not open folder " << folder << '\n';
+    }
 
     FolderWalk& walk;
     const std::vector<FolderSearch*>& searches;
+    NameTest names;
+    // The folder where the whole try passed a figure: it opened every
+    // folder before it in tree order, which is their paths' order.
+    std::string reached;
 };
 
 uint64_t TreeSearch::walkTree(const std::string& folder, unsigned int depth, uint64_t budget) {
     for (FolderSearch* search : searches)
         search->enter(folder, depth);
-    FolderWalk::Share share = walk.shareOf(folder, budget - budget / 2);
+    const bool whole = walk.tryingWhole();
+    FolderWalk::Share share =
+        whole ? walk.wholeShareOf(folder) : walk.shareOf(folder, budget - budget / 2);
     std::vector<std::string> folders;
     size_t foldersBelow = 0;
-    if (!share.any()) {
+    if (!whole && !share.any()) {
         share.read(); // names this folder as where the walk stopped
     } else {
         FolderEntries entries;
@@ -90,7 +183,14 @@ uint64_t TreeSearch::walkTree(const std::string& folder, unsigned int depth, uin
         };
         entries.folder = keeping(share, folders);
         if (listFolder(folder, share, false, walk.walksBelow(depth), foldersBelow, entries) != 0)
-            Log::get(LOG_ERROR) << "Could not open folder " << folder << '\n';
+            cannotOpen(folder);
+    }
+    uint64_t read = share.readsTaken();
+    if (walk.passed()) { // the whole try ends here
+        if (reached.empty())
+            reached = folder;
+        share.release();
+        return read;
     }
     for (FolderSearch* search : searches)
         search->filesListed();
@@ -99,9 +199,10 @@ uint64_t TreeSearch::walkTree(const std::string& folder, unsigned int depth, uin
 
     // std::string compares bytes as unsigned values; case is not folded here.
     std::sort(folders.begin(), folders.end());
-    uint64_t read = share.readsTaken();
-    read += walkFolders(folders, depth + 1, budget - read);
+    read += walkFolders(folders, depth + 1, budget - std::min(budget, read));
     share.release();
+    if (walk.passed())
+        return read;
     for (FolderSearch* search : searches)
         search->leave();
     return read;
@@ -113,9 +214,10 @@ uint64_t TreeSearch::walkFolders(const std::vector<std::string>& folders, unsign
         return 0;
     const uint64_t kept = budget / (2 * folders.size()); // for each folder still to walk
     uint64_t left = budget;
-    for (size_t i = 0; (i < folders.size()) && !allDone(); i++) {
+    for (size_t i = 0; (i < folders.size()) && !allDone() && !walk.passed(); i++) {
         uint64_t after = folders.size() - i - 1;
-        left -= walkTree(folders[i], depth, left - after * kept);
+        // Tried whole, a tree reads what the walk has left, whatever its budget.
+        left -= std::min(left, walkTree(folders[i], depth, left - after * kept));
     }
     return budget - left;
 }
@@ -125,5 +227,12 @@ uint64_t TreeSearch::walkFolders(const std::vector<std::string>& folders, unsign
 void searchTree(const std::string& folder, FolderWalk& walk,
                 const std::vector<FolderSearch*>& searches) {
     TreeSearch search(walk, searches);
-    search.walkTree(Folder(folder).getPath(), 0, walk.limits().reads);
+    const std::string top = Folder(folder).getPath();
+    walk.tryWhole();
+    search.walkTree(top, 0, walk.limits().reads);
+    if (walk.endWhole())
+        return;
+    for (FolderSearch* search : searches)
+        search->restart();
+    search.walkTree(top, 0, walk.limits().reads);
 }
