@@ -1,17 +1,48 @@
 #ifndef QUILLMOOR_UTILS_FOLDERLISTING_H
 #define QUILLMOOR_UTILS_FOLDERLISTING_H
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "utils/Folder.h"
 
+// A file as a listing hands it out: its name, and its path, made only when
+// asked for (most files a search reads it drops by their names).
+class ListedFile {
+public:
+    ListedFile(const std::string& folder, const char* name, std::string& buffer)
+        : folder(folder), entryName(name), buffer(buffer) {}
+    const char* name() const { return entryName; }
+    size_t length() {
+        if (size == std::string::npos)
+            size = std::strlen(entryName);
+        return size;
+    }
+    // The folder's path and the name, in the listing's buffer.
+    const std::string& path() {
+        if (!made) {
+            buffer.assign(folder);
+            buffer.append(entryName, length());
+            made = true;
+        }
+        return buffer;
+    }
+
+private:
+    const std::string& folder;
+    const char* entryName;
+    std::string& buffer;
+    size_t size = std::string::npos;
+    bool made = false;
+};
+
 // What one listing of a folder hands out, in the order the system lists
-// them: each file by its name and its path, each folder by its path (ending
-// with '/'). A handler returning false ends the listing there.
+// them: each file, each folder by its path (ending with '/'). A handler
+// returning false ends the listing there.
 struct FolderEntries {
-    std::function<bool(const char* name, const std::string& path)> file;
+    std::function<bool(ListedFile& file)> file;
     std::function<bool(const std::string& path)> folder;
 };
 

@@ -41,7 +41,8 @@ private:
 };
 
 // A file chosen uniformly at random among those its filter keeps (one kept
-// at a time: each new one takes the place with a chance of one in those seen).
+// at a time: each new one takes the place with a chance of one in those
+// seen, drawn as how many are passed over until the next one takes it).
 class FileChoice : public FolderSearch {
 public:
     explicit FileChoice(FileFilter filter) : FolderSearch(std::move(filter)) {}
@@ -58,6 +59,7 @@ public:
 private:
     std::string pick;
     unsigned long count = 0;
+    unsigned long next = 0; // the count at which a file next takes the place
 };
 
 // The first file its filter keeps in tree order; the search is done once

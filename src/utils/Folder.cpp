@@ -286,8 +286,8 @@ int Folder::readFolderItems(std::vector<std::string>& foundFiles,
     size_t foldersBelow = 0; // found at the depth figure, not walked
     FolderEntries entries;
     auto keepFile = keeping(share, foundFiles);
-    entries.file = [&](const char* entryName, const std::string& full) {
-        return ((keep != nullptr) && !keep->keeps(entryName)) || keepFile(full);
+    entries.file = [&](ListedFile& listed) {
+        return ((keep != nullptr) && !keep->keeps(listed.name())) || keepFile(listed.path());
     };
     entries.folder = keeping(share, foundFolders);
     if (listFolder(path, share, listDotFiles, walk->walksBelow(depth), foldersBelow, entries) != 0)

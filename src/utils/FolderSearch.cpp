@@ -28,13 +28,27 @@ bool chanceOf(unsigned long chances, unsigned long count) {
     return drawn % count < chances;
 }
 
+// With the choice uniform among `seen` files, the count at which a file
+// next takes it: past each count m, the choice stays with a chance of seen
+// in m, for a uniform u in (0, 1] past seen / u. u has 60 bits, from the same
+// range as chanceOf's draws.
+unsigned long nextTaker(unsigned long seen) {
+    const unsigned long range = 1ul << 30;
+    auto draw = [] { return static_cast<unsigned long>(randomInteger(int(range - 1))); };
+    const unsigned __int128 u = (draw() * range + draw()) + 1; // in 1 .. 2^60
+    const unsigned __int128 passed = (static_cast<unsigned __int128>(seen) << 60) / u;
+    return (passed >= ~0ul) ? ~0ul : static_cast<unsigned long>(passed) + 1;
+}
+
 } // namespace
 
 void FileChoice::offer(const std::string& path) {
     count++;
     // Each file seen is the choice with the same chance.
-    if (chanceOf(1, count))
-        pick = path;
+    if (count < next)
+        return;
+    pick = path;
+    next = nextTaker(count);
 }
 
 void FileChoice::merge(const FileChoice& other) {
@@ -43,11 +57,12 @@ void FileChoice::merge(const FileChoice& other) {
     count += other.count;
     if (chanceOf(other.count, count))
         pick = other.pick;
+    next = nextTaker(count);
 }
 
 void FileChoice::restart() {
     pick.clear();
-    count = 0;
+    count = next = 0;
 }
 
 void FirstFile::file(const std::string& path, size_t) {
@@ -64,64 +79,111 @@ namespace {
 
 // The filters of several searches as one test of a name: each ending any of
 // them keeps is compared once, and each search learns which of its own rules
-// (FolderSearch::file) keeps the name.
+// (FolderSearch::file) keeps the name. The last four bytes of a name and of
+// each ending are compared as one number, case folded at once, so a name that
+// ends with none costs a few instructions an ending.
 class NameTest {
 public:
     explicit NameTest(const std::vector<FolderSearch*>& searches);
 
-    // Tests `name` for every search at once; then rule() answers for each.
-    void test(const char* name);
+    // Tests `name` for every search at once; false when none keeps it, else
+    // rule() answers for each.
+    bool test(const char* name, size_t length);
     // The rule of search `i` that keeps the name tested, or -1 for none.
     long rule(size_t i) const;
 
 private:
+    struct Ending {
+        uint32_t last, mask; // its last four bytes, and which of them it has
+        size_t size;
+        bool longer; // than four bytes: `before` holds the others
+    };
     struct Wanted {
         std::vector<size_t> endings; // into `endings` below, in the filter's order
         const std::unordered_set<std::string>* names;
         bool every;
     };
-    std::vector<std::string> endings; // each once
-    std::vector<Wanted> wanted;       // one for each search
-    std::vector<char> matched;        // for each ending, by the name tested
-    bool anyNames = false, nameMatched = false;
+    // The last four bytes of `name` (as many as it has, zeros before them),
+    // 'A' to 'Z' folded, as one number.
+    static uint32_t lastFour(const char* name, size_t length);
+
+    std::vector<std::string> endingTexts; // each once
+    std::vector<Ending> endings;          // one for each of them
+    std::vector<std::string> before;      // each one's bytes before its last four
+    std::vector<Wanted> wanted;           // one for each search
+    std::vector<char> matched;            // for each ending, by the name tested
+    bool anyNames = false, anyEvery = false;
     std::string lowered; // reused, so a dropped entry allocates nothing
 };
+
+uint32_t NameTest::lastFour(const char* name, size_t length) {
+    uint32_t bytes = 0;
+    if (length >= 4) {
+        std::memcpy(&bytes, name + length - 4, 4);
+    } else {
+        char padded[4] = {0, 0, 0, 0};
+        std::memcpy(padded + 4 - length, name, length);
+        std::memcpy(&bytes, padded, 4);
+    }
+    // Each byte from 'A' to 'Z' gets 0x20: adding to its low seven bits
+    // carries into its top bit from 'A' on and again past 'Z'.
+    const uint32_t low = bytes & 0x7f7f7f7fu;
+    const uint32_t fromA = low + 0x3f3f3f3fu, pastZ = low + 0x25252525u;
+    const uint32_t upper = fromA & ~pastZ & ~bytes & 0x80808080u;
+    return bytes | (upper >> 2);
+}
 
 NameTest::NameTest(const std::vector<FolderSearch*>& searches) {
     for (const FolderSearch* search : searches) {
         const FileFilter& filter = search->fileFilter();
         Wanted w{{}, &filter.namesKept(), filter.keepsEvery()};
         for (const std::string& ending : filter.endingsKept()) {
-            auto at = std::find(endings.begin(), endings.end(), ending);
-            w.endings.push_back(size_t(at - endings.begin()));
-            if (at == endings.end())
-                endings.push_back(ending);
+            auto at = std::find(endingTexts.begin(), endingTexts.end(), ending);
+            w.endings.push_back(size_t(at - endingTexts.begin()));
+            if (at != endingTexts.end())
+                continue;
+            endingTexts.push_back(ending);
+            const size_t tail = std::min<size_t>(ending.size(), 4);
+            const std::string ones(tail, '\xff');
+            endings.push_back({lastFour(ending.data(), ending.size()), lastFour(ones.data(), tail),
+                               ending.size(), ending.size() > 4});
+            before.push_back(ending.substr(0, ending.size() - tail));
         }
         anyNames = anyNames || !w.names->empty();
+        anyEvery = anyEvery || w.every;
         wanted.push_back(std::move(w));
     }
     matched.resize(endings.size());
 }
 
-void NameTest::test(const char* name) {
-    const size_t length = std::strlen(name);
-    for (size_t i = 0; i < endings.size(); i++)
-        matched[i] = endsWithFolded(name, length, endings[i]);
+bool NameTest::test(const char* name, size_t length) {
+    const uint32_t last = lastFour(name, length);
+    bool any = anyEvery;
+    const Ending* e = endings.data();
+    char* found = matched.data();
+    for (size_t i = 0, count = endings.size(); i < count; i++) {
+        found[i] = ((last & e[i].mask) == e[i].last) && (length >= e[i].size) &&
+                   (!e[i].longer || endsWithFolded(name, length - 4, before[i]));
+        any = any || found[i];
+    }
     if (anyNames) {
         lowered.assign(name, length);
         for (char& c : lowered)
             if ((c >= 'A') && (c <= 'Z'))
                 c = static_cast<char>(c - 'A' + 'a');
+        any = true; // rule() looks the name up
     }
+    return any;
 }
 
 long NameTest::rule(size_t i) const {
     const Wanted& w = wanted[i];
-    for (size_t j = 0; j < w.endings.size(); j++)
+    const size_t count = w.endings.size();
+    for (size_t j = 0; j < count; j++)
         if (matched[w.endings[j]])
             return long(j);
     if (!w.names->empty() && (w.names->count(lowered) > 0))
-        return long(w.endings.size());
+        return long(count);
     return w.every ? 0 : -1;
 }
 
@@ -139,12 +201,13 @@ private:
         return std::all_of(searches.begin(), searches.end(),
                            [](const FolderSearch* s) { return s->done(); });
     }
-    void handOut(const char* name, const std::string& path) {
-        names.test(name);
-        for (size_t i = 0; i < searches.size(); i++) {
+    void handOut(ListedFile& listed) {
+        if (!names.test(listed.name(), listed.length()))
+            return;
+        for (size_t i = 0, count = searches.size(); i < count; i++) {
             long rule = names.rule(i);
             if ((rule >= 0) && !searches[i]->done())
-                searches[i]->file(path, size_t(rule));
+                searches[i]->file(listed.path(), size_t(rule));
         }
     }
     uint64_t walkFolders(const std::vector<std::string>& folders, unsigned int depth,
@@ -177,8 +240,8 @@ uint64_t TreeSearch::walkTree(const std::string& folder, unsigned int depth, uin
         share.read(); // names this folder as where the walk stopped
     } else {
         FolderEntries entries;
-        entries.file = [this](const char* name, const std::string& path) {
-            handOut(name, path);
+        entries.file = [this](ListedFile& listed) {
+            handOut(listed);
             return true;
         };
         entries.folder = keeping(share, folders);
