@@ -289,13 +289,13 @@ uint64_t TreeSearch::walkFolders(const std::vector<std::string>& folders, unsign
 
 void searchTree(const std::string& folder, FolderWalk& walk,
                 const std::vector<FolderSearch*>& searches) {
-    TreeSearch search(walk, searches);
+    TreeSearch tree(walk, searches);
     const std::string top = Folder(folder).getPath();
     walk.tryWhole();
-    search.walkTree(top, 0, walk.limits().reads);
+    tree.walkTree(top, 0, walk.limits().reads);
     if (walk.endWhole())
         return;
     for (FolderSearch* search : searches)
         search->restart();
-    search.walkTree(top, 0, walk.limits().reads);
+    tree.walkTree(top, 0, walk.limits().reads);
 }
