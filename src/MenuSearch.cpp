@@ -65,12 +65,12 @@ void ScriptSearch::leave() {
         levels.back().pictures.merge(left.pictures);
 }
 
-void ScriptSearch::restart() {
-    kept.clear();
-    count = 0;
-    here.clear();
-    hereCount = 0;
-    levels.clear();
+std::unique_ptr<FolderSearch> ScriptSearch::twin() const {
+    return std::make_unique<ScriptSearch>();
+}
+
+void ScriptSearch::takeFrom(FolderSearch& twin) {
+    *this = std::move(static_cast<ScriptSearch&>(twin));
 }
 
 void searchPak(const std::vector<FolderSearch*>& searches, ScriptSearch* scripts,

@@ -203,7 +203,10 @@ struct Collect : FolderSearch {
     void filesListed() override {
         std::sort(files.begin() + static_cast<long>(folderStart), files.end());
     }
-    void restart() override { files.clear(); }
+    std::unique_ptr<FolderSearch> twin() const override {
+        return std::make_unique<Collect>(fileFilter());
+    }
+    void takeFrom(FolderSearch& twin) override { files = static_cast<Collect&>(twin).files; }
     std::vector<std::string> files;
     size_t folderStart = 0;
 };

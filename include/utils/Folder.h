@@ -52,8 +52,9 @@ private:
 // half of what the walk has left; a search's, FolderSearch.h). Past its
 // share the rest of that folder is passed over. The walk's first such place
 // is logged in one line and named by stopped(); a tree whose folders are
-// listed once each, links never followed, ends. A search first tries the
-// walk whole, each folder taking all that is left (tryWhole).
+// listed once each, links never followed, ends. A search tries the walk
+// whole, each folder taking all that is left (tryWhole), beside one on
+// shares.
 struct FolderFigures {
     uint64_t reads = inputLimits::folderEntriesRead;
     uint64_t kept = inputLimits::folderEntriesKept;
@@ -112,6 +113,11 @@ public:
     bool endWhole();
     bool passed() const { return passedFigure; }
     bool tryingWhole() const { return whole; }
+    // The first stop is only noted, not logged, until another walk takes it
+    // (the walk on shares beside a whole try: whichever stands is logged).
+    void deferStops() { deferring = true; }
+    // `other`'s first stop, deferred, becomes this walk's and is logged.
+    void takeStopOf(FolderWalk& other);
 
     const FolderFigures& limits() const { return figures; }
     // Whether the folders inside a folder `depth` folders below where its
@@ -132,7 +138,7 @@ private:
     const FolderFigures figures;
     FolderStop stop;
     // While tried whole: what was left before, the stop's line not yet logged.
-    bool whole = false, passedFigure = false;
+    bool whole = false, passedFigure = false, deferring = false;
     uint64_t readsBefore = 0, keptBefore = 0, bytesBefore = 0;
     std::string stopLine;
 };

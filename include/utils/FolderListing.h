@@ -51,11 +51,18 @@ struct FolderEntries {
 std::function<bool(const std::string& path)> keeping(FolderWalk::Share& share,
                                                      std::vector<std::string>& kept);
 
-// Lists the folder `path` (ending with '/') within `share`, links as files,
-// dot entries only with `listDotFiles`. Below the depth figure (`walksBelow`
-// false) its folders are only counted in `foldersBelow`. The end of the
-// share or a read error ends the listing. 0, or 1 when it cannot be opened.
-int listFolder(const std::string& path, FolderWalk::Share& share, bool listDotFiles,
+// Lists the folder `path` (ending with '/'), each entry read once `read`
+// allows it, links as files, dot entries only with `listDotFiles`. Below the
+// depth figure (`walksBelow` false) its folders are only counted in
+// `foldersBelow`. A refused read or a read error ends the listing. 0, or 1
+// when it cannot be opened.
+int listFolder(const std::string& path, const std::function<bool()>& read, bool listDotFiles,
                bool walksBelow, size_t& foldersBelow, const FolderEntries& entries);
+// The same within `share`.
+inline int listFolder(const std::string& path, FolderWalk::Share& share, bool listDotFiles,
+                      bool walksBelow, size_t& foldersBelow, const FolderEntries& entries) {
+    return listFolder(
+        path, [&share] { return share.read(); }, listDotFiles, walksBelow, foldersBelow, entries);
+}
 
 #endif

@@ -1,6 +1,7 @@
 #ifndef QUILLMOOR_UTILS_FOLDERSEARCH_H
 #define QUILLMOOR_UTILS_FOLDERSEARCH_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,10 @@ public:
     virtual void leave() {}
     // True once the search wants nothing more; the walk ends when all are.
     virtual bool done() const { return false; }
-    // Forgets all it was handed: the walk starts again from the top.
-    virtual void restart() = 0;
+    // A search of the same kind and filter that has been handed nothing (the
+    // walk on shares beside a whole try), and what it found taken over.
+    virtual std::unique_ptr<FolderSearch> twin() const = 0;
+    virtual void takeFrom(FolderSearch& twin) = 0;
 
 private:
     FileFilter filter;
@@ -47,7 +50,8 @@ class FileChoice : public FolderSearch {
 public:
     explicit FileChoice(FileFilter filter) : FolderSearch(std::move(filter)) {}
     void file(const std::string& path, size_t) override { offer(path); }
-    void restart() override;
+    std::unique_ptr<FolderSearch> twin() const override;
+    void takeFrom(FolderSearch& twin) override;
     void offer(const std::string& path);
     // Takes in `other`'s choice, made among files none of which this one has
     // seen: the result is uniform over both.
@@ -70,7 +74,8 @@ public:
     void file(const std::string& path, size_t) override;
     void filesListed() override { found = !candidate.empty(); }
     bool done() const override { return found; }
-    void restart() override;
+    std::unique_ptr<FolderSearch> twin() const override;
+    void takeFrom(FolderSearch& twin) override;
     // Empty when there was none.
     const std::string& first() const { return candidate; }
 
@@ -80,15 +85,17 @@ private:
 };
 
 // Walks the tree at `folder` (as Folder normalises it) depth first, in tree
-// order, for `searches`, on `walk`'s figures, each file's name tested once
-// for all of them. A tree within the figures as a whole is walked whole: the
-// walk is tried so first, and only one that passes a figure is walked again
-// from the top, on shares. Then each folder's own listing reads at most half
-// of what its tree may read; the rest goes to the trees of its folders, each
-// taking what its siblings after it leave, with half of an even share kept
-// for each of them. So neither a huge folder nor many folders together leave
-// nothing for the games beside them, and what is held at once is the folders
-// on the way down and those still to enter.
+// order, for `searches`, on `walk`'s figures, each folder read once and each
+// file's name tested once for all of them. A tree within the figures as a
+// whole is walked whole. Beside that whole try, each search's twin is handed
+// what a walk on shares would hand it, from the same listing: each folder's
+// own listing reads at most half of what its tree may read; the rest goes to
+// the trees of its folders, each taking what its siblings after it leave,
+// with half of an even share kept for each of them. Where the whole try
+// passes a figure, the listing goes on for the twins alone and what they
+// found stands. So neither a huge folder nor many folders together leave
+// nothing for the games beside them, and what is held at once is the
+// folders on the way down and those still to enter.
 void searchTree(const std::string& folder, FolderWalk& walk,
                 const std::vector<FolderSearch*>& searches);
 

@@ -148,8 +148,9 @@ constexpr uint64_t windowPixels = uint64_t(3840) * 2160;
 // walk holds the folders still to enter: each costs its path, its place in a
 // list and a sort, and is opened. A path may be 4 KB long, so the bytes of
 // the paths held have their figure too. A tree within the figures as a
-// whole is walked whole; only a walk that would pass one goes again on
-// shares: a folder's own listing reads at most half of what its tree may
+// whole is walked whole; where the whole walk would pass one, the walk on
+// shares beside it stands: a folder's own listing reads at most half of
+// what its tree may
 // and holds at most half of what the walk has left; its folders share the
 // rest of the reads, half an even share kept for each of those still to
 // walk, so no folder, however large, and no many folders together leave

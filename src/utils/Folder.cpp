@@ -108,6 +108,13 @@ bool FolderWalk::endWhole() {
     return false;
 }
 
+void FolderWalk::takeStopOf(FolderWalk& other) {
+    stop = other.stop;
+    if (!other.stopLine.empty())
+        Log::get(LOG_ERROR) << other.stopLine << '\n';
+    other.stopLine.clear();
+}
+
 bool FolderWalk::Share::read() {
     if (readsLeft == 0)
         return past("entries a folder walk reads", walk.figures.reads, readsShare);
@@ -165,8 +172,8 @@ void FolderWalk::stoppedAt(const std::string& folder, const std::string& figure,
     if (!stop.folder.empty())
         return;
     stop = {folder, figure};
-    if (whole)
-        stopLine = line; // logged once the try is known to stand
+    if (whole || deferring)
+        stopLine = line; // logged once the walk is known to stand
     else
         Log::get(LOG_ERROR) << line << '\n';
 }

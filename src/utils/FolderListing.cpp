@@ -15,7 +15,7 @@ std::function<bool(const std::string& path)> keeping(FolderWalk::Share& share,
 }
 
 // Entries passed over are dropped as they are read, so they cost no memory.
-int listFolder(const std::string& path, FolderWalk::Share& share, bool listDotFiles,
+int listFolder(const std::string& path, const std::function<bool()>& read, bool listDotFiles,
                bool walksBelow, size_t& foldersBelow, const FolderEntries& entries) {
     DIR* directory = opendir(path.c_str());
     if (directory == nullptr)
@@ -27,7 +27,7 @@ int listFolder(const std::string& path, FolderWalk::Share& share, bool listDotFi
         const char* entryName = entry->d_name;
         if ((std::strcmp(entryName, ".") == 0) || (std::strcmp(entryName, "..") == 0))
             continue;
-        if (!share.read())
+        if (!read())
             break;
         if (!listDotFiles && (entryName[0] == '.'))
             continue;

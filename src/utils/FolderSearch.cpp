@@ -60,9 +60,12 @@ void FileChoice::merge(const FileChoice& other) {
     next = nextTaker(count);
 }
 
-void FileChoice::restart() {
-    pick.clear();
-    count = next = 0;
+std::unique_ptr<FolderSearch> FileChoice::twin() const {
+    return std::make_unique<FileChoice>(fileFilter());
+}
+
+void FileChoice::takeFrom(FolderSearch& twin) {
+    *this = static_cast<FileChoice&>(twin);
 }
 
 void FirstFile::file(const std::string& path, size_t) {
@@ -70,9 +73,12 @@ void FirstFile::file(const std::string& path, size_t) {
         candidate = path;
 }
 
-void FirstFile::restart() {
-    candidate.clear();
-    found = false;
+std::unique_ptr<FolderSearch> FirstFile::twin() const {
+    return std::make_unique<FirstFile>(fileFilter());
+}
+
+void FirstFile::takeFrom(FolderSearch& twin) {
+    *this = static_cast<FirstFile&>(twin);
 }
 
 namespace {
@@ -187,100 +193,168 @@ long NameTest::rule(size_t i) const {
     return w.every ? 0 : -1;
 }
 
-class TreeSearch {
-public:
-    TreeSearch(FolderWalk& walk, const std::vector<FolderSearch*>& searches)
-        : walk(walk), searches(searches), names(searches) {}
-
-    // Walks `folder`'s tree reading at most `budget` entries, or all the walk
-    // has left when it is tried whole; those read.
-    uint64_t walkTree(const std::string& folder, unsigned int depth, uint64_t budget);
-
-private:
+// One walk's searches: the whole try's, or the twins on shares.
+struct Lane {
+    FolderWalk& walk;
+    std::vector<FolderSearch*> searches;
     bool allDone() const {
         return std::all_of(searches.begin(), searches.end(),
                            [](const FolderSearch* s) { return s->done(); });
     }
-    void handOut(ListedFile& listed) {
-        if (!names.test(listed.name(), listed.length()))
-            return;
-        for (size_t i = 0, count = searches.size(); i < count; i++) {
-            long rule = names.rule(i);
-            if ((rule >= 0) && !searches[i]->done())
-                searches[i]->file(listed.path(), size_t(rule));
-        }
+    void enter(const std::string& folder, unsigned int depth) {
+        for (FolderSearch* search : searches)
+            search->enter(folder, depth);
     }
-    uint64_t walkFolders(const std::vector<std::string>& folders, unsigned int depth,
-                         uint64_t budget);
-    // A folder that cannot be opened is named once: the walk on shares
-    // names none the whole try named.
-    void cannotOpen(const std::string& folder) {
-        if (!reached.empty() && !(reached < folder))
-            return;
-        Log::get(LOG_ERROR) << "Could not open folder " << folder << '\n';
+    void filesListed() {
+        for (FolderSearch* search : searches)
+            search->filesListed();
     }
-
-    FolderWalk& walk;
-    const std::vector<FolderSearch*>& searches;
-    NameTest names;
-    // The folder where the whole try passed a figure: it opened every
-    // folder before it in tree order, which is their paths' order.
-    std::string reached;
+    void leave() {
+        for (FolderSearch* search : searches)
+            search->leave();
+    }
 };
 
-uint64_t TreeSearch::walkTree(const std::string& folder, unsigned int depth, uint64_t budget) {
-    for (FolderSearch* search : searches)
-        search->enter(folder, depth);
-    const bool whole = walk.tryingWhole();
-    FolderWalk::Share share =
-        whole ? walk.wholeShareOf(folder) : walk.shareOf(folder, budget - budget / 2);
-    std::vector<std::string> folders;
-    size_t foldersBelow = 0;
-    if (!whole && !share.any()) {
-        share.read(); // names this folder as where the walk stopped
-    } else {
+// A folder to enter, and which of the two walks kept it.
+struct Below {
+    std::string path;
+    bool whole, shared;
+    bool operator<(const Below& other) const { return path < other.path; }
+};
+
+// Both walks on one listing: each folder is read once for the whole try
+// while it stands and for the walk on shares while the folder is within its
+// share, each walk keeping its own account.
+class TreeSearch {
+public:
+    TreeSearch(Lane whole, Lane shared, const std::vector<FolderSearch*>& searches)
+        : whole(std::move(whole)), shared(std::move(shared)), names(searches) {}
+
+    // Walks `folder`'s tree for the whole try (`inWhole`) and for the walk on
+    // shares (`inShared`, reading at most `budget`); the entries the walk on
+    // shares read.
+    uint64_t walkTree(const std::string& folder, unsigned int depth, bool inWhole, bool inShared,
+                      uint64_t budget);
+    // The whole try ended early: its searches want nothing more.
+    bool wholeDone() const { return finished; }
+
+private:
+    bool wholeOn() const { return !whole.walk.passed() && !finished; }
+    void handOut(ListedFile& listed, bool toWhole, bool toShared);
+    uint64_t walkFolders(const std::vector<Below>& folders, unsigned int depth, bool inWhole,
+                         bool inShared, uint64_t budget);
+
+    Lane whole, shared;
+    NameTest names;
+    bool finished = false;
+};
+
+void TreeSearch::handOut(ListedFile& listed, bool toWhole, bool toShared) {
+    if (!names.test(listed.name(), listed.length()))
+        return;
+    for (size_t i = 0, count = whole.searches.size(); i < count; i++) {
+        long rule = names.rule(i);
+        if (rule < 0)
+            continue;
+        if (toWhole && !whole.searches[i]->done())
+            whole.searches[i]->file(listed.path(), size_t(rule));
+        if (toShared && !shared.searches[i]->done())
+            shared.searches[i]->file(listed.path(), size_t(rule));
+    }
+}
+
+uint64_t TreeSearch::walkTree(const std::string& folder, unsigned int depth, bool inWhole,
+                              bool inShared, uint64_t budget) {
+    inWhole = inWhole && wholeOn();
+    inShared = inShared && !shared.allDone();
+    if (!inWhole && !inShared)
+        return 0;
+    if (inWhole)
+        whole.enter(folder, depth);
+    if (inShared)
+        shared.enter(folder, depth);
+    FolderWalk::Share wholeShare = whole.walk.wholeShareOf(folder);
+    FolderWalk::Share share = shared.walk.shareOf(folder, budget - budget / 2);
+    bool wholeReads = inWhole, sharedReads = inShared;
+    if (sharedReads && !share.any()) {
+        share.read(); // names this folder as where the walk on shares stopped
+        sharedReads = false;
+    }
+    std::vector<Below> folders;
+    size_t wholeBelow = 0, sharedBelow = 0; // at the depth figure, not entered
+    const bool walksBelow = whole.walk.walksBelow(depth);
+    if (wholeReads || sharedReads) {
         FolderEntries entries;
-        entries.file = [this](ListedFile& listed) {
-            handOut(listed);
+        entries.file = [&](ListedFile& listed) {
+            handOut(listed, wholeReads, sharedReads);
             return true;
         };
-        entries.folder = keeping(share, folders);
-        if (listFolder(folder, share, false, walk.walksBelow(depth), foldersBelow, entries) != 0)
-            cannotOpen(folder);
+        entries.folder = [&](const std::string& path) {
+            if (!walksBelow) {
+                wholeBelow += wholeReads ? 1 : 0;
+                sharedBelow += sharedReads ? 1 : 0;
+                return true;
+            }
+            wholeReads = wholeReads && wholeShare.keep(path.size());
+            sharedReads = sharedReads && share.keep(path.size());
+            if (wholeReads || sharedReads)
+                folders.push_back({path, wholeReads, sharedReads});
+            return wholeReads || sharedReads;
+        };
+        auto read = [&] {
+            wholeReads = wholeReads && wholeShare.read();
+            sharedReads = sharedReads && share.read();
+            return wholeReads || sharedReads;
+        };
+        size_t uncounted = 0;
+        if (listFolder(folder, read, false, true, uncounted, entries) != 0)
+            Log::get(LOG_ERROR) << "Could not open folder " << folder << '\n';
     }
-    uint64_t read = share.readsTaken();
-    if (walk.passed()) { // the whole try ends here
-        if (reached.empty())
-            reached = folder;
-        share.release();
-        return read;
+    inWhole = inWhole && wholeOn();
+    if (inWhole) {
+        whole.filesListed();
+        if (wholeBelow > 0)
+            whole.walk.depthReached(depth, folder, wholeBelow);
+        finished = whole.allDone();
     }
-    for (FolderSearch* search : searches)
-        search->filesListed();
-    if (foldersBelow > 0)
-        walk.depthReached(depth, folder, foldersBelow);
+    if (inShared) {
+        shared.filesListed();
+        if (sharedBelow > 0)
+            shared.walk.depthReached(depth, folder, sharedBelow);
+    }
 
     // std::string compares bytes as unsigned values; case is not folded here.
     std::sort(folders.begin(), folders.end());
-    read += walkFolders(folders, depth + 1, budget - std::min(budget, read));
+    uint64_t read = share.readsTaken();
+    read += walkFolders(folders, depth + 1, inWhole, inShared, budget - read);
+    wholeShare.release();
     share.release();
-    if (walk.passed())
-        return read;
-    for (FolderSearch* search : searches)
-        search->leave();
+    if (inWhole && wholeOn())
+        whole.leave();
+    if (inShared)
+        shared.leave();
     return read;
 }
 
-uint64_t TreeSearch::walkFolders(const std::vector<std::string>& folders, unsigned int depth,
-                                 uint64_t budget) {
-    if (folders.empty())
-        return 0;
-    const uint64_t kept = budget / (2 * folders.size()); // for each folder still to walk
+uint64_t TreeSearch::walkFolders(const std::vector<Below>& folders, unsigned int depth,
+                                 bool inWhole, bool inShared, uint64_t budget) {
+    size_t sharedAfter = 0; // the walk on shares' folders still to walk
+    for (const Below& below : folders)
+        sharedAfter += below.shared ? 1 : 0;
+    if (sharedAfter == 0)
+        inShared = false;
+    const uint64_t kept = inShared ? budget / (2 * sharedAfter) : 0; // for each of them
     uint64_t left = budget;
-    for (size_t i = 0; (i < folders.size()) && !allDone() && !walk.passed(); i++) {
-        uint64_t after = folders.size() - i - 1;
-        // Tried whole, a tree reads what the walk has left, whatever its budget.
-        left -= std::min(left, walkTree(folders[i], depth, left - after * kept));
+    for (const Below& below : folders) {
+        const bool toWhole = inWhole && below.whole && wholeOn();
+        const bool toShared = inShared && below.shared && !shared.allDone();
+        if (below.shared)
+            sharedAfter--;
+        if (toWhole || toShared)
+            left -= walkTree(below.path, depth, toWhole, toShared,
+                             toShared ? left - sharedAfter * kept : 0);
+        if (finished || (!wholeOn() && (!inShared || shared.allDone())))
+            break;
     }
     return budget - left;
 }
@@ -289,13 +363,20 @@ uint64_t TreeSearch::walkFolders(const std::vector<std::string>& folders, unsign
 
 void searchTree(const std::string& folder, FolderWalk& walk,
                 const std::vector<FolderSearch*>& searches) {
-    TreeSearch tree(walk, searches);
-    const std::string top = Folder(folder).getPath();
+    std::vector<std::unique_ptr<FolderSearch>> twins;
+    std::vector<FolderSearch*> twinSearches;
+    for (const FolderSearch* search : searches) {
+        twins.push_back(search->twin());
+        twinSearches.push_back(twins.back().get());
+    }
+    FolderWalk shares(walk.limits());
+    shares.deferStops();
     walk.tryWhole();
-    tree.walkTree(top, 0, walk.limits().reads);
+    TreeSearch tree({walk, searches}, {shares, twinSearches}, searches);
+    tree.walkTree(Folder(folder).getPath(), 0, true, true, walk.limits().reads);
     if (walk.endWhole())
         return;
-    for (FolderSearch* search : searches)
-        search->restart();
-    tree.walkTree(top, 0, walk.limits().reads);
+    for (size_t i = 0; i < searches.size(); i++)
+        searches[i]->takeFrom(*twins[i]);
+    walk.takeStopOf(shares);
 }
