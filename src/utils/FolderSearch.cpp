@@ -11,31 +11,35 @@
 
 namespace {
 
-// True with a chance of `chances` in `count`, drawn from one range whatever
-// the count: the random helper keeps a distribution for each range it is
-// asked for, so a range per count would keep one per file seen. Counts stay
-// far below the range (a walk reads at most a few million entries).
+// Draws come from one range whatever the count: the random helper keeps a
+// distribution for each range it is asked for, so a range per count would
+// keep one per file seen. Counts stay far below the range (a walk reads at
+// most a few million entries).
+const unsigned long drawRange = 1ul << 30;
+
+unsigned long draw() {
+    return static_cast<unsigned long>(randomInteger(static_cast<int>(drawRange - 1)));
+}
+
+// True with a chance of `chances` in `count`.
 bool chanceOf(unsigned long chances, unsigned long count) {
-    const unsigned long range = 1ul << 30;
-    count = std::min(count, range);
+    count = std::min(count, drawRange);
     if (chances >= count)
         return true;
-    const unsigned long whole = range - range % count; // as many of each remainder
+    const unsigned long whole = drawRange - drawRange % count; // as many of each remainder
     unsigned long drawn;
     do
-        drawn = static_cast<unsigned long>(randomInteger(static_cast<int>(range - 1)));
+        drawn = draw();
     while (drawn >= whole);
     return drawn % count < chances;
 }
 
-// With the choice uniform among `seen` files, the count at which a file
-// next takes it: past each count m, the choice stays with a chance of seen
-// in m, for a uniform u in (0, 1] past seen / u. u has 60 bits, from the same
-// range as chanceOf's draws.
+// With the choice uniform among `seen` files, the count of the next file to
+// take it: the choice stays past a count m with a chance of seen in m, so the
+// next taker is the first count past seen / u, u uniform in (0, 1], here of
+// 60 bits.
 unsigned long nextTaker(unsigned long seen) {
-    const unsigned long range = 1ul << 30;
-    auto draw = [] { return static_cast<unsigned long>(randomInteger(int(range - 1))); };
-    const unsigned __int128 u = (draw() * range + draw()) + 1; // in 1 .. 2^60
+    const unsigned __int128 u = (draw() * drawRange + draw()) + 1; // 1 to 2^60
     const unsigned __int128 passed = (static_cast<unsigned __int128>(seen) << 60) / u;
     return (passed >= ~0ul) ? ~0ul : static_cast<unsigned long>(passed) + 1;
 }
