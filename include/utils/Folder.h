@@ -112,7 +112,6 @@ public:
     void tryWhole();
     bool endWhole();
     bool passed() const { return passedFigure; }
-    bool tryingWhole() const { return whole; }
     // The first stop is only noted, not logged, until another walk takes it
     // (the walk on shares beside a whole try: whichever stands is logged).
     void deferStops() { deferring = true; }
