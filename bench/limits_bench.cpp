@@ -265,6 +265,12 @@ bool writeRepeated(const std::string& path, uint64_t size, char fill) {
 int main(int argc, char* argv[]) {
     if ((argc == 4) && (std::strcmp(argv[1], childOption) == 0))
         return runChild(argv[2], argv[3]);
+    // Only the case's files, in a folder that exists, for runs of other
+    // programs on them (bench/pak_walk.sh).
+    if ((argc == 4) && (std::strcmp(argv[1], "--make-case") == 0)) {
+        const LimitCase* c = findCase(argv[2]);
+        return ((c != nullptr) && c->make(argv[3])) ? 0 : 1;
+    }
 
     for (const LimitCase& c : cases())
         benchmark::RegisterBenchmark(c.name.c_str(), measure, c)

@@ -48,6 +48,9 @@ private:
     static std::vector<std::string> paths; // the folder of each script
     static std::vector<int> images;
     static FolderStop searchStop; // where the script search passed folders over
+    // The line that says how many scripts were found past those read; empty
+    // when none were.
+    static std::string scriptsPassedOver;
     static const glm::vec4 textColor;
 };
 

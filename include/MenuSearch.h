@@ -19,9 +19,11 @@ public:
 
     ScriptSearch();
     void enter(const std::string& folder, unsigned int depth) override;
-    void file(const std::string& path) override;
+    void file(const std::string& path, size_t rule) override;
     void filesListed() override;
     void leave() override;
+    std::unique_ptr<FolderSearch> twin() const override;
+    void takeFrom(FolderSearch& twin) override;
 
     std::vector<Script>& scripts() { return kept; }
     // Every script found, kept or not.
@@ -30,6 +32,7 @@ public:
     FolderStop stop; // where the walk it was on first passed something over
 
 private:
+    size_t scriptRule; // the filter's rule of the scripts
     std::vector<Script> kept;
     unsigned long count = 0;
     // The scripts of the folder being listed (the first ones by path).

@@ -31,6 +31,7 @@ std::vector<Script> Menu::scripts;
 std::vector<std::string> Menu::paths;
 std::vector<int> Menu::images;
 FolderStop Menu::searchStop;
+std::string Menu::scriptsPassedOver;
 const glm::vec4 Menu::textColor(0.5f, 0.7f, 1.0f, 1.0f);
 
 namespace {
@@ -79,10 +80,13 @@ void Menu::findScripts(PictureBudget& pictureCost, ScriptSearch& found) {
     shutdown();
 
     searchStop = found.stop;
-    if (found.found() > inputLimits::menuScripts)
-        Log::get(LOG_ERROR) << "Menu: " << found.found() << " scripts found below \""
-                            << RunTime::getPakDir() << "\", past the " << inputLimits::menuScripts
-                            << " it reads: the rest are passed over!" << '\n';
+    if (found.found() > inputLimits::menuScripts) {
+        scriptsPassedOver = "Menu: " + std::to_string(found.found()) + " scripts found below \"" +
+                            RunTime::getPakDir() + "\", past the " +
+                            std::to_string(inputLimits::menuScripts) +
+                            " it reads: the rest are passed over!";
+        Log::get(LOG_ERROR) << scriptsPassedOver << '\n';
+    }
 
     MemoryBudget scriptBytes(inputLimits::menuScriptBytes);
     for (ScriptSearch::Script& script : found.scripts())
@@ -113,6 +117,7 @@ size_t Menu::scriptCount() {
 void Menu::shutdown() {
     measuredLists.clear();
     searchStop = FolderStop();
+    scriptsPassedOver.clear();
     scripts.clear();
     paths.clear();
     images.clear();
@@ -326,6 +331,8 @@ void Menu::display() {
     ImGui::Separator();
     displayScripts();
 
+    if (!scriptsPassedOver.empty())
+        ImGui::TextWrapped("%s", scriptsPassedOver.c_str());
     if (!searchStop.folder.empty()) {
         ImGui::TextWrapped("%s", searchNote().c_str());
     } else if (scripts.empty()) {

@@ -5,7 +5,6 @@
 #include "RunTime.h"
 #include "TextureManager.h"
 #include "utils/inputLimits.h"
-#include "utils/strings.h"
 
 namespace {
 
@@ -19,14 +18,18 @@ std::vector<std::string> scriptsAndPictures() {
 
 } // namespace
 
-ScriptSearch::ScriptSearch() : FolderSearch(FileFilter(scriptsAndPictures())) {}
+// The scripts' ending is the filter's last: the walk says which rule kept a
+// name, so none is tested again.
+ScriptSearch::ScriptSearch()
+    : FolderSearch(FileFilter(scriptsAndPictures())),
+      scriptRule(fileFilter().endingsKept().size() - 1) {}
 
 void ScriptSearch::enter(const std::string&, unsigned int) {
     levels.emplace_back();
 }
 
-void ScriptSearch::file(const std::string& path) {
-    if (stringEndsWith(lowerAscii(path), scriptEnding, true)) {
+void ScriptSearch::file(const std::string& path, size_t rule) {
+    if (rule == scriptRule) {
         hereCount++;
         here.push_back(path);
         // Only the first ones by path may be kept: the list stays short.
@@ -60,6 +63,14 @@ void ScriptSearch::leave() {
         kept[script].picture = left.pictures;
     if (!levels.empty())
         levels.back().pictures.merge(left.pictures);
+}
+
+std::unique_ptr<FolderSearch> ScriptSearch::twin() const {
+    return std::make_unique<ScriptSearch>();
+}
+
+void ScriptSearch::takeFrom(FolderSearch& twin) {
+    *this = std::move(static_cast<ScriptSearch&>(twin));
 }
 
 void searchPak(const std::vector<FolderSearch*>& searches, ScriptSearch* scripts,

@@ -171,7 +171,7 @@ TEST_F(MenuPage, ListsReadableScriptsAndSkipsBrokenOnes) {
 }
 
 // One search reads inputLimits::menuScripts scripts, the first found; the
-// rest are counted in one line.
+// rest are counted in one line, in the log and on the page.
 TEST_F(MenuPage, ReadsAsManyScriptsAsItsFigure) {
     std::string dir = tempDir("menu-many");
     auto script = [&dir](unsigned long i) {
@@ -200,6 +200,11 @@ TEST_F(MenuPage, ReadsAsManyScriptsAsItsFigure) {
         std::string text = page();
         EXPECT_NE(std::string::npos, text.find("Description: " + last)) << pastIt;
         EXPECT_EQ(std::string::npos, text.find("Description: " + past)) << pastIt;
+        EXPECT_EQ(text.find(cap.entries(LOG_ERROR).empty()
+                                ? std::string("scripts found below")
+                                : cap.entries(LOG_ERROR)[0].text) != std::string::npos,
+                  pastIt)
+            << text;
     }
 }
 
@@ -327,9 +332,6 @@ TEST_F(MenuPage, ListsEveryGameWhateverElseThePakFolderHolds) {
     }
 }
 
-// A search that stopped says so, never that there are no scripts, and names
-// the folder and the figure; on the start's walk, shared with the splash's
-// search, the folder is logged once.
 // A script's title picture is chosen uniformly among the pictures of its
 // folder's tree, however deep, and never from beside it.
 TEST(MenuTitlePicture, IsUniformAmongThePicturesOfItsScriptsTree) {
@@ -353,6 +355,9 @@ TEST(MenuTitlePicture, IsUniformAmongThePicturesOfItsScriptsTree) {
         EXPECT_NEAR(p.second, runs / 3, runs / 10) << p.first;
 }
 
+// A search that stopped says so, never that there are no scripts, and names
+// the folder and the figure, or the share of it that a folder had; on the
+// start's walk, shared with the splash's search, the folder is logged once.
 TEST_F(MenuPage, StoppedSearchSaysWhereItStopped) {
     std::string dir = tempDir("menu-stopped");
     for (int i = 0; i < 100; i++)
@@ -391,9 +396,10 @@ TEST_F(MenuPage, StoppedSearchSaysWhereItStopped) {
     EXPECT_NE(splash.chosen(), "");
     ASSERT_EQ(0, Menu::initialize(nullptr, &scripts));
     std::string text = page();
-    EXPECT_NE(
-        std::string::npos,
-        text.find(stopped + dir + "/aaa/\", past the 64 entries a folder walk reads" + notListed))
+    EXPECT_NE(std::string::npos,
+              text.find(stopped + dir +
+                        "/aaa/\", past its share, 24 of the 64 entries a folder walk reads" +
+                        notListed))
         << text;
     EXPECT_EQ(std::string::npos, text.find(button)) << text;
     EXPECT_NE(std::string::npos, text.find("1 Levels")) << text;
@@ -743,6 +749,7 @@ TEST_F(MenuLayouts, EveryGameIsListedWhateverElseThePakFolderHolds) {
         std::vector<Game> games;
         std::function<void(const std::string& pak)> fill;
         bool stops; // past a figure: the page names where
+        FolderFigures figures = scaled;
     };
     const std::vector<Game> tr2 = {{"TR2", 22}};
     const std::vector<Game> first = {{"aaa/" + storefront[0].folder, 22},
@@ -759,6 +766,22 @@ TEST_F(MenuLayouts, EveryGameIsListedWhateverElseThePakFolderHolds) {
         for (int i = 0; i < 50; i++)
             emptyFiles(pak + numbered("/tree/%02d", i), "%04d", 1000);
     };
+    // TR2 `depth` folders down a chain of folders "a", each beside `beside`
+    // folders "b..." that sort after it, of `files` empty files each.
+    auto chainGame = [](int depth) {
+        std::string folder;
+        for (int i = 0; i < depth; i++)
+            folder += "a/";
+        return std::vector<Game>{{folder + "Tomb Raider II", 22}};
+    };
+    auto chain = [](int depth, int beside, int files) {
+        return [=](const std::string& pak) {
+            std::string folder = pak;
+            for (int i = 0; i < depth; i++, folder += "/a")
+                for (int j = 1; j <= beside; j++)
+                    emptyFiles(folder + numbered("/b%d", j), "%03d", files);
+        };
+    };
     const Layout layouts[] = {
         {"TR2 beside 40 x 40 empty folders", tr2, folders, false},
         {"a storefront beside photos", storefront,
@@ -774,6 +797,19 @@ TEST_F(MenuLayouts, EveryGameIsListedWhateverElseThePakFolderHolds) {
          false},
         {"games before a tree past the reads", first, bigTree, true},
         {"games after a tree past the reads", last, bigTree, true},
+        // Chains within the real figures, a few hundred to 24,000 entries.
+        {"TR2 24 down beside 8 empty folders each", chainGame(24), chain(24, 8, 0), false, {}},
+        {"TR2 45 down beside 2 empty folders each", chainGame(45), chain(45, 2, 0), false, {}},
+        {"TR2 14 down beside 1000 empty folders each",
+         chainGame(14),
+         chain(14, 1000, 0),
+         false,
+         {}},
+        {"TR2 12 down beside 20 folders of 100 files each",
+         chainGame(12),
+         chain(12, 20, 100),
+         false,
+         {}},
     };
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(layout.name);
@@ -784,7 +820,7 @@ TEST_F(MenuLayouts, EveryGameIsListedWhateverElseThePakFolderHolds) {
         LogCapture cap;
         FileChoice splash{FileFilter(TextureManager::pictureEndings())};
         ScriptSearch scripts;
-        searchPak({&splash, &scripts}, &scripts, scaled);
+        searchPak({&splash, &scripts}, &scripts, layout.figures);
         EXPECT_NE(splash.chosen(), "");
         ASSERT_EQ(scripts.scripts().size(), layout.games.size());
         for (ScriptSearch::Script& script : scripts.scripts())
@@ -802,7 +838,7 @@ TEST_F(MenuLayouts, EveryGameIsListedWhateverElseThePakFolderHolds) {
         EXPECT_EQ(walkLines, layout.stops ? 1u : 0u) << cap.text();
 
         ScriptSearch again;
-        searchPak({&again}, &again, scaled);
+        searchPak({&again}, &again, layout.figures);
         ASSERT_EQ(0, Menu::initialize(nullptr, &again));
         expectEveryGame(layout.games, "New Menu");
 

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <random>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -17,6 +19,7 @@
 #include "support/LogCapture.h"
 #include "utils/Folder.h"
 #include "utils/FolderSearch.h"
+#include "utils/inputLimits.h"
 #include "utils/filesystem.h"
 #include "utils/strings.h"
 
@@ -194,11 +197,16 @@ TEST_F(FolderTest, SearchKeepsOnlyWhatItLooksFor) {
 // in the order the system lists them).
 struct Collect : FolderSearch {
     explicit Collect(std::vector<std::string> endings) : FolderSearch(FileFilter(endings)) {}
+    explicit Collect(FileFilter filter) : FolderSearch(std::move(filter)) {}
     void enter(const std::string&, unsigned int) override { folderStart = files.size(); }
-    void file(const std::string& path) override { files.push_back(path); }
+    void file(const std::string& path, size_t) override { files.push_back(path); }
     void filesListed() override {
         std::sort(files.begin() + static_cast<long>(folderStart), files.end());
     }
+    std::unique_ptr<FolderSearch> twin() const override {
+        return std::make_unique<Collect>(fileFilter());
+    }
+    void takeFrom(FolderSearch& twin) override { files = static_cast<Collect&>(twin).files; }
     std::vector<std::string> files;
     size_t folderStart = 0;
 };
@@ -222,17 +230,18 @@ TEST_F(FolderTest, SearchWalksInTreeOrder) {
     EXPECT_TRUE(walk.stopped().folder.empty());
 }
 
-// No folder, and no many folders together, take what the others need: a
-// folder's own listing reads at most half of what its tree may, its folders
-// share the rest with an even part kept for each, and what is kept at once
-// is the folders on the way down and those still to enter. Each case puts
-// such a folder, "aaa", beside a game's folder "zz" at small figures.
+// No folder, and no many folders together, take what the others need: past
+// a figure a folder's own listing reads at most half of what its tree may,
+// its folders share the rest with an even part kept for each, and what is
+// kept at once is the folders on the way down and those still to enter; the
+// cut names the share and the figure. Each case puts such a folder, "aaa",
+// beside a game's folder "zz" at small figures.
 TEST_F(FolderTest, NoFolderTakesWhatTheOthersNeed) {
     struct Case {
         const char* name;
         FolderFigures figures;
         std::function<void(FolderTest&)> fill; // "aaa"
-        std::string line;                      // past what the walk stopped; empty: nothing
+        std::string figure;                    // whose share the walk stopped past; empty: none
     };
     auto many = [](std::string format, int count, bool folders) {
         return [=](FolderTest& t) {
@@ -270,27 +279,24 @@ TEST_F(FolderTest, NoFolderTakesWhatTheOthersNeed) {
                 }
         };
     };
-    const std::string share = "\" is past its share of the ";
+    const std::string share = "\" is past its share, ";
     const std::string rest = ": the rest are passed over!";
     const std::string longName(100, 'n');
     const Case cases[] = {
         {"files read",
          {64, 1000, 1 << 20, 64},
          many("%03d.bin", 100, false),
-         share + "64 entries a folder walk reads" + rest},
+         " of the 64 entries a folder walk reads"},
         {"folders kept",
          {1000, 64, 1 << 20, 64},
          many("%03d", 100, true),
-         share + "64 entries a folder walk keeps" + rest},
+         " of the 64 entries a folder walk keeps"},
         {"path bytes kept",
          {1000, 1000, 4096, 64},
          many((longName + "%03d").c_str(), 100, true),
-         share + "4096 bytes of paths a folder walk keeps" + rest},
+         " of the 4096 bytes of paths a folder walk keeps"},
         // Depth first without shares, the chain would be read to its end.
-        {"a deep tree",
-         {64, 1000, 1 << 20, 64},
-         deep,
-         share + "64 entries a folder walk reads" + rest},
+        {"a deep tree", {64, 1000, 1 << 20, 64}, deep, " of the 64 entries a folder walk reads"},
         {"many folders of folders", {4000, 64, 1 << 20, 64}, foldersOf(16, "%02d", 16), ""},
         {"many folders of pictures", {4000, 64, 1 << 20, 64}, foldersOf(24, "%02d.jpg", 40), ""},
     };
@@ -310,14 +316,157 @@ TEST_F(FolderTest, NoFolderTakesWhatTheOthersNeed) {
             EXPECT_EQ(scripts.files.back(), root + "/zz/TOMBPC.DAT") << c.name;
         }
         EXPECT_NE(splash.chosen(), "") << c.name;
-        EXPECT_EQ(cap.size(), c.line.empty() ? 0u : 1u) << c.name << "\n" << cap.text();
-        if (!c.line.empty() && (cap.size() == 1)) {
+        EXPECT_EQ(cap.size(), c.figure.empty() ? 0u : 1u) << c.name << "\n" << cap.text();
+        if (!c.figure.empty() && (cap.size() == 1)) {
             const std::string line = cap.entries()[0].text;
-            EXPECT_EQ(line.rfind("Folder \"" + root + "/aaa/", 0), 0u) << c.name << "\n" << line;
-            EXPECT_EQ(line, "Folder \"" + walk.stopped().folder + c.line) << c.name;
-            const std::string figure =
-                c.line.substr(share.size(), c.line.size() - share.size() - rest.size());
-            EXPECT_EQ(walk.stopped().figure, "past the " + figure) << c.name;
+            const std::string head = "Folder \"" + walk.stopped().folder + share;
+            EXPECT_EQ(walk.stopped().folder.rfind(root + "/aaa/", 0), 0u) << c.name << "\n" << line;
+            ASSERT_EQ(line.rfind(head, 0), 0u) << c.name << "\n" << line;
+            const unsigned long size = std::stoul(line.substr(head.size()));
+            EXPECT_LT(size, std::stoul(c.figure.substr(std::strlen(" of the ")))) << c.name;
+            const std::string part = "its share, " + std::to_string(size) + c.figure;
+            EXPECT_EQ(line, "Folder \"" + walk.stopped().folder + "\" is past " + part + rest)
+                << c.name;
+            EXPECT_EQ(walk.stopped().figure, "past " + part) << c.name;
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+// What a walk of a tree needs as a whole: the entries it reads, the folders
+// it holds at once (those on the way down and the ones still to enter) and
+// their paths' bytes, and the depth of its deepest folder.
+struct WalkNeeds {
+    uint64_t reads = 0, kept = 0, bytes = 0;
+    unsigned int depth = 0;
+};
+
+// `folder` (ending with '/') and its tree, `kept` and `bytes` held above it.
+void addNeeds(const std::string& folder, unsigned int depth, uint64_t kept, uint64_t bytes,
+              WalkNeeds& needs) {
+    std::vector<std::string> folders;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        needs.reads++;
+        std::string name = entry.path().filename().string();
+        if ((name[0] != '.') && entry.is_directory() && !entry.is_symlink())
+            folders.push_back(folder + name + "/");
+    }
+    for (const std::string& below : folders) {
+        kept++;
+        bytes += below.size();
+    }
+    needs.kept = std::max(needs.kept, kept);
+    needs.bytes = std::max(needs.bytes, bytes);
+    needs.depth = std::max(needs.depth, depth);
+    for (const std::string& below : folders)
+        addNeeds(below, depth + 1, kept, bytes, needs);
+}
+
+// Every file below `top` that `filter` keeps, as a plain recursive listing
+// gives them: links are files, dot entries passed over, sorted.
+std::vector<std::string> plainListing(const std::string& top, const FileFilter& filter) {
+    std::vector<std::string> found;
+    for (auto it = std::filesystem::recursive_directory_iterator(top);
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
+        std::string name = it->path().filename().string();
+        bool folder = it->is_directory() && !it->is_symlink();
+        if (name[0] == '.') {
+            if (folder)
+                it.disable_recursion_pending();
+        } else if (!folder && filter.keeps(name.c_str())) {
+            found.push_back(it->path().string());
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// A random tree: up to `folders` folders and `files` files in each folder,
+// `depth` deep; in a chain only the first folder of each goes on down.
+struct TreeShape {
+    const char* name;
+    unsigned int seed, depth, folders, files;
+    bool chain;
+};
+
+void growTree(FolderTest& t, std::mt19937& random, const TreeShape& shape,
+              const std::string& folder, unsigned int depth) {
+    static const char* const stems[] = {"a", "B", "Tomb Raider II", "data", "x.y", "_z", ".hid"};
+    static const char* const endings[] = {".png", ".JPG",       ".pcx", ".txt",      ".tombpc.dat",
+                                          "",     "TOMBPC.DAT", ".Png", "tombpc.dat"};
+    auto pick = [&random](auto& list) { return list[random() % std::size(list)]; };
+    const std::string prefix = folder.empty() ? "" : folder + "/";
+    unsigned int files = random() % (shape.files + 1);
+    for (unsigned int i = 0; i < files; i++) {
+        std::string name = prefix + pick(stems) + std::to_string(i) + pick(endings);
+        if (random() % 16 == 0)
+            ASSERT_EQ(symlink(random() % 2 ? "." : "..", (t.root + "/" + name).c_str()), 0);
+        else
+            t.file(name);
+    }
+    unsigned int folders = (depth < shape.depth) ? random() % (shape.folders + 1) : 0;
+    if (shape.chain && (depth < shape.depth))
+        folders = std::max(folders, 1u);
+    for (unsigned int i = 0; i < folders; i++) {
+        std::string below = prefix + pick(stems) + std::to_string(100 + i);
+        t.dir(below);
+        if (!shape.chain || (i == 0))
+            growTree(t, random, shape, below, depth + 1);
+    }
+}
+
+// Random trees at figures just as large as their walks need as a whole: each
+// is walked whole, every search seeing every file it keeps, and nothing is
+// logged; one entry fewer to read, or one folder fewer to hold, is a cut.
+TEST_F(FolderTest, EveryTreeWithinTheFiguresIsWalkedWhole) {
+    const TreeShape shapes[] = {
+        {"bushy", 1, 4, 5, 8, false},
+        {"bushy again", 2, 4, 5, 8, false},
+        {"deep and narrow", 3, 12, 2, 3, false},
+        {"wide and flat", 4, 1, 40, 60, false},
+        {"files only", 5, 0, 0, 300, false},
+        {"a chain beside empty folders", 6, 40, 8, 0, true},
+        {"a chain beside files", 7, 30, 4, 6, true},
+        {"a chain at the depth figure", 8, inputLimits::folderDepth, 2, 2, true},
+    };
+    const std::vector<FileFilter> filters = {
+        FileFilter({".png", ".jpg", ".pcx"}), FileFilter({"tombpc.dat"}),
+        FileFilter({".PNG", "tombpc.dat"}), FileFilter({}, {"TOMBPC.DAT"}), FileFilter()};
+    for (const TreeShape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        std::mt19937 random(shape.seed);
+        growTree(*this, random, shape, "", 0);
+        WalkNeeds needs;
+        addNeeds(root + "/", 0, 0, 0, needs);
+        const FolderFigures whole{needs.reads, needs.kept, needs.bytes, needs.depth};
+        FolderFigures lessRead = whole, lessKept = whole;
+        lessRead.reads--;
+        lessKept.kept--;
+        const FolderFigures variants[] = {whole, lessRead, lessKept};
+        for (const FolderFigures& figures : variants) {
+            if ((figures.reads > needs.reads) || (figures.kept > needs.kept))
+                continue; // nothing to take one from
+            const bool cut = (&figures != &variants[0]);
+            std::vector<Collect> searches;
+            for (const FileFilter& filter : filters)
+                searches.emplace_back(filter);
+            FileChoice choice(filters[0]);
+            std::vector<FolderSearch*> all{&choice};
+            for (Collect& search : searches)
+                all.push_back(&search);
+            FolderWalk walk(figures);
+            LogCapture cap;
+            searchTree(root, walk, all);
+            EXPECT_EQ(cap.size(), cut ? 1u : 0u) << cap.text();
+            EXPECT_EQ(walk.stopped().folder.empty(), !cut);
+            if (cut)
+                continue;
+            for (size_t i = 0; i < filters.size(); i++) {
+                std::sort(searches[i].files.begin(), searches[i].files.end());
+                EXPECT_EQ(searches[i].files, plainListing(root, filters[i])) << "search " << i;
+            }
+            EXPECT_EQ(choice.seen(), searches[0].files.size());
         }
         TearDown();
         SetUp();
@@ -343,7 +492,8 @@ TEST_F(FolderTest, ChoiceIsUniformAmongThePictures) {
 }
 
 // A folder that cannot be opened is named in one line with its whole path,
-// however many searches share the walk, and counts as empty.
+// however many searches share the walk, and counts as empty; also when the
+// walk is tried whole, passes a figure after it and walks again on shares.
 TEST_F(FolderTest, SearchNamesAFolderItCannotOpenOnce) {
     const std::string name(200, 'u');
     int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY);
@@ -358,13 +508,27 @@ TEST_F(FolderTest, SearchNamesAFolderItCannotOpenOnce) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(mkdirat(fd, name.c_str(), 0700), 0); // its path is past what the system opens
     close(fd);
-    Collect first({".dat"}), second({".png"});
-    FolderWalk walk;
-    LogCapture cap;
-    searchTree(root, walk, {&first, &second});
-    ASSERT_EQ(cap.size(), 1u) << cap.text();
-    EXPECT_EQ(cap.entries()[0].text, "Could not open folder " + path + "/" + name + "/");
-    EXPECT_TRUE(first.files.empty());
+    for (int i = 0; i < 100; i++)
+        file("zz/" + std::to_string(i) + ".dat");
+    for (uint64_t reads : {inputLimits::folderEntriesRead, uint64_t(80)}) {
+        FolderFigures figures;
+        figures.reads = reads; // 80: the chain is walked again, "zz" cut
+        const bool cut = reads < 1000;
+        Collect first({".dat"}), second({".png"});
+        FolderWalk walk(figures);
+        LogCapture cap;
+        searchTree(root, walk, {&first, &second});
+        ASSERT_EQ(cap.size(), cut ? 2u : 1u) << cap.text();
+        EXPECT_EQ(cap.entries()[0].text, "Could not open folder " + path + "/" + name + "/");
+        size_t named = 0;
+        for (const auto& entry : cap.entries())
+            named += (entry.text.rfind("Could not open folder ", 0) == 0) ? 1 : 0;
+        EXPECT_EQ(named, 1u) << cap.text();
+        EXPECT_EQ(walk.stopped().folder, cut ? root + "/zz/" : "");
+        if (!cut) {
+            EXPECT_EQ(first.files.size(), 100u);
+        }
+    }
 }
 
 // A walk that has nothing left opens no more folders: each is where it

@@ -35,6 +35,11 @@ public:
     // `name` as the listing gives it, any case.
     bool keeps(const char* name) const;
 
+    // Lower-cased, in the order given.
+    const std::vector<std::string>& endingsKept() const { return endings; }
+    const std::unordered_set<std::string>& namesKept() const { return names; }
+    bool keepsEvery() const { return endings.empty() && names.empty(); }
+
 private:
     std::vector<std::string> endings;
     std::unordered_set<std::string> names;
@@ -47,7 +52,9 @@ private:
 // half of what the walk has left; a search's, FolderSearch.h). Past its
 // share the rest of that folder is passed over. The walk's first such place
 // is logged in one line and named by stopped(); a tree whose folders are
-// listed once each, links never followed, ends.
+// listed once each, links never followed, ends. A search tries the walk
+// whole, each folder taking all that is left (tryWhole), beside one on
+// shares.
 struct FolderFigures {
     uint64_t reads = inputLimits::folderEntriesRead;
     uint64_t kept = inputLimits::folderEntriesKept;
@@ -55,8 +62,9 @@ struct FolderFigures {
     unsigned int depth = inputLimits::folderDepth;
 };
 
-// Where a walk first passed something over, and past which figure, as the
-// log line names it ("past the 4000000 entries a folder walk reads").
+// Where a walk first passed something over, and past which figure or share
+// of it, as the log line names it ("past the 4000000 entries a folder walk
+// reads", "past its share, 24 of the 64 entries a folder walk reads").
 struct FolderStop {
     std::string folder; // empty: nothing was passed over
     std::string figure;
@@ -81,17 +89,34 @@ public:
 
     private:
         friend class FolderWalk;
-        Share(FolderWalk& walk, std::string folder, uint64_t reads);
-        bool past(const char* what, uint64_t figure);
+        Share(FolderWalk& walk, std::string folder, uint64_t reads, uint64_t kept, uint64_t bytes);
+        bool past(const char* what, uint64_t figure, uint64_t share);
 
         FolderWalk& walk;
         std::string folder;
         uint64_t readsLeft, keptLeft, bytesLeft;
+        const uint64_t readsShare, keptShare, bytesShare;
         uint64_t reads = 0, kept = 0, bytes = 0;
     };
     // Half of what the walk has left to read, or at most `reads` of it.
     Share shareOf(const std::string& folder);
     Share shareOf(const std::string& folder, uint64_t reads);
+    // All that the walk has left.
+    Share wholeShareOf(const std::string& folder);
+
+    // From tryWhole() to endWhole() the walk is tried whole: a share past
+    // what the walk has left ends the try (passed()), nothing is logged and
+    // the first stop is only noted. endWhole() then logs that stop and is
+    // true when the try passed no figure; otherwise it gives back all the
+    // try took, forgets its stop and is false.
+    void tryWhole();
+    bool endWhole();
+    bool passed() const { return passedFigure; }
+    // The first stop is only noted, not logged, until another walk takes it
+    // (the walk on shares beside a whole try: whichever stands is logged).
+    void deferStops() { deferring = true; }
+    // `other`'s first stop, deferred, becomes this walk's and is logged.
+    void takeStopOf(FolderWalk& other);
 
     const FolderFigures& limits() const { return figures; }
     // Whether the folders inside a folder `depth` folders below where its
@@ -111,6 +136,10 @@ private:
     uint64_t readsLeft, keptLeft, bytesLeft;
     const FolderFigures figures;
     FolderStop stop;
+    // While tried whole: what was left before, the stop's line not yet logged.
+    bool whole = false, passedFigure = false, deferring = false;
+    uint64_t readsBefore = 0, keptBefore = 0, bytesBefore = 0;
+    std::string stopLine;
 };
 
 // A read-only view of one directory. Its entries are listed once, on the first

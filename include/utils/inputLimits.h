@@ -147,18 +147,22 @@ constexpr uint64_t windowPixels = uint64_t(3840) * 2160;
 // what they want of it (a picture, the first scripts), the walk nothing. The
 // walk holds the folders still to enter: each costs its path, its place in a
 // list and a sort, and is opened. A path may be 4 KB long, so the bytes of
-// the paths held have their figure too. A folder's own listing reads at most
-// half of what its tree may and holds at most half of what the walk has left;
-// its folders share the rest of the reads, half an even share kept for each
-// of those still to walk, so no folder, however large, and no many folders
-// together leave nothing for the others; past its share the rest of that
-// folder is passed over.
+// the paths held have their figure too. A tree within the figures as a
+// whole is walked whole; where the whole walk would pass one, the walk on
+// shares beside it stands: a folder's own listing reads at most half of
+// what its tree may
+// and holds at most half of what the walk has left; its folders share the
+// rest of the reads, half an even share kept for each of those still to
+// walk, so no folder, however large, and no many folders together leave
+// nothing for the others; past its share the rest of that folder is passed
+// over.
 constexpr uint64_t folderEntriesRead = 4000000;
 constexpr uint64_t folderEntriesKept = 100000;
 constexpr uint64_t folderPathBytes = uint64_t(16) << 20;
 // How many folders below the one it starts from a walk goes: a folder at this
-// depth lists its files, its folders are passed over. A deep tree reads only
-// its share, so it takes nothing from the folders beside it. Each folder
+// depth lists its files, its folders are passed over. Past a figure a deep
+// tree reads only its share, so it takes nothing from the folders beside it.
+// Each folder
 // opened costs the system a lookup of every folder of its path.
 constexpr unsigned int folderDepth = 64;
 // The scripts the start menu reads, in the order found; the rest are passed

@@ -35,4 +35,8 @@ std::string lowerAscii(std::string s);
 
 bool stringEndsWith(const std::string& s, const std::string& ending, bool casesensitive = false);
 
+// Whether the `length` bytes at `name` end with `lowerEnding` (lower case),
+// folding the name's case as they are compared; nothing is copied.
+bool endsWithFolded(const char* name, size_t length, const std::string& lowerEnding);
+
 #endif

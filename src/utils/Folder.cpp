@@ -1,6 +1,7 @@
 #include "utils/Folder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iostream>
 
 #include "Log.h"
@@ -41,18 +42,19 @@ FileFilter::FileFilter(std::vector<std::string> endingsKept, std::vector<std::st
 }
 
 bool FileFilter::keeps(const char* name) const {
-    if (endings.empty() && names.empty())
+    if (keepsEvery())
         return true;
-    lowered.assign(name);
+    const size_t length = std::strlen(name);
+    for (const std::string& ending : endings)
+        if (endsWithFolded(name, length, ending))
+            return true;
+    if (names.empty())
+        return false;
+    lowered.assign(name, length);
     for (char& c : lowered)
         if ((c >= 'A') && (c <= 'Z'))
             c = static_cast<char>(c - 'A' + 'a');
-    if (names.count(lowered) > 0)
-        return true;
-    for (const std::string& ending : endings)
-        if (stringEndsWith(lowered, ending, true))
-            return true;
-    return false;
+    return names.count(lowered) > 0;
 }
 
 FolderWalk::FolderWalk(FolderFigures figures)
@@ -64,21 +66,58 @@ static uint64_t half(uint64_t left) {
     return left - left / 2;
 }
 
-FolderWalk::Share::Share(FolderWalk& walk, std::string folder, uint64_t reads)
+FolderWalk::Share::Share(FolderWalk& walk, std::string folder, uint64_t reads, uint64_t kept,
+                         uint64_t bytes)
     : walk(walk), folder(std::move(folder)), readsLeft(std::min(reads, walk.readsLeft)),
-      keptLeft(half(walk.keptLeft)), bytesLeft(half(walk.bytesLeft)) {}
+      keptLeft(kept), bytesLeft(bytes), readsShare(readsLeft), keptShare(kept), bytesShare(bytes) {}
 
 FolderWalk::Share FolderWalk::shareOf(const std::string& folder) {
-    return Share(*this, folder, half(readsLeft));
+    return shareOf(folder, half(readsLeft));
 }
 
 FolderWalk::Share FolderWalk::shareOf(const std::string& folder, uint64_t reads) {
-    return Share(*this, folder, reads);
+    return Share(*this, folder, reads, half(keptLeft), half(bytesLeft));
+}
+
+FolderWalk::Share FolderWalk::wholeShareOf(const std::string& folder) {
+    return Share(*this, folder, readsLeft, keptLeft, bytesLeft);
+}
+
+void FolderWalk::tryWhole() {
+    whole = true;
+    passedFigure = false;
+    readsBefore = readsLeft;
+    keptBefore = keptLeft;
+    bytesBefore = bytesLeft;
+}
+
+bool FolderWalk::endWhole() {
+    whole = false;
+    if (!passedFigure) {
+        if (!stopLine.empty())
+            Log::get(LOG_ERROR) << stopLine << '\n';
+        stopLine.clear();
+        return true;
+    }
+    passedFigure = false;
+    readsLeft = readsBefore;
+    keptLeft = keptBefore;
+    bytesLeft = bytesBefore;
+    stop = FolderStop();
+    stopLine.clear();
+    return false;
+}
+
+void FolderWalk::takeStopOf(FolderWalk& other) {
+    stop = other.stop;
+    if (!other.stopLine.empty())
+        Log::get(LOG_ERROR) << other.stopLine << '\n';
+    other.stopLine.clear();
 }
 
 bool FolderWalk::Share::read() {
     if (readsLeft == 0)
-        return past("entries a folder walk reads", walk.figures.reads);
+        return past("entries a folder walk reads", walk.figures.reads, readsShare);
     readsLeft--;
     walk.readsLeft--;
     reads++;
@@ -87,9 +126,9 @@ bool FolderWalk::Share::read() {
 
 bool FolderWalk::Share::keep(uint64_t pathBytes) {
     if (keptLeft == 0)
-        return past("entries a folder walk keeps", walk.figures.kept);
+        return past("entries a folder walk keeps", walk.figures.kept, keptShare);
     if (pathBytes > bytesLeft)
-        return past("bytes of paths a folder walk keeps", walk.figures.pathBytes);
+        return past("bytes of paths a folder walk keeps", walk.figures.pathBytes, bytesShare);
     keptLeft--;
     walk.keptLeft--;
     kept++;
@@ -105,11 +144,19 @@ void FolderWalk::Share::release() {
     kept = bytes = 0;
 }
 
-bool FolderWalk::Share::past(const char* what, uint64_t figure) {
+// A share smaller than the figure is named with its size, so a cut after a
+// few hundred entries never reads as the walk's whole figure.
+bool FolderWalk::Share::past(const char* what, uint64_t figure, uint64_t share) {
+    if (walk.whole) {
+        walk.passedFigure = true;
+        return false;
+    }
     std::string past = "the " + std::to_string(figure) + " " + what;
-    walk.stoppedAt(folder, "past " + past,
-                   "Folder \"" + folder + "\" is past its share of " + past +
-                       ": the rest are passed over!");
+    std::string named = past, logged = "its share of " + past;
+    if (share < figure)
+        named = logged = "its share, " + std::to_string(share) + " of " + past;
+    walk.stoppedAt(folder, "past " + named,
+                   "Folder \"" + folder + "\" is past " + logged + ": the rest are passed over!");
     return false;
 }
 
@@ -125,7 +172,10 @@ void FolderWalk::stoppedAt(const std::string& folder, const std::string& figure,
     if (!stop.folder.empty())
         return;
     stop = {folder, figure};
-    Log::get(LOG_ERROR) << line << '\n';
+    if (whole || deferring)
+        stopLine = line; // logged once the walk is known to stand
+    else
+        Log::get(LOG_ERROR) << line << '\n';
 }
 
 Folder::Folder(std::string folder, bool listDotFiles)
@@ -243,8 +293,8 @@ int Folder::readFolderItems(std::vector<std::string>& foundFiles,
     size_t foldersBelow = 0; // found at the depth figure, not walked
     FolderEntries entries;
     auto keepFile = keeping(share, foundFiles);
-    entries.file = [&](const char* entryName, const std::string& full) {
-        return ((keep != nullptr) && !keep->keeps(entryName)) || keepFile(full);
+    entries.file = [&](ListedFile& listed) {
+        return ((keep != nullptr) && !keep->keeps(listed.name())) || keepFile(listed.path());
     };
     entries.folder = keeping(share, foundFolders);
     if (listFolder(path, share, listDotFiles, walk->walksBelow(depth), foldersBelow, entries) != 0)

@@ -97,3 +97,18 @@ bool stringEndsWith(const std::string& s, const std::string& ending, bool casese
     }
     return true;
 }
+
+bool endsWithFolded(const char* name, size_t length, const std::string& lowerEnding) {
+    if (lowerEnding.size() > length)
+        return false;
+    const char* tail = name + (length - lowerEnding.size());
+    // From the end: most names differ in their last byte.
+    for (size_t i = lowerEnding.size(); i-- > 0;) {
+        char c = tail[i];
+        if ((c >= 'A') && (c <= 'Z'))
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != lowerEnding[i])
+            return false;
+    }
+    return true;
+}
