@@ -35,6 +35,10 @@ std::string lowerAscii(std::string s);
 
 bool stringEndsWith(const std::string& s, const std::string& ending, bool casesensitive = false);
 
+// `into` made the `length` bytes at `text`, lower-cased; reusing `into`
+// allocates nothing once it is large enough.
+void assignLowerAscii(std::string& into, const char* text, size_t length);
+
 // Whether the `length` bytes at `name` end with `lowerEnding` (lower case),
 // folding the name's case as they are compared; nothing is copied.
 bool endsWithFolded(const char* name, size_t length, const std::string& lowerEnding);

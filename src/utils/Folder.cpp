@@ -50,10 +50,7 @@ bool FileFilter::keeps(const char* name) const {
             return true;
     if (names.empty())
         return false;
-    lowered.assign(name, length);
-    for (char& c : lowered)
-        if ((c >= 'A') && (c <= 'Z'))
-            c = static_cast<char>(c - 'A' + 'a');
+    assignLowerAscii(lowered, name, length);
     return names.count(lowered) > 0;
 }
 

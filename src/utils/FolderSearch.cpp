@@ -177,10 +177,7 @@ bool NameTest::test(const char* name, size_t length) {
         any = any || found[i];
     }
     if (anyNames) {
-        lowered.assign(name, length);
-        for (char& c : lowered)
-            if ((c >= 'A') && (c <= 'Z'))
-                c = static_cast<char>(c - 'A' + 'a');
+        assignLowerAscii(lowered, name, length);
         any = true; // rule() looks the name up
     }
     return any;

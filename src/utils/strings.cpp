@@ -98,16 +98,19 @@ bool stringEndsWith(const std::string& s, const std::string& ending, bool casese
     return true;
 }
 
+void assignLowerAscii(std::string& into, const char* text, size_t length) {
+    into.assign(text, length);
+    for (char& c : into)
+        c = lowerAsciiChar(c);
+}
+
 bool endsWithFolded(const char* name, size_t length, const std::string& lowerEnding) {
     if (lowerEnding.size() > length)
         return false;
     const char* tail = name + (length - lowerEnding.size());
     // From the end: most names differ in their last byte.
     for (size_t i = lowerEnding.size(); i-- > 0;) {
-        char c = tail[i];
-        if ((c >= 'A') && (c <= 'Z'))
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != lowerEnding[i])
+        if (lowerAsciiChar(tail[i]) != lowerEnding[i])
             return false;
     }
     return true;
