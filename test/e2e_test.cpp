@@ -27,6 +27,7 @@
 #include "support/ScriptWriter.h"
 #include "support/TestData.h"
 #include "support/TestHelpers.h"
+#include "support/XServer.h"
 #include "utils/inputLimits.h"
 #include "utils/sanitizedAllocations.h"
 
@@ -108,6 +109,7 @@ public:
     }
 
     void setEnv(const std::string& name, const std::string& value) { env.push_back({name, value}); }
+    void unsetEnv(const std::string& name) { unset.push_back(name); }
 
     void start(std::vector<std::string> args) {
         args.insert(args.begin(), programPath);
@@ -131,6 +133,8 @@ public:
             std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
             setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "detect_leaks=0").c_str(),
                    1);
+            for (const std::string& name : unset)
+                unsetenv(name.c_str());
             for (const auto& v : env)
                 setenv(v.first.c_str(), v.second.c_str(), 1);
             std::vector<char*> argv;
@@ -194,6 +198,7 @@ public:
     pid_t pid = -1;
     std::string dir, out, err, home, work;
     std::vector<std::pair<std::string, std::string>> env;
+    std::vector<std::string> unset;
     int stdoutFd = -1;                    // standard output instead of the file, when set
     std::vector<int> closedStreams;       // standard descriptors the program starts without
     rlim_t fileSizeLimit = RLIM_INFINITY; // `ulimit -f`, in bytes
@@ -510,6 +515,98 @@ TEST(EndToEnd, StartUpFailuresEndWithTheirCode) {
         EXPECT_EQ(std::string::npos, out.find("Starting ")) << c.name;
         EXPECT_EQ(std::string::npos, out.find("Thanks for testing")) << c.name;
     }
+}
+
+// A run with no display but those the case names: no desktop's variables,
+// no Wayland runtime folder, no driver chosen.
+void leaveOnlyNamedDisplays(Program& p) {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER"})
+        p.unsetEnv(name);
+}
+
+// With no display to show its window on (none named, or one naming no
+// server, which is asked again for a moment), the program says so and ends
+// with the window's code before it writes anything; the offscreen driver,
+// which shows nothing, runs only when asked for by name.
+TEST(EndToEnd, WithNoDisplayItSaysSoAndEnds) {
+    REQUIRE_PROGRAM();
+    if (consoleDisplayOpenable())
+        GTEST_SKIP() << "a GPU's console could show the window";
+    const FreeDisplay noServer;
+    ASSERT_TRUE(noServer.held()) << "no display number could be held";
+    const std::string absent = noServer.display();
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> env;
+        std::string displays; // as the refusal names them; "": the program starts
+        bool askedAgain;
+    } cases[] = {
+        {"no display", {}, "(DISPLAY is not set, WAYLAND_DISPLAY is not set)", false},
+        {"no server",
+         {{"DISPLAY", absent}},
+         "(DISPLAY is \"" + absent + "\", WAYLAND_DISPLAY is not set)",
+         true},
+        {"offscreen", {{"SDL_VIDEODRIVER", "offscreen"}}, "", false},
+    };
+    for (const auto& c : cases) {
+        Program p(tempDir(std::string("no-display-") + c.name));
+        leaveOnlyNamedDisplays(p);
+        for (const auto& e : c.env)
+            p.setEnv(e.first, e.second);
+        if (c.displays.empty()) {
+            p.start({});
+            ASSERT_TRUE(p.waitForOutput("Starting ")) << c.name << "\n" << p.stdoutText();
+            p.terminate();
+            EXPECT_EQ(0, p.wait()) << c.name << "\n" << p.stdoutText();
+            continue;
+        }
+        EXPECT_EQ(256 - 1, p.run({})) << c.name << "\n" << p.stdoutText();
+        const std::string out = p.stdoutText();
+        EXPECT_NE(std::string::npos, out.find("No display could be opened " + c.displays))
+            << c.name << "\n"
+            << out;
+        EXPECT_NE(std::string::npos, out.find("\nSDL_Init Error: x11 ")) << c.name << "\n" << out;
+        EXPECT_NE(std::string::npos, out.find("Could not initialize Window (-1)!")) << c.name;
+        EXPECT_EQ(c.askedAgain ? 1u : 0u, countOf(out, "No display opened yet " + c.displays))
+            << c.name << "\n"
+            << out;
+        EXPECT_EQ(std::string::npos, out.find("Starting ")) << c.name;
+        EXPECT_TRUE(fs::is_empty(p.home)) << c.name << ": something was written";
+        EXPECT_TRUE(fs::is_empty(p.work)) << c.name << ": something was written";
+    }
+}
+
+// A display named before its server takes connections (a server starting,
+// or resetting as its last client left) is taken once it does: here a
+// server's socket appears under the name after the first try failed.
+TEST(EndToEnd, ADisplayThatOpensLateIsTaken) {
+    REQUIRE_PROGRAM();
+    if (!XServer::xvfbInstalled())
+        GTEST_SKIP() << "no Xvfb";
+    if (consoleDisplayOpenable())
+        GTEST_SKIP() << "a GPU's console could show the window";
+    XServer server;
+    ASSERT_TRUE(server.start()) << server.failure;
+    const FreeDisplay late;
+    ASSERT_TRUE(late.held()) << "no display number could be held";
+    Program p(tempDir("late-display"));
+    leaveOnlyNamedDisplays(p);
+    p.setEnv("DISPLAY", late.display());
+    p.start({});
+    ASSERT_TRUE(p.waitForOutput("No display opened yet (DISPLAY is \"" + late.display()))
+        << p.stdoutText();
+    std::error_code ec;
+    fs::rename(server.socketPath(), late.socketPath(), ec);
+    ASSERT_FALSE(ec) << ec.message();
+    const bool started = p.waitForOutput("Starting ");
+    // Its clients reach the server by its own name's abstract socket.
+    const std::string window = started ? xWindowOf(p.pid, server.display()) : "";
+    p.terminate();
+    const int status = p.wait();
+    ASSERT_TRUE(started) << p.stdoutText();
+    EXPECT_FALSE(window.empty()) << "window not found";
+    EXPECT_EQ(0, status) << p.stdoutText();
+    EXPECT_EQ(std::string::npos, p.stdoutText().find("No display could be opened"));
 }
 
 // A splash picture that cannot be used (an empty copy a full disk left, a

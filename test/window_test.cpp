@@ -400,6 +400,37 @@ TEST(WindowLifecycle, OpensCoreContextWithoutJoystick) {
     Window::shutdown(); // a second call does nothing
 }
 
+// The window shows on the display the user has, never on a driver that draws
+// into memory; with no display a refused start leaves SDL as it found it.
+TEST(WindowLifecycle, ShowsOnTheDisplayOrIsRefused) {
+    const char* display = std::getenv("DISPLAY");
+    if ((display == nullptr) || (display[0] == '\0') ||
+        (std::getenv("SDL_VIDEODRIVER") != nullptr) || consoleDisplayOpenable())
+        GTEST_SKIP() << "needs an X display, no driver chosen and no console to show on";
+    {
+        // No display of any kind: the desktop's variables put aside.
+        std::vector<std::pair<const char*, std::string>> putAside;
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"}) {
+            if (std::getenv(name) != nullptr)
+                putAside.push_back({name, std::getenv(name)});
+            unsetenv(name);
+        }
+        LogCapture log;
+        int refused = Window::initialize();
+        for (const auto& v : putAside)
+            setenv(v.first, v.second.c_str(), 1);
+        EXPECT_EQ(refused, -1) << log.text();
+        EXPECT_TRUE(log.contains("No display could be opened (DISPLAY is not set", LOG_ERROR))
+            << log.text();
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
+    }
+    LogCapture log;
+    ASSERT_EQ(Window::initialize(), 0) << log.text();
+    EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
+    GLTestContext::keepLoadedLibraries();
+    Window::shutdown();
+}
+
 TEST(WindowLifecycle, OpensFirstCompatibleController) {
     // Two virtual devices before the window starts: a plain joystick, then a
     // game controller.

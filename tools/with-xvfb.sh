@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Runs a command with one private Xvfb server, silent audio and no Mesa disk cache.
+# Runs a command with one private Xvfb server, silent audio and no Mesa disk cache. The
+# server never resets: a reset as one program ends would refuse the next one's connection.
 set -euo pipefail
 tmp=$(mktemp -d)
 # XVFB_OPTIONS: more options for the server (word-split).
 # shellcheck disable=SC2086
-Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp ${XVFB_OPTIONS:-} 3>"$tmp/display" \
+Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp -noreset ${XVFB_OPTIONS:-} 3>"$tmp/display" \
     2>"$tmp/xvfb.log" &
 xvfb_pid=$!
 trap 'kill $xvfb_pid 2>/dev/null || true; rm -rf "$tmp"' EXIT

@@ -63,6 +63,11 @@ public:
 private:
     // The steps of initialize, each returning its failure codes.
     static int startSDL();
+    // SDL's video on a driver that shows the window to the user: SDL_VIDEODRIVER's
+    // choice, else the first of SDL's drivers that shows one, a named display
+    // that does not open at once asked again for about 2 s. -1, with the
+    // refusal logged, where none starts.
+    static int startVideo();
     static int createWindow();
     static void openController();
 

@@ -33,6 +33,8 @@ namespace {
 
 const Uint32 subSystems =
     SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS;
+// Started before the video, which picks its driver on its own (startVideo).
+const Uint32 subSystemsBesideVideo = subSystems & ~SDL_INIT_VIDEO;
 
 const char* mappingGamepad8116 =
     "341a0000000000000208000000000000,USB GAMEPAD "
@@ -71,8 +73,12 @@ int WindowSDL::initialize() {
 }
 
 int WindowSDL::startSDL() {
-    if (SDL_Init(subSystems) != 0) {
+    if (SDL_Init(subSystemsBesideVideo) != 0) {
         Log::get(LOG_ERROR) << "SDL_Init Error: " << SDL_GetError() << '\n';
+        return -1;
+    }
+    if (startVideo() != 0) {
+        SDL_QuitSubSystem(subSystemsBesideVideo);
         return -1;
     }
     SDL_DelEventWatch(&WindowSDL::watchQueuedEvent, nullptr);

@@ -116,18 +116,29 @@ std::string firstOutputLine(const std::string& command) {
 // The search walks every window of the display and gives up with an X error
 // when one of them closes meanwhile, as other test programs' windows do: a
 // failed search is asked again.
-std::string searchXWindow(const std::string& criteria) {
+std::string searchXWindow(const std::string& criteria, const std::string& display) {
+    const std::string on = display.empty() ? "" : "DISPLAY=" + display + " ";
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     std::string window;
     while (window.empty() && (std::chrono::steady_clock::now() < deadline)) {
-        window =
-            firstOutputLine("timeout 10 xdotool search " + criteria + " 2>/dev/null | head -n1");
+        window = firstOutputLine(on + "timeout 10 xdotool search " + criteria +
+                                 " 2>/dev/null | head -n1");
         if (window.empty())
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return window;
 }
 
-std::string xWindowOf(pid_t pid) {
-    return searchXWindow("--onlyvisible --pid " + std::to_string(pid) + " --name Quillmoor");
+bool consoleDisplayOpenable() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
+        if ((entry.path().filename().string().rfind("card", 0) == 0) &&
+            (access(entry.path().c_str(), R_OK | W_OK) == 0))
+            return true;
+    return false;
+}
+
+std::string xWindowOf(pid_t pid, const std::string& display) {
+    return searchXWindow("--onlyvisible --pid " + std::to_string(pid) + " --name Quillmoor",
+                         display);
 }

@@ -39,12 +39,17 @@ std::string shortTempDir(const std::string& name);
 // it prints nothing or cannot be run.
 std::string firstOutputLine(const std::string& command);
 
-// The first X window xdotool's search finds for `criteria`, asked until one
-// is found or 30 s have passed; empty when there is none.
-std::string searchXWindow(const std::string& criteria);
+// The first X window xdotool's search finds for `criteria` (on `display`,
+// else on DISPLAY's), asked until one is found or 120 s have passed; empty
+// when there is none.
+std::string searchXWindow(const std::string& criteria, const std::string& display = "");
+
+// Whether a GPU's console is there for SDL to show a window on by itself (as
+// root, with no desktop on it): tests of having no display cannot rule it out.
+bool consoleDisplayOpenable();
 
 // The X window id of the process's visible window titled Quillmoor.
-std::string xWindowOf(pid_t pid);
+std::string xWindowOf(pid_t pid, const std::string& display = "");
 
 // The whole file as bytes; empty when it cannot be read.
 std::string readFileBytes(const std::string& path);
