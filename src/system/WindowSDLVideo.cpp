@@ -4,8 +4,10 @@
 // with no window anyone can see.
 #include "system/WindowSDL.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,21 +48,22 @@ bool isUnseen(const std::string& driver) {
     return false;
 }
 
-// Whether a variable names the display `driver` connects to; for the user's
-// own choice of drivers (""), whether any does.
+// Whether a variable names the display `driver` connects to.
 bool displayNamedFor(const std::string& driver) {
-    bool any = false;
-    for (const auto& d : displayVariables) {
+    for (const auto& d : displayVariables)
         if (lowerAscii(driver) == d.driver)
             return isSet(d.variable);
-        any = any || isSet(d.variable);
-    }
-    return driver.empty() && any;
+    return false;
+}
+
+bool anyDisplayNamed() {
+    return std::any_of(std::begin(displayVariables), std::end(displayVariables),
+                       [](const auto& d) { return isSet(d.variable); });
 }
 
 struct Attempt {
     std::string driver; // "": as SDL_VIDEODRIVER says
-    bool askedAgain;    // its display is named
+    bool askedAgain;    // its display (for "": any) is named
     std::string error;  // of its last try
 };
 
@@ -68,7 +71,7 @@ struct Attempt {
 // a window, in SDL's order.
 std::vector<Attempt> plannedAttempts() {
     if (isSet(driverVariable))
-        return {{"", displayNamedFor(""), ""}};
+        return {{"", anyDisplayNamed(), ""}};
     std::vector<Attempt> attempts;
     for (int i = 0; i < SDL_GetNumVideoDrivers(); i++) {
         const char* name = SDL_GetVideoDriver(i);
@@ -106,10 +109,8 @@ bool startOne(std::vector<Attempt>& attempts, bool again) {
 }
 
 bool anyAskedAgain(const std::vector<Attempt>& attempts) {
-    for (const Attempt& a : attempts)
-        if (a.askedAgain)
-            return true;
-    return false;
+    return std::any_of(attempts.begin(), attempts.end(),
+                       [](const Attempt& a) { return a.askedAgain; });
 }
 
 // `NAME is "value"`, or `NAME is not set`.

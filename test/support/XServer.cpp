@@ -45,6 +45,24 @@ int readDisplayNumber(int fd, int seconds) {
     return (text.find('\n') == std::string::npos) ? -1 : std::atoi(text.c_str());
 }
 
+std::string lockPathOf(int displayNumber) {
+    return "/tmp/.X" + std::to_string(displayNumber) + "-lock";
+}
+
+// Takes the display's lock file as an X server does, its process id in it.
+bool lockDisplay(int displayNumber) {
+    int fd = open(lockPathOf(displayNumber).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0444);
+    if (fd < 0)
+        return false;
+    char text[16];
+    int length = std::snprintf(text, sizeof(text), "%10d\n", static_cast<int>(getpid()));
+    bool written = (write(fd, text, length) == length);
+    close(fd);
+    if (!written)
+        unlink(lockPathOf(displayNumber).c_str());
+    return written;
+}
+
 } // namespace
 
 XServer::~XServer() {
@@ -81,26 +99,6 @@ bool XServer::start() {
 std::string XServer::socketPathOf(int displayNumber) {
     return "/tmp/.X11-unix/X" + std::to_string(displayNumber);
 }
-
-namespace {
-
-std::string lockPathOf(int displayNumber) {
-    return "/tmp/.X" + std::to_string(displayNumber) + "-lock";
-}
-
-// Takes the display's lock file as an X server does, its process id in it.
-bool lockDisplay(int displayNumber) {
-    int fd = open(lockPathOf(displayNumber).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0444);
-    if (fd < 0)
-        return false;
-    char text[16];
-    int length = std::snprintf(text, sizeof(text), "%10d\n", static_cast<int>(getpid()));
-    bool written = (write(fd, text, length) == length);
-    close(fd);
-    return written;
-}
-
-} // namespace
 
 FreeDisplay::FreeDisplay() {
     std::error_code ec;
