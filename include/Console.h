@@ -25,6 +25,9 @@ public:
     // The console is shown and its input line has the keyboard, or takes it
     // with the next frame.
     static bool lineHasKeyboard();
+    // The console's line takes the keyboard in this frame: it asked for it in
+    // the last one and does not have it yet.
+    static bool lineTakingKeyboard();
 
 private:
     static void drawFilterBoxes();

@@ -13,8 +13,12 @@
 // Characters and editing keys are limited as well: the GUI handles typed
 // characters before editing keys and at most one editing key per frame, so a
 // character after an editing key, or a second editing key, waits too. An
-// editing key may move the keyboard focus (Enter ends the line, Tab moves on),
-// which the GUI does in the next frame: characters wait one frame longer.
+// editing key may move the keyboard focus (Enter ends the line, Escape lets
+// go of it, Tab moves on), which the GUI does in the next frame, and a field
+// that takes the keyboard ignores the characters and editing keys of the
+// frame it takes it in: characters wait one frame longer after every editing
+// key, editing keys after those that move the focus, and both while a field
+// takes the keyboard on a request of its own.
 // A key that opens or closes a window and a click (its press or its release)
 // move the focus further: a window opens, closes or takes the focus. One rule
 // holds for both. Such an input waits for a frame of its own when a press the
@@ -36,6 +40,8 @@ public:
     // other keys are held back only to keep their order. Ctrl-only keys count
     // while Ctrl is down.
     void setEditingKey(int key);
+    // An editing key that may move the keyboard focus to a field.
+    void setFocusEditingKey(int key);
     void setCtrlKey(int key);
     void setShiftKey(int key);
     void setShortcutKey(int key);
@@ -55,6 +61,12 @@ public:
     // as moving the keyboard focus if it got it now.
     typedef bool (*FocusCheck)(int key);
     void setFocusCheck(FocusCheck check) { focusCheck = check; }
+    // Asked as a frame's input begins: whether a text field takes the keyboard
+    // in this frame through a focus request of the last one. What the field
+    // would ignore waits for the next frame (once: a request that never takes
+    // effect holds nothing back for long).
+    typedef bool (*FieldTakesKeyboard)();
+    void setFieldTakesKeyboard(FieldTakesKeyboard check) { fieldTakesKeyboard = check; }
     // Told of every button transition when the GUI gets it, in order.
     typedef void (*ButtonSink)(int button, bool down);
     void setButtonSink(ButtonSink sink) { buttonSink = sink; }
@@ -88,7 +100,7 @@ private:
     void offer(const Event& e);
 
     std::deque<Event> pending;
-    std::bitset<keyCount> editing, ctrl, shift, shortcut;
+    std::bitset<keyCount> editing, focusEditing, ctrl, shift, shortcut;
     std::bitset<keyCount> keyChanged;
     std::bitset<buttonCount> buttonChanged;
     // Frames left until a key or a click has moved the keyboard focus.
@@ -100,8 +112,17 @@ private:
     // A press the GUI reads, a click or characters were handed on this frame.
     bool handedOnInput = false;
     bool dropText = false; // the next characters are those of a focus-moving key
+    bool focusEditingKeyPressed = false;
+    bool focusEditingKeyPressedBefore = false;
+    // A field takes the keyboard on a request in this frame, and did in the
+    // one before.
+    bool fieldRequestTakes = false;
+    bool fieldRequestTook = false;
+    // A field may take the keyboard in this frame.
+    bool fieldTakesKeyboardNow() const { return focusEditingKeyPressedBefore || fieldRequestTakes; }
     KeySink keySink = nullptr;
     FocusCheck focusCheck = nullptr;
+    FieldTakesKeyboard fieldTakesKeyboard = nullptr;
     ButtonSink buttonSink = nullptr;
 };
 

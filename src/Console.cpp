@@ -111,17 +111,36 @@ void finishCopy(bool capturing) {
     logToTTY = logToClipboard = logToFile = false;
 }
 
+// Gives the keyboard to the item just drawn, from the next frame on. The GUI
+// library's own request for it (SetKeyboardFocusHere(-1)) goes astray after a
+// Tab that found no item holding the keyboard: the library keeps the first
+// item that Tab reached and hands the keyboard to that one instead, in
+// whatever window it stands, for as long as no other Tab comes. A request for
+// the next item sets the request's direction forward, which that leftover
+// never overrides; the request for the item just drawn replaces it at once.
+void focusItemJustDrawn() {
+    ImGui::SetKeyboardFocusHere(0);
+    ImGui::SetKeyboardFocusHere(-1);
+}
+
 } // namespace
 
 void Console::display() {
-    // Whether the input line was drawn in the last frame: when it was not,
-    // the console has just been opened and the line takes the keyboard.
+    // Whether the console was shown in the last frame, and whether its input
+    // line was drawn then: when it was not, the line takes the keyboard.
+    static bool shown = false;
     static bool inputShown = false;
     if (!visible) {
-        inputShown = lineTakesKeyboard = false;
+        shown = inputShown = lineTakesKeyboard = false;
         return;
     }
 
+    // Opened, it comes to the front whole, however it was left when it closed.
+    if (!shown) {
+        ImGui::SetNextWindowCollapsed(false);
+        ImGui::SetNextWindowFocus();
+    }
+    shown = true;
     ImGui::SetNextWindowSize(ImVec2(600, 400), ImGuiCond_FirstUseEver);
     if (!ImGui::Begin("Console", &visible)) {
         inputShown = lineTakesKeyboard = false;
@@ -222,7 +241,7 @@ void Console::drawInputLine(bool wasShown) {
 
     lineTakesKeyboard = hovered || entered || !wasShown || regain;
     if (lineTakesKeyboard) {
-        ImGui::SetKeyboardFocusHere(-1);
+        focusItemJustDrawn();
         // The line takes the keyboard only in the next frame (after Enter it
         // lets go for that long): keys of that frame are still the console's,
         // not layer toggles.
@@ -254,6 +273,12 @@ bool Console::lineHasKeyboard() {
     if (!visible || (g == nullptr) || (lineId == 0))
         return false;
     return (g->ActiveId == lineId) || (lineTakesKeyboard && (g->ActiveId == 0));
+}
+
+bool Console::lineTakingKeyboard() {
+    const ImGuiContext* g = ImGui::GetCurrentContext();
+    return visible && lineTakesKeyboard && (g != nullptr) && (lineId != 0) &&
+           (g->ActiveId != lineId);
 }
 
 // Echoes and runs the entered line, keeps it in the history and ends browsing.

@@ -15,6 +15,11 @@ void GuiInputQueue::setEditingKey(int key) {
     mark(editing, key);
 }
 
+void GuiInputQueue::setFocusEditingKey(int key) {
+    mark(editing, key);
+    mark(focusEditing, key);
+}
+
 void GuiInputQueue::setCtrlKey(int key) {
     mark(ctrl, key);
 }
@@ -56,6 +61,11 @@ void GuiInputQueue::nextFrame() {
     editingKeyPressedBefore = editingKeyPressed;
     editingKeyPressed = false;
     handedOnInput = false;
+    focusEditingKeyPressedBefore = focusEditingKeyPressed;
+    focusEditingKeyPressed = false;
+    fieldRequestTook = fieldRequestTakes;
+    fieldRequestTakes =
+        !fieldRequestTook && (fieldTakesKeyboard != nullptr) && fieldTakesKeyboard();
     while (!pending.empty() && mayApply(pending.front())) {
         apply(pending.front());
         pending.pop_front();
@@ -123,11 +133,13 @@ bool GuiInputQueue::mayApply(const Event& e) const {
             return true;
         if ((e.down && focusMoving()) || keyChanged[static_cast<size_t>(e.code)])
             return false;
-        return !(e.down && editing[static_cast<size_t>(e.code)] && editingKeyPressed);
+        return !(e.down && editing[static_cast<size_t>(e.code)] &&
+                 (editingKeyPressed || fieldTakesKeyboardNow()));
     case Button:
         return !(e.down && focusMoving());
     case Text:
-        return !(focusMoving() || editingKeyPressed || editingKeyPressedBefore);
+        return !(focusMoving() || editingKeyPressed || editingKeyPressedBefore ||
+                 fieldTakesKeyboardNow());
     case Position:
         return true;
     }
@@ -149,6 +161,8 @@ void GuiInputQueue::apply(const Event& e) {
         io.KeysDown[k] = e.down;
         if (e.down && editing[k])
             editingKeyPressed = true;
+        if (e.down && focusEditing[k])
+            focusEditingKeyPressed = true;
         if (e.down)
             dropText = false;
         if (focusMoves) {

@@ -68,30 +68,31 @@ bool guiFrameBegun = false;
 // The GUI's vertex streams are bound for drawing.
 bool guiBuffersBound = false;
 
-// The keys the GUI reads, by its own names: editing keys, and the letters of
-// its Ctrl shortcuts.
+// The keys the GUI reads, by its own names: editing keys (some of which may
+// move the keyboard focus to a field), and the letters of its Ctrl shortcuts.
+enum class GuiKeyKind { Editing, FocusEditing, Shortcut };
 const struct {
     ImGuiKey_ gui;
     KeyboardButton key;
-    bool editing;
+    GuiKeyKind kind;
 } guiKeys[] = {
-    {ImGuiKey_Tab, KeyTab, true},
-    {ImGuiKey_LeftArrow, KeyLeft, true},
-    {ImGuiKey_RightArrow, KeyRight, true},
-    {ImGuiKey_UpArrow, KeyUp, true},
-    {ImGuiKey_DownArrow, KeyDown, true},
-    {ImGuiKey_Home, KeyHome, true},
-    {ImGuiKey_End, KeyEnd, true},
-    {ImGuiKey_Delete, KeyDel, true},
-    {ImGuiKey_Backspace, KeyBackspace, true},
-    {ImGuiKey_Enter, KeyEnter, true},
-    {ImGuiKey_Escape, KeyEscape, true},
-    {ImGuiKey_A, KeyA, false},
-    {ImGuiKey_C, KeyC, false},
-    {ImGuiKey_V, KeyV, false},
-    {ImGuiKey_X, KeyX, false},
-    {ImGuiKey_Y, KeyY, false},
-    {ImGuiKey_Z, KeyZ, false},
+    {ImGuiKey_Tab, KeyTab, GuiKeyKind::FocusEditing},
+    {ImGuiKey_LeftArrow, KeyLeft, GuiKeyKind::Editing},
+    {ImGuiKey_RightArrow, KeyRight, GuiKeyKind::Editing},
+    {ImGuiKey_UpArrow, KeyUp, GuiKeyKind::Editing},
+    {ImGuiKey_DownArrow, KeyDown, GuiKeyKind::Editing},
+    {ImGuiKey_Home, KeyHome, GuiKeyKind::Editing},
+    {ImGuiKey_End, KeyEnd, GuiKeyKind::Editing},
+    {ImGuiKey_Delete, KeyDel, GuiKeyKind::Editing},
+    {ImGuiKey_Backspace, KeyBackspace, GuiKeyKind::Editing},
+    {ImGuiKey_Enter, KeyEnter, GuiKeyKind::FocusEditing},
+    {ImGuiKey_Escape, KeyEscape, GuiKeyKind::FocusEditing},
+    {ImGuiKey_A, KeyA, GuiKeyKind::Shortcut},
+    {ImGuiKey_C, KeyC, GuiKeyKind::Shortcut},
+    {ImGuiKey_V, KeyV, GuiKeyKind::Shortcut},
+    {ImGuiKey_X, KeyX, GuiKeyKind::Shortcut},
+    {ImGuiKey_Y, KeyY, GuiKeyKind::Shortcut},
+    {ImGuiKey_Z, KeyZ, GuiKeyKind::Shortcut},
 };
 
 // Tells the queue which of our key codes the GUI reads.
@@ -101,8 +102,10 @@ void describeGuiKeys() {
         return;
     described = true;
     for (const auto& k : guiKeys) {
-        if (k.editing)
+        if (k.kind == GuiKeyKind::Editing)
             guiInput.setEditingKey(k.key);
+        else if (k.kind == GuiKeyKind::FocusEditing)
+            guiInput.setFocusEditingKey(k.key);
         else
             guiInput.setShortcutKey(k.key);
     }
@@ -112,6 +115,7 @@ void describeGuiKeys() {
     guiInput.setShiftKey(KeyRightShift);
     guiInput.setKeySink(&UI::keyReachedGUI);
     guiInput.setFocusCheck(&UI::keyWouldToggle);
+    guiInput.setFieldTakesKeyboard(&Console::lineTakingKeyboard);
     guiInput.setButtonSink(&UI::buttonReachedGUI);
 }
 
@@ -175,13 +179,16 @@ bool isSystemKey(KeyboardButton key) {
     return (key == KeyLeftGui) || (key == KeyRightGui);
 }
 
+// Who holds the keyboard as a key reaches the GUI: the item active now. The
+// GUI's own answer (WantCaptureKeyboard) dates from the start of the last
+// frame, before a field that let go of the keyboard in it did so.
 KeyboardFocus keyboardFocus() {
     const ImGuiContext& g = *GImGui;
     if (Console::lineHasKeyboard())
         return KeyboardFocus::ConsoleLine;
-    if (!g.IO.WantCaptureKeyboard)
+    if (g.ActiveId == 0)
         return KeyboardFocus::None;
-    if ((g.ActiveId != 0) && (g.ActiveId == g.InputTextState.ID))
+    if (g.ActiveId == g.InputTextState.ID)
         return KeyboardFocus::TextField;
     return KeyboardFocus::OtherItem;
 }

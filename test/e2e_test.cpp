@@ -711,6 +711,72 @@ TEST(EndToEnd, FreshHomeStartsWithTheMenu) {
     EXPECT_TRUE(fs::exists(p.home + "/.Quillmoor/data/splash.tga"));
 }
 
+// The middles of the collapsed section headers of a window, top to bottom,
+// found down the column x: rows of the header colour over the window's black.
+std::vector<int> headerRowsOf(const Picture& p, int x, int top, int bottom) {
+    std::vector<int> middles;
+    int start = -1;
+    for (int y = top; y <= bottom; y++) {
+        bool header = false;
+        if ((x >= 0) && (x < p.w) && (y >= 0) && (y < p.h)) {
+            const unsigned char* px = &p.rgb[(static_cast<size_t>(y) * p.w + x) * 3];
+            header = (std::abs(px[0] - 24) < 8) && (std::abs(px[1] - 62) < 8) &&
+                     (std::abs(px[2] - 115) < 8);
+        }
+        if (header && (start < 0))
+            start = y;
+        if (!header && (start >= 0)) {
+            middles.push_back((start + y - 1) / 2);
+            start = -1;
+        }
+    }
+    return middles;
+}
+
+// After Tab into the Volume slider of the Engine window's runtime settings
+// and Return, the console key gives a console whose line runs what is typed.
+TEST(EndToEnd, TheConsoleRunsALineAfterTabAndReturnInTheEngineWindow) {
+    REQUIRE_PROGRAM();
+    REQUIRE_DISPLAY();
+    std::string dir = tempDir("focus");
+    Program p(dir + "/run");
+    p.start({});
+    ASSERT_TRUE(p.waitForOutput("Starting ")) << p.stdoutText();
+    std::string window = xWindowOf(p.pid);
+    ASSERT_FALSE(window.empty()) << "window not found";
+    ASSERT_TRUE(waitForMenu(window)) << pixelOf(window, 40, 50);
+
+    // The Engine window opens at (60, 60), 500 wide, its sections closed:
+    // the second header is the runtime settings'.
+    ASSERT_TRUE(keyTap(window, "q"));
+    const std::string shot = dir + "/window.png";
+    std::vector<int> headers;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while ((headers.size() < 3) && (std::chrono::steady_clock::now() < end)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        headers = headerRowsOf(pictureOf(window, shot), 460, 60, 400);
+    }
+    ASSERT_GE(headers.size(), 3u) << "the Engine window's headers are not shown";
+    ASSERT_TRUE(xdotool("windowfocus --sync " + window + " mousemove --window " + window + " 460 " +
+                        std::to_string(headers[1]) + " click 1"));
+    // Opened, the section pushes the header below it down.
+    std::vector<int> opened = headers;
+    end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while ((opened.size() >= 3) && (opened[2] == headers[2]) &&
+           (std::chrono::steady_clock::now() < end)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        opened = headerRowsOf(pictureOf(window, shot), 460, 60, 600);
+    }
+    ASSERT_TRUE((opened.size() >= 3) && (opened[2] > headers[2])) << "the section did not open";
+
+    for (const char* key : {"Tab", "Return", "grave"})
+        ASSERT_TRUE(keyTap(window, key)) << key;
+    ASSERT_TRUE(typeLine(window, "get size"));
+    EXPECT_TRUE(p.waitForOutput("> get size", 120)) << p.stdoutText();
+    ASSERT_TRUE(typeLine(window, "quit"));
+    EXPECT_EQ(0, p.wait(120)) << p.stdoutText();
+}
+
 // Under a file-size limit (`ulimit -f 10`) a first start cannot copy the
 // splash picture, nor can a screenshot be written: each write fails and is
 // reported, naming the file it was for (not an earlier screenshot), the

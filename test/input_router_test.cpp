@@ -94,9 +94,11 @@ protected:
         queue = GuiInputQueue();
         RunTime::initialize();
         createGuiContext(ImVec2(640, 480));
-        for (KeyboardButton k : {KeyTab, KeyLeft, KeyRight, KeyUp, KeyDown, KeyHome, KeyEnd, KeyDel,
-                                 KeyBackspace, KeyEnter, KeyEscape})
+        for (KeyboardButton k :
+             {KeyLeft, KeyRight, KeyUp, KeyDown, KeyHome, KeyEnd, KeyDel, KeyBackspace})
             queue.setEditingKey(k);
+        for (KeyboardButton k : {KeyTab, KeyEnter, KeyEscape})
+            queue.setFocusEditingKey(k);
         queue.setCtrlKey(KeyLeftCtrl);
         queue.setShiftKey(KeyLeftShift);
         queue.setShortcutKey(KeyZ);
@@ -175,6 +177,16 @@ TEST_F(GuiInput, QueueHandsOnEveryTransitionInOrder) {
          {{press(KeyEnter), release(KeyEnter), text("ab")}, {}, {}, {}},
          KeyEnter,
          {{true, ""}, {false, ""}, {false, "ab"}, {false, ""}}},
+        // A field that takes the keyboard with Tab ignores the editing keys of
+        // that frame too; after other editing keys they only wait their turn.
+        {"Enter after Tab",
+         {{press(KeyTab), release(KeyTab), press(KeyEnter), release(KeyEnter)}, {}, {}, {}},
+         KeyEnter,
+         {{false, ""}, {false, ""}, {true, ""}, {false, ""}}},
+        {"Enter after Backspace",
+         {{press(KeyBackspace), release(KeyBackspace), press(KeyEnter), release(KeyEnter)}, {}, {}},
+         KeyEnter,
+         {{false, ""}, {true, ""}, {false, ""}}},
         {"text before Enter",
          {{text("ab"), press(KeyEnter)}, {release(KeyEnter)}},
          KeyEnter,

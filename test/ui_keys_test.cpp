@@ -161,9 +161,9 @@ public:
     bool settle() {
         int still = 0;
         for (int i = 0; i < 400; i++) {
-            std::vector<long> now = seen();
+            std::vector<long> now = guiSeen();
             frame({});
-            still = (now == seen()) ? still + 1 : 0;
+            still = (now == guiSeen()) ? still + 1 : 0;
             if (still >= 4)
                 return true;
         }
@@ -191,25 +191,6 @@ private:
         glm::vec3 p = Camera::getPosition();
         Camera::update(0.01f);
         return glm::length(Camera::getPosition() - p) > 0.0001f;
-    }
-
-    // What the GUI shows and what its input queue has handed on: every key
-    // and button held, the pointer, the line and the layers.
-    static std::vector<long> seen() {
-        const ImGuiContext& g = *GImGui;
-        std::vector<long> now = {static_cast<long>(Log::size()),
-                                 Menu::isVisible(),
-                                 Console::isVisible(),
-                                 UI::isVisible(),
-                                 static_cast<long>(g.ActiveId),
-                                 g.InputTextState.CurLenA,
-                                 g.InputTextState.Stb.cursor,
-                                 g.IO.MouseDown[0],
-                                 static_cast<long>(g.IO.MousePos.x),
-                                 static_cast<long>(g.IO.MousePos.y)};
-        for (bool down : g.IO.KeysDown)
-            now.push_back(down);
-        return now;
     }
 
     bool textOn = Window::getTextInput();
@@ -355,6 +336,13 @@ TEST_F(UITest, KeySequencesGiveOneResultHoweverFramesSplitThem) {
     loadLevel();
     Command::fillCommandList();
     NoPixels noPixels;
+    // The Engine window's runtime settings open: Tab there goes to a slider.
+    UI::setVisible(true);
+    frame();
+    ImGuiWindow* engineWindow = ImGui::FindWindowByName("Engine");
+    ASSERT_NE(nullptr, engineWindow);
+    engineWindow->StateStorage.SetInt(ImHashStr("RunTime Settings", 0, engineWindow->ID), 1);
+    hideLayers();
     ASSERT_TRUE(findPlaces());
     struct Case {
         const char* name;
@@ -479,6 +467,14 @@ TEST_F(UITest, KeySequencesGiveOneResultHoweverFramesSplitThem) {
          "abcd",
          "console",
          flew},
+        {"the Engine window's key, Tab into its slider, Return, the console key, a line",
+         KeyBackquote,
+         Flying,
+         strokes({tap(KeyQ, "q"), tap(KeyTab), enter, grave, typed("get size"), enter}),
+         {"> get size"},
+         "",
+         "console debug",
+         still},
         {"a tilde with Shift, then the console key alone",
          KeyBackquote,
          OnTheLine,

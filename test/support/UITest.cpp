@@ -8,11 +8,14 @@
 
 #include "Console.h"
 #include "Game.h"
+#include "Log.h"
 #include "Menu.h"
 #include "RunTime.h"
 #include "UI.h"
 #include "system/Sound.h"
 #include "system/Window.h"
+#include "imgui.h"
+#include "imgui_internal.h"
 #include "support/GLTestContext.h"
 #include "support/LevelWriter.h"
 #include "support/TestHelpers.h"
@@ -88,6 +91,23 @@ void hideLayers() {
     Menu::setVisible(false);
     Console::setVisible(false);
     UI::setVisible(false);
+}
+
+std::vector<long> guiSeen() {
+    const ImGuiContext& g = *GImGui;
+    std::vector<long> now = {static_cast<long>(Log::size()),
+                             Menu::isVisible(),
+                             Console::isVisible(),
+                             UI::isVisible(),
+                             static_cast<long>(g.ActiveId),
+                             g.InputTextState.CurLenA,
+                             g.InputTextState.Stb.cursor,
+                             g.IO.MouseDown[0],
+                             static_cast<long>(g.IO.MousePos.x),
+                             static_cast<long>(g.IO.MousePos.y)};
+    for (bool down : g.IO.KeysDown)
+        now.push_back(down);
+    return now;
 }
 
 void pushKey(SDL_Keycode key, bool down) {

@@ -1,6 +1,8 @@
 #ifndef QUILLMOOR_TEST_SUPPORT_UITEST_H
 #define QUILLMOOR_TEST_SUPPORT_UITEST_H
 
+#include <vector>
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -35,6 +37,13 @@ void frame();
 void loopFrames(int n);
 
 void hideLayers();
+
+// What the GUI shows and what its input queue has handed on: the log's
+// length, the layers, who has the keyboard, the line's text and cursor, every
+// key and button held and the pointer. The queue holds input back for one
+// frame at a time at most (while the focus moves): once this holds still for
+// four frames, nothing waits.
+std::vector<long> guiSeen();
 
 // Key events put into the window's event queue, as the window system's are.
 void pushKey(SDL_Keycode key, bool down);
