@@ -325,6 +325,9 @@ void Menu::display() {
         return;
     }
     ImGui::SetWindowPos(ImVec2(0, 0));
+    // The backdrop: behind every other window, whichever opened or was
+    // clicked since.
+    ImGui::BringWindowToDisplayBack(ImGui::GetCurrentWindow());
 
     displayTitle(windowSize.x, textColor);
     displayButtons();

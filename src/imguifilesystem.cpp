@@ -124,9 +124,6 @@ const char* Dialog::chooseFileDialog(bool dialogTriggerButton, const char* direc
         ((windowTitle != nullptr) && (windowTitle[0] != '\0')) ? windowTitle : "Select a file";
     title += "##filedialog";
     if (ImGui::Begin(title.c_str(), &open, ImGuiWindowFlags_NoSavedSettings)) {
-        // Stays above the full-window page it is opened from, also after a
-        // click on that page.
-        ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
         ImGui::TextWrapped("%s", currentFolder.c_str());
         if (!error.empty())
             ImGui::TextColored(ImVec4(1.0f, 0.3f, 0.3f, 1.0f), "%s", error.c_str());

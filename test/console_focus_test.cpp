@@ -256,7 +256,7 @@ std::string guiState() {
     return ::testing::AssertionSuccess();
 }
 
-// The text on the console's line, which holds the keyboard.
+// The text of the field that holds the keyboard.
 std::string lineText() {
     const ImGuiInputTextState& state = GImGui->InputTextState;
     return (state.TextA.Data == nullptr) ? "" : state.TextA.Data;
@@ -403,9 +403,15 @@ TEST_F(ConsoleFocus, TheConsoleKeyGivesALineThatRunsAfterAnyUseOfTheGUI) {
              ImVec2 field;
              ASSERT_TRUE(findItem("Engine", "PakDir##runtime", field));
              h.click(field);
-             h.frames(3);
+             h.settle();
+             // While the field holds the keyboard, the console key types there.
+             h.tap(KeyBackquote);
+             h.settle();
+             ASSERT_FALSE(Console::isVisible());
+             ASSERT_NE(std::string::npos, lineText().find('`')) << lineText();
+             h.tap(KeyBackspace);
              h.tap(KeyEnter);
-             h.frames(3);
+             h.settle();
          }},
         {"the console collapsed by a double click on its title bar",
          [](ConsoleFocus& t, Hands&) {
@@ -423,6 +429,17 @@ TEST_F(ConsoleFocus, TheConsoleKeyGivesALineThatRunsAfterAnyUseOfTheGUI) {
              h.click(free);
              h.frames(3);
              ASSERT_EQ(windowNamed("Engine"), GImGui->Windows.back()->RootWindow);
+         }},
+        {"the menu's file dialog open",
+         [](ConsoleFocus&, Hands& h) {
+             Menu::setVisible(true);
+             h.settle();
+             ImVec2 button;
+             ASSERT_TRUE(findItem("Menu", "Select Level File", button));
+             h.click(button);
+             h.settle();
+             ImGuiWindow* dialog = windowNamed("Select a file##filedialog");
+             ASSERT_TRUE((dialog != nullptr) && dialog->WasActive);
          }},
         {"the console moved by its title bar",
          [](ConsoleFocus& t, Hands& h) {
@@ -443,6 +460,53 @@ TEST_F(ConsoleFocus, TheConsoleKeyGivesALineThatRunsAfterAnyUseOfTheGUI) {
         ASSERT_TRUE(hands.openConsoleByKey());
         EXPECT_TRUE(consoleTakesTheKeyboard());
         EXPECT_TRUE(aLineRuns(hands));
+    }
+    // The file dialog would show again with the menu: closed by its box.
+    hideLayers();
+    Menu::setVisible(true);
+    hands.settle();
+    glm::ivec2 box;
+    ASSERT_TRUE(findCloseBox("Select a file##filedialog", box));
+    hands.click(ImVec2(static_cast<float>(box.x), static_cast<float>(box.y)));
+    hands.settle();
+    EXPECT_FALSE(windowNamed("Select a file##filedialog")->WasActive);
+}
+
+// The pointer over the line of a console that lost the keyboard gives the line
+// the keyboard in the next frame: what is typed in that frame (the GUI drops
+// the characters of the frame a field takes the keyboard so) reaches it too,
+// typed a key a frame or all at once.
+TEST_F(ConsoleFocus, TypingAsThePointerGivesTheLineTheKeyboardLosesNothing) {
+    NoPixels noPixels;
+    for (bool keyAFrame : {true, false}) {
+        SCOPED_TRACE(keyAFrame ? "a key a frame" : "all at once");
+        hideLayers();
+        Menu::setVisible(true);
+        Console::setVisible(true);
+        hands.settle();
+        // A click on the menu's page, which stays behind the console, takes
+        // the keyboard from the line.
+        ImVec2 line, page;
+        ASSERT_TRUE(findItem("Console", "Command", line));
+        ASSERT_TRUE(findFreePart("Menu", page));
+        hands.click(page);
+        hands.settle();
+        ASSERT_TRUE(Console::isVisible());
+        ASSERT_FALSE(Console::lineHasKeyboard());
+
+        hands.moveTo(line);
+        hands.frames(1);
+        ASSERT_EQ(itemOf(windowNamed("Console"), "Command"), GImGui->HoveredId);
+        LogCapture log;
+        if (keyAFrame) {
+            hands.typeLine("get size");
+        } else {
+            for (char c : std::string("get size"))
+                hands.tap((c == ' ') ? KeySpace : static_cast<KeyboardButton>(c));
+            hands.tap(KeyEnter);
+            hands.settle();
+        }
+        EXPECT_TRUE(log.containsExact("> get size")) << log.text();
     }
 }
 
@@ -546,7 +610,7 @@ TEST_F(ConsoleFocus, AfterRandomInputEscapeAndTheConsoleKeyGiveALineThatRuns) {
                                 RunTime::getDataDir()};
     const char* const kept[] = {"ImGui/Debug UI Help", "ShaderTexture Test"};
     const unsigned int firstSeed = 20261218;
-    for (unsigned int seed = firstSeed; seed < firstSeed + 40; seed++) {
+    for (unsigned int seed = firstSeed; seed < firstSeed + 60; seed++) {
         // Each sequence starts where the one before left the GUI, with the
         // Engine window's sections open.
         UI::setVisible(true);
@@ -579,44 +643,5 @@ TEST_F(ConsoleFocus, AfterRandomInputEscapeAndTheConsoleKeyGiveALineThatRuns) {
         RunTime::setAudioDir(dirs[2]);
         RunTime::setDataDir(dirs[3]);
         Sound::setEnabled(true);
-    }
-}
-
-// The pointer over the line of a console behind another window gives the line
-// the keyboard in the next frame: what is typed in that frame (the GUI drops
-// the characters of the frame a field takes the keyboard so) reaches it too,
-// typed a key a frame or all at once.
-TEST_F(ConsoleFocus, TypingAsThePointerGivesTheLineTheKeyboardLosesNothing) {
-    NoPixels noPixels;
-    for (bool keyAFrame : {true, false}) {
-        SCOPED_TRACE(keyAFrame ? "a key a frame" : "all at once");
-        hideLayers();
-        Console::setVisible(true);
-        UI::setVisible(true);
-        hands.settle();
-        ImGui::SetWindowPos("Engine", ImVec2(0, 0));
-        ImGui::SetWindowPos("Console", ImVec2(660, 300));
-        hands.settle();
-        ImVec2 line, free;
-        ASSERT_TRUE(findItem("Console", "Command", line));
-        ASSERT_TRUE(findFreePart("Engine", free));
-        hands.click(free);
-        hands.settle();
-        ASSERT_EQ(windowNamed("Engine"), GImGui->Windows.back()->RootWindow);
-        ASSERT_FALSE(Console::lineHasKeyboard());
-
-        hands.moveTo(line);
-        hands.frames(1);
-        ASSERT_EQ(itemOf(windowNamed("Console"), "Command"), GImGui->HoveredId);
-        LogCapture log;
-        if (keyAFrame) {
-            hands.typeLine("get size");
-        } else {
-            for (char c : std::string("get size"))
-                hands.tap((c == ' ') ? KeySpace : static_cast<KeyboardButton>(c));
-            hands.tap(KeyEnter);
-            hands.settle();
-        }
-        EXPECT_TRUE(log.containsExact("> get size")) << log.text();
     }
 }

@@ -258,35 +258,6 @@ Outcome deliver(Start start, const std::vector<Strokes>& batches) {
     return o;
 }
 
-// What the pointer is over after a frame with it at `at`: the window, and
-// the item (0 for none).
-std::pair<ImGuiWindow*, ImGuiID> pointedAt(ImVec2 at) {
-    UI::handleMouseMotion(0, 0, static_cast<int>(at.x), static_cast<int>(at.y));
-    frame();
-    return {GImGui->HoveredWindow, GImGui->HoveredId};
-}
-
-// The middle of the shown console's close box, found by pointing along its
-// title bar from the right end.
-bool findCloseBox(glm::ivec2& at) {
-    ImGuiWindow* console = ImGui::FindWindowByName("Console");
-    if (console == nullptr)
-        return false;
-    const ImGuiID closeBox = ImHashStr("#CLOSE", 0, console->ID);
-    ImRect bar = console->TitleBarRect();
-    float y = bar.GetCenter().y, right = 0.0f;
-    for (float x = bar.Max.x - 1.0f; x > bar.GetCenter().x; x -= 1.0f) {
-        bool over = (pointedAt(ImVec2(x, y)).second == closeBox);
-        if (over && (right == 0.0f))
-            right = x;
-        if (!over && (right != 0.0f)) {
-            at = glm::ivec2((x + right) / 2.0f, y);
-            return true;
-        }
-    }
-    return false;
-}
-
 // Finds the places to click from the windows as the GUI drew them, each
 // checked by pointing there: the console's close box; a part of the "Engine"
 // window with no item and away from the console; and the scene, where no
@@ -296,7 +267,7 @@ bool findCloseBox(glm::ivec2& at) {
     Console::setVisible(true);
     for (int i = 0; i < 3; i++)
         frame();
-    if (!findCloseBox(places[static_cast<int>(Place::ConsoleCloseBox)]))
+    if (!findCloseBox("Console", places[static_cast<int>(Place::ConsoleCloseBox)]))
         return ::testing::AssertionFailure() << "no close box on the console's title bar";
     ImGuiWindow* console = ImGui::FindWindowByName("Console");
     bool found = false;
@@ -713,7 +684,7 @@ TEST_F(RealKeysTest, TextAroundAClickOnTheCloseBoxStaysOnTheLine) {
     ASSERT_TRUE(xdotool(window, "key grave"));
     ASSERT_TRUE(framesUntil([] { return Console::isVisible() && Console::lineHasKeyboard(); }));
     glm::ivec2 box;
-    ASSERT_TRUE(findCloseBox(box));
+    ASSERT_TRUE(findCloseBox("Console", box));
     const std::string closeBox = "mousemove --window " + window + " " + std::to_string(box.x) +
                                  " " + std::to_string(box.y) + " click 1";
 

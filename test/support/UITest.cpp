@@ -110,6 +110,31 @@ std::vector<long> guiSeen() {
     return now;
 }
 
+std::pair<ImGuiWindow*, ImGuiID> pointedAt(ImVec2 at) {
+    UI::handleMouseMotion(0, 0, static_cast<int>(at.x), static_cast<int>(at.y));
+    frame();
+    return {GImGui->HoveredWindow, GImGui->HoveredId};
+}
+
+bool findCloseBox(const char* windowName, glm::ivec2& at) {
+    ImGuiWindow* window = ImGui::FindWindowByName(windowName);
+    if (window == nullptr)
+        return false;
+    const ImGuiID closeBox = ImHashStr("#CLOSE", 0, window->ID);
+    ImRect bar = window->TitleBarRect();
+    float y = bar.GetCenter().y, right = 0.0f;
+    for (float x = bar.Max.x - 1.0f; x > bar.GetCenter().x; x -= 1.0f) {
+        bool over = (pointedAt(ImVec2(x, y)).second == closeBox);
+        if (over && (right == 0.0f))
+            right = x;
+        if (!over && (right != 0.0f)) {
+            at = glm::ivec2((x + right) / 2.0f, y);
+            return true;
+        }
+    }
+    return false;
+}
+
 void pushKey(SDL_Keycode key, bool down) {
     SDL_Event e = {};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;

@@ -1,10 +1,16 @@
 #ifndef QUILLMOOR_TEST_SUPPORT_UITEST_H
 #define QUILLMOOR_TEST_SUPPORT_UITEST_H
 
+#include <utility>
 #include <vector>
 
 #include <SDL.h>
+#include <glm/vec2.hpp>
 #include <gtest/gtest.h>
+
+#include "imgui.h"
+
+struct ImGuiWindow;
 
 // The GUI in the real window, set up once per test program as the program
 // does it, with its settings in a folder of that program's own; no layer is
@@ -44,6 +50,14 @@ void hideLayers();
 // frame at a time at most (while the focus moves): once this holds still for
 // four frames, nothing waits.
 std::vector<long> guiSeen();
+
+// What the pointer is over after a frame with it at `at`: the window, and
+// the item (0 for none).
+std::pair<ImGuiWindow*, ImGuiID> pointedAt(ImVec2 at);
+
+// The middle of the shown window's close box, found by pointing along its
+// title bar from the right end.
+bool findCloseBox(const char* windowName, glm::ivec2& at);
 
 // Key events put into the window's event queue, as the window system's are.
 void pushKey(SDL_Keycode key, bool down);
