@@ -188,9 +188,7 @@ bool findItem(const char* windowName, const char* label, ImVec2& at) {
     const ImGuiID id = itemOf(w, label);
     for (float y = w->Pos.y + 1.0f; y < w->Pos.y + w->Size.y; y += 3.0f) {
         at = ImVec2(w->Pos.x + 40.0f, y);
-        UI::handleMouseMotion(0, 0, static_cast<int>(at.x), static_cast<int>(at.y));
-        frame();
-        if (GImGui->HoveredId == id)
+        if (pointedAt(at).second == id)
             return true;
     }
     return false;
@@ -204,9 +202,7 @@ bool findFreePart(const char* windowName, ImVec2& at) {
     for (float y = w->InnerRect.Max.y - 6.0f; y > w->InnerRect.Min.y; y -= 6.0f) {
         for (float x = w->InnerRect.Min.x + 6.0f; x < w->InnerRect.Max.x; x += 24.0f) {
             at = ImVec2(x, y);
-            UI::handleMouseMotion(0, 0, static_cast<int>(x), static_cast<int>(y));
-            frame();
-            if ((GImGui->HoveredWindow == w) && (GImGui->HoveredId == 0))
+            if (pointedAt(at) == std::make_pair(w, static_cast<ImGuiID>(0)))
                 return true;
         }
     }
